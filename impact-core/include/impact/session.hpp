@@ -1,0 +1,38 @@
+// What an Impact handle owns: an optional specification and the command protocol around it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace impact {
+
+inline constexpr std::string_view kVersion = "0.2.0";
+
+struct ImpactSpec;
+
+// Trims Unicode White_Space from both ends of UTF-8 text.
+std::string_view trim_unicode(std::string_view text) noexcept;
+
+class Session {
+ public:
+  Session() noexcept;
+  ~Session();
+  Session(Session&&) noexcept;
+  Session& operator=(Session&&) noexcept;
+
+  // Builds a session from the constructor's text. A text that trims to nothing or to "{}" gives a
+  // session without specification. On failure returns false and sets `error` to the full message
+  // ("parse: ..." with its position); may throw std::bad_alloc.
+  bool open(std::string_view spec_text, std::string& error);
+
+  // Runs one command and answers its JSON response text. Never throws.
+  std::string command(std::string_view cmd_text) noexcept;
+
+  bool has_spec() const noexcept { return spec_ != nullptr; }
+
+ private:
+  std::unique_ptr<ImpactSpec> spec_;
+};
+
+}  // namespace impact

@@ -1,0 +1,30 @@
+# Sourced by the project's scripts: system packages, a virtual environment and the Python tools.
+set -euo pipefail
+_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+_need_apt=()
+[ -f /usr/include/rapidjson/reader.h ] || _need_apt+=(rapidjson-dev)
+[ -f /usr/include/gtest/gtest.h ] || _need_apt+=(libgtest-dev)
+[ -f /usr/include/benchmark/benchmark.h ] || _need_apt+=(libbenchmark-dev)
+command -v ccache >/dev/null || _need_apt+=(ccache)
+command -v g++ >/dev/null || _need_apt+=(g++)
+if [ ${#_need_apt[@]} -gt 0 ]; then
+  echo "== installing ${_need_apt[*]}"
+  _sudo=""; [ "$(id -u)" = 0 ] || _sudo="sudo"
+  $_sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $_sudo apt-get install -y -qq "${_need_apt[@]}" >/dev/null
+fi
+
+if [ ! -x "$_root/.venv/bin/python" ]; then
+  echo "== creating .venv"
+  python3 -m venv "$_root/.venv"
+fi
+. "$_root/.venv/bin/activate"
+if [ ! -f "$_root/.venv/.tools-ok" ] || [ "$_root/scripts/requirements-dev.txt" -nt "$_root/.venv/.tools-ok" ]; then
+  echo "== installing Python tools"
+  python -m pip install -q --upgrade pip
+  python -m pip install -q -r "$_root/scripts/requirements-dev.txt"
+  touch "$_root/.venv/.tools-ok"
+fi
+export CCACHE_DIR="${CCACHE_DIR:-$_root/.ccache}"
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"

@@ -1,0 +1,81 @@
+// Market-data records consumed by indicators, and their validation.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "tarvel/errors.hpp"
+
+namespace tarvel {
+
+// One OHLCV bar. time: ms since the Unix epoch (UTC); prices and volume as given.
+struct Candle {
+  std::int64_t time = 0;
+  double open = 0, high = 0, low = 0, close = 0;
+  double volume = 0;
+};
+
+// One book level: price (> 0) and size (>= 0).
+struct Level {
+  double price = 0;
+  double size = 0;
+};
+
+// A book snapshot, best level first on both sides.
+struct OrderBook {
+  std::vector<Level> bids;
+  std::vector<Level> asks;
+};
+
+enum class TradeSide : std::uint8_t { Buy = 0, Sell = 1 };
+
+// One trade; side is the aggressor's. timestamp in ms.
+struct TradePrint {
+  double price = 0;
+  double size = 0;
+  TradeSide side = TradeSide::Buy;
+  std::int64_t timestamp = 0;
+};
+
+// One perpetual/futures observation; timestamp in ms.
+struct DerivativesTick {
+  double funding_rate = 0;
+  double mark_price = 0;
+  double index_price = 0;
+  double futures_price = 0;
+  double open_interest = 0;
+  double long_size = 0;
+  double short_size = 0;
+  double taker_buy_volume = 0;
+  double taker_sell_volume = 0;
+  double long_liquidation = 0;
+  double short_liquidation = 0;
+  std::int64_t timestamp = 0;
+};
+
+// One instrument of a breadth snapshot.
+struct CrossSectionMember {
+  double change = 0;
+  double volume = 0;
+  bool new_high = false;
+  bool new_low = false;
+  bool above_ma = false;
+  bool bullish = false;
+};
+
+struct CrossSection {
+  std::vector<CrossSectionMember> members;
+};
+
+// Each returns the first violated rule, or nothing when the record is valid.
+std::optional<CoreError> validate(const Candle& c) noexcept;
+std::optional<CoreError> validate(const Level& l) noexcept;
+std::optional<CoreError> validate(const OrderBook& b) noexcept;
+std::optional<CoreError> validate(const TradePrint& t) noexcept;
+std::optional<CoreError> validate(const DerivativesTick& d) noexcept;
+
+// Mid of a best bid and best ask that cannot overflow.
+double safe_mid(double bid, double ask) noexcept;
+
+}  // namespace tarvel
