@@ -1,0 +1,134 @@
+#include "impact/session.hpp"
+
+#include <new>
+#include <stdexcept>
+
+#include "impact/data/run_data.hpp"
+#include "impact/errors.hpp"
+#include "impact/json/document.hpp"
+#include "impact/json/write.hpp"
+#include "impact/spec/spec.hpp"
+
+namespace impact {
+
+namespace {
+
+// Byte length of the Unicode White_Space character that starts `s`, or 0.
+std::size_t space_at_front(std::string_view s) {
+  if (s.empty()) return 0;
+  const auto b = [&](std::size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
+  const unsigned c0 = b(0);
+  if ((c0 >= 0x09 && c0 <= 0x0D) || c0 == 0x20) return 1;
+  if (c0 == 0xC2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;
+  if (c0 == 0xE1 && b(1) == 0x9A && b(2) == 0x80) return 3;  // U+1680
+  if (c0 == 0xE2 && b(1) == 0x80) {
+    const unsigned c2 = b(2);
+    if ((c2 >= 0x80 && c2 <= 0x8A) || c2 == 0xA8 || c2 == 0xA9 || c2 == 0xAF) return 3;  // U+2000..200A, 2028, 2029, 202F
+  }
+  if (c0 == 0xE2 && b(1) == 0x81 && b(2) == 0x9F) return 3;  // U+205F
+  if (c0 == 0xE3 && b(1) == 0x80 && b(2) == 0x80) return 3;  // U+3000
+  return 0;
+}
+
+// Byte length of the White_Space character that ends `s`, or 0.
+std::size_t space_at_back(std::string_view s) {
+  for (std::size_t n = 1; n <= 3 && n <= s.size(); ++n)
+    if (space_at_front(s.substr(s.size() - n)) == n) return n;
+  return 0;
+}
+
+std::string error_response(const RunError& e) {
+  std::string out = "{\"ok\":false,\"error\":";
+  try {
+    std::string body;
+    json::write_string(body, e.message());
+    out += body;
+  } catch (...) {
+    out += "\"error\"";
+  }
+  out += '}';
+  return out;
+}
+
+RunError parse_error(std::string text) { return {RunError::Kind::Parse, std::move(text)}; }
+
+}  // namespace
+
+std::string_view trim_unicode(std::string_view text) noexcept {
+  while (std::size_t n = space_at_front(text)) text.remove_prefix(n);
+  while (std::size_t n = space_at_back(text)) text.remove_suffix(n);
+  return text;
+}
+
+Session::Session() noexcept = default;
+Session::~Session() = default;
+Session::Session(Session&&) noexcept = default;
+Session& Session::operator=(Session&&) noexcept = default;
+
+bool Session::open(std::string_view spec_text, std::string& error) {
+  const std::string_view t = trim_unicode(spec_text);
+  if (t.empty() || t == "{}") {
+    spec_.reset();
+    return true;
+  }
+  auto spec = std::make_unique<ImpactSpec>();
+  std::string msg;
+  if (!read_spec_text(spec_text, *spec, msg)) {
+    error = "parse: " + msg;
+    return false;
+  }
+  spec_ = std::move(spec);
+  return true;
+}
+
+std::string Session::command(std::string_view cmd_text) noexcept {
+  RunError::Kind stage = RunError::Kind::Parse;
+  try {
+    json::Document doc;
+    if (!doc.parse(cmd_text)) return error_response(parse_error(doc.error()));
+    const std::uint32_t cmd = doc[0].kind == json::Kind::Object ? json::find_last(doc, 0, "cmd") : 0;
+    if (cmd == 0 || doc[cmd].kind != json::Kind::String) return error_response(parse_error("missing cmd"));
+    const std::string_view name = doc[cmd].str();
+
+    if (name == "run") {
+      const std::uint32_t data_node = json::find_last(doc, 0, "data");
+      if (data_node == 0) return error_response(parse_error("missing data"));
+      RunData data;
+      std::string msg;
+      if (!json::read_value(doc, data_node, data, msg)) return error_response(parse_error(std::move(msg)));
+      if (!spec_) return error_response({RunError::Kind::BadSpec, "no spec set"});
+      stage = RunError::Kind::Backtest;
+      return error_response({RunError::Kind::Backtest, "the run driver is not available in this build"});
+    }
+    if (name == "set_spec") {
+      const std::uint32_t spec_node = json::find_last(doc, 0, "spec");
+      if (spec_node == 0) return error_response(parse_error("missing spec"));
+      auto spec = std::make_unique<ImpactSpec>();
+      std::string msg;
+      if (!read_spec_value(doc, spec_node, *spec, msg)) return error_response(parse_error(std::move(msg)));
+      spec_ = std::move(spec);
+      return "{\"ok\":true}";
+    }
+    if (name == "version") return "{\"version\":\"" + std::string(kVersion) + "\"}";
+    return error_response({RunError::Kind::BadSpec, "unknown cmd: " + std::string(name)});
+  } catch (const std::bad_alloc&) {
+    try {
+      return error_response({stage, "out of memory"});
+    } catch (...) {
+    }
+  } catch (const std::length_error&) {
+    try {
+      return error_response({stage, "out of memory"});
+    } catch (...) {
+    }
+  } catch (...) {
+    try {
+      return error_response({stage, "internal error"});
+    } catch (...) {
+    }
+  }
+  // Not even the error text could be built.
+  return std::string();
+}
+
+}  // namespace impact
