@@ -1,0 +1,257 @@
+// The host module `tarvel_impact._tarvel_impact`: the `Impact` handle over an impact::Session,
+// written against the stable C API so one build serves every interpreter from 3.10 on.
+//
+// Every entry point is noexcept and converts C++ exceptions into Python ones: std::bad_alloc into
+// MemoryError, anything else into RuntimeError. Nothing here releases the interpreter lock.
+#define PY_SSIZE_T_CLEAN
+#ifndef Py_LIMITED_API
+#define Py_LIMITED_API 0x030A0000
+#endif
+#include <Python.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "impact/session.hpp"
+
+namespace {
+
+// The name under which thread-binding errors refer to the handle type.
+constexpr const char kQualifiedName[] = "_tarvel_impact::PyImpact";
+
+// Everything a handle owns beside the object header.
+struct Handle {
+  Handle(impact::Session s, unsigned long owner) noexcept : session(std::move(s)), owner_thread(owner) {}
+
+  impact::Session session;
+  std::atomic<std::int64_t> borrow_flag{0};  // 0 free, -1 while a command runs
+  unsigned long owner_thread;                // PyThread_get_thread_ident() of the creator
+};
+
+struct PyImpact {
+  PyObject ob_base;
+  Handle handle;  // constructed in place by impact_new, after the interpreter allocated the object
+};
+
+Handle& handle_of(PyObject* self) noexcept { return reinterpret_cast<PyImpact*>(self)->handle; }
+
+// Created once per process on the first import and kept for later ones: the handle type and the
+// exception raised when a handle is used from a thread that does not own it. The latter derives
+// from BaseException so that an ordinary `except Exception` does not swallow a threading bug.
+PyObject* g_impact_type = nullptr;
+PyObject* g_unsendable_error = nullptr;
+
+// Sets `type` with a message decoded leniently, so that an odd byte in a message cannot replace
+// the intended exception with a decoding error.
+void set_error(PyObject* type, std::string_view message) noexcept {
+  PyObject* text = PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace");
+  if (text == nullptr) return;  // the decoding failure (MemoryError) stands
+  PyErr_SetObject(type, text);
+  Py_DECREF(text);
+}
+
+// Translates the exception being handled; always returns nullptr for the caller to return.
+PyObject* raise_from_current_exception() noexcept {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+  } catch (const std::exception& e) {
+    set_error(PyExc_RuntimeError, e.what());
+  } catch (...) {
+    set_error(PyExc_RuntimeError, "unknown native exception");
+  }
+  return nullptr;
+}
+
+// Reads a `str` argument as UTF-8. On failure sets TypeError naming the argument (or the encoder's
+// UnicodeEncodeError for lone surrogates) and returns false. The view lives as long as `arg`.
+bool utf8_argument(PyObject* arg, const char* function, const char* name, std::string_view& out) noexcept {
+  if (!PyUnicode_Check(arg)) {
+    PyObject* type_name = PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(arg)), "__name__");
+    if (type_name == nullptr) {
+      PyErr_Clear();
+      PyErr_Format(PyExc_TypeError, "%s argument '%s' must be str", function, name);
+    } else {
+      PyErr_Format(PyExc_TypeError, "%s argument '%s' must be str, not %S", function, name, type_name);
+      Py_DECREF(type_name);
+    }
+    return false;
+  }
+  Py_ssize_t size = 0;
+  const char* data = PyUnicode_AsUTF8AndSize(arg, &size);
+  if (data == nullptr) return false;
+  out = std::string_view(data, static_cast<std::size_t>(size));
+  return true;
+}
+
+// Releases the borrow flag when a command leaves, whichever way it leaves.
+class BorrowGuard {
+ public:
+  explicit BorrowGuard(std::atomic<std::int64_t>& flag) noexcept : flag_(flag) {}
+  ~BorrowGuard() { flag_.store(0); }
+  BorrowGuard(const BorrowGuard&) = delete;
+  BorrowGuard& operator=(const BorrowGuard&) = delete;
+
+ private:
+  std::atomic<std::int64_t>& flag_;
+};
+
+PyObject* impact_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
+  static char kSpecJson[] = "spec_json";
+  static char* kKeywords[] = {kSpecJson, nullptr};
+  PyObject* arg = nullptr;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O:Impact", kKeywords, &arg)) return nullptr;
+  std::string_view text;
+  if (!utf8_argument(arg, "Impact()", "spec_json", text)) return nullptr;
+  try {
+    impact::Session session;
+    std::string error;
+    if (!session.open(text, error)) {
+      set_error(PyExc_ValueError, error);
+      return nullptr;
+    }
+    auto alloc = reinterpret_cast<allocfunc>(PyType_GetSlot(type, Py_tp_alloc));
+    PyObject* self = (alloc != nullptr ? alloc : PyType_GenericAlloc)(type, 0);
+    if (self == nullptr) return nullptr;
+    new (&reinterpret_cast<PyImpact*>(self)->handle) Handle(std::move(session), PyThread_get_thread_ident());
+    return self;
+  } catch (...) {
+    return raise_from_current_exception();
+  }
+}
+
+// Reports a handle dropped on a thread that does not own it. Its contents are deliberately leaked:
+// they belong to the owner thread, and the drop may run while that thread is not looking.
+void report_foreign_drop(PyObject* type) noexcept {
+  PyObject *saved_type, *saved_value, *saved_traceback;
+  PyErr_Fetch(&saved_type, &saved_value, &saved_traceback);
+  PyErr_Format(PyExc_RuntimeError, "%s is unsendable, but is being dropped on another thread", kQualifiedName);
+  PyErr_WriteUnraisable(type);  // the type, not the dying object: the hook must not revive it
+  PyErr_Restore(saved_type, saved_value, saved_traceback);
+}
+
+void impact_dealloc(PyObject* self) noexcept {
+  PyTypeObject* type = Py_TYPE(self);
+  Handle& handle = handle_of(self);
+  if (handle.owner_thread == PyThread_get_thread_ident()) {
+    handle.~Handle();
+  } else {
+    report_foreign_drop(reinterpret_cast<PyObject*>(type));
+  }
+  auto free_object = reinterpret_cast<freefunc>(PyType_GetSlot(type, Py_tp_free));
+  (free_object != nullptr ? free_object : PyObject_Free)(self);
+  Py_DECREF(type);
+}
+
+PyObject* impact_command(PyObject* self, PyObject* args, PyObject* kwargs) noexcept {
+  static char kCmdJson[] = "cmd_json";
+  static char* kKeywords[] = {kCmdJson, nullptr};
+  PyObject* arg = nullptr;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O:command", kKeywords, &arg)) return nullptr;
+
+  Handle& handle = handle_of(self);
+  if (handle.owner_thread != PyThread_get_thread_ident()) {
+    PyErr_Format(g_unsendable_error, "%s is unsendable, but sent to another thread", kQualifiedName);
+    return nullptr;
+  }
+  std::int64_t expected = 0;
+  if (!handle.borrow_flag.compare_exchange_strong(expected, -1)) {
+    PyErr_SetString(PyExc_RuntimeError, "Already borrowed");
+    return nullptr;
+  }
+  BorrowGuard guard(handle.borrow_flag);
+
+  std::string_view text;
+  if (!utf8_argument(arg, "command()", "cmd_json", text)) return nullptr;
+  try {
+    std::string response = handle.session.command(text);
+    return PyUnicode_DecodeUTF8(response.data(), static_cast<Py_ssize_t>(response.size()), "replace");
+  } catch (...) {
+    return raise_from_current_exception();
+  }
+}
+
+PyObject* impact_version(PyObject*, PyObject*) noexcept {
+  return PyUnicode_FromStringAndSize(impact::kVersion.data(), static_cast<Py_ssize_t>(impact::kVersion.size()));
+}
+
+PyMethodDef impact_methods[] = {
+    {"command", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(impact_command)),
+     METH_VARARGS | METH_KEYWORDS,
+     "command($self, cmd_json)\n--\n\nApply a command JSON and return the response JSON."},
+    {"version", impact_version, METH_NOARGS | METH_STATIC, "version()\n--\n\nThe library version."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+// The leading "Impact(spec_json)\n--\n\n" is the text signature; the interpreter strips it from __doc__.
+constexpr const char kImpactDoc[] =
+    "Impact(spec_json)\n--\n\n"
+    "A market-impact backtest driven by JSON commands.\n\n"
+    "`unsendable`: the handle caches the last report, so it is bound to the thread\n"
+    "that created it.";
+
+PyType_Slot impact_slots[] = {
+    {Py_tp_new, reinterpret_cast<void*>(impact_new)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(impact_dealloc)},
+    {Py_tp_methods, impact_methods},
+    {Py_tp_doc, const_cast<char*>(kImpactDoc)},
+    {0, nullptr},
+};
+
+PyType_Spec impact_spec = {
+    "tarvel_impact._tarvel_impact.Impact",  // sets __module__ and __name__
+    static_cast<int>(sizeof(PyImpact)),
+    0,
+    Py_TPFLAGS_DEFAULT,
+    impact_slots,
+};
+
+int module_exec(PyObject* module) noexcept {
+  PyObject* version = impact_version(nullptr, nullptr);
+  if (version == nullptr) return -1;
+  int status = PyModule_AddObjectRef(module, "__version__", version);
+  Py_DECREF(version);
+  if (status < 0) return -1;
+
+  if (g_unsendable_error == nullptr) {
+    g_unsendable_error = PyErr_NewExceptionWithDoc(
+        "tarvel_impact._tarvel_impact.PanicException",
+        "Raised when a handle is used on a thread other than the one that created it.",
+        PyExc_BaseException, nullptr);
+    if (g_unsendable_error == nullptr) return -1;
+  }
+  if (g_impact_type == nullptr) {
+    g_impact_type = PyType_FromSpec(&impact_spec);
+    if (g_impact_type == nullptr) return -1;
+  }
+  if (PyModule_AddObjectRef(module, "PanicException", g_unsendable_error) < 0) return -1;
+  return PyModule_AddObjectRef(module, "Impact", g_impact_type);
+}
+
+PyModuleDef_Slot module_slots[] = {
+    {Py_mod_exec, reinterpret_cast<void*>(module_exec)},
+    {0, nullptr},
+};
+
+PyModuleDef module_def = {
+    PyModuleDef_HEAD_INIT,
+    "_tarvel_impact",
+    "The native module (`tarvel_impact._tarvel_impact`).",
+    0,  // no per-module state
+    nullptr,
+    module_slots,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+}  // namespace
+
+PyMODINIT_FUNC PyInit__tarvel_impact() { return PyModuleDef_Init(&module_def); }
