@@ -1,0 +1,63 @@
+// What a run hands to the report: closed trades, the equity curve, the metrics and the writer.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace impact {
+
+// One closed position. Times in ms; qty signed (negative for a short); return_pct in percent.
+struct ClosedTrade {
+  std::string_view reason;  // static text: "signal", "stop_loss", "take_profit", "trailing_stop", "liquidation", "end"
+  std::int64_t entry_time = 0;
+  std::int64_t exit_time = 0;
+  double entry_price = 0;
+  double exit_price = 0;
+  double qty = 0;
+  double pnl = 0;
+  double return_pct = 0;
+};
+
+// Mark-to-market equity at the close of one bar.
+struct EquityPoint {
+  std::int64_t time = 0;
+  double equity = 0;
+};
+
+// Everything the report shows of one run.
+struct RunResult {
+  std::string symbol;
+  std::string timeframe;  // as written
+  std::vector<ClosedTrade> trades;
+  std::vector<EquityPoint> equity;
+  double fees_paid = 0;
+  double initial_capital = 0;
+  double avg_slippage_bps = 0;    // already rounded to 1e-8
+  double liquidity_consumed = 0;  // already rounded to 1e-8
+  std::uint64_t orders_partially_filled = 0;
+};
+
+struct Metrics {
+  double pnl = 0;
+  double return_pct = 0;
+  double sharpe = 0;
+  double sortino = 0;
+  double calmar = 0;
+  double max_drawdown = 0;
+  double win_rate = 0;
+  double profit_factor = 0;
+  std::uint64_t num_trades = 0;
+};
+
+Metrics compute_metrics(std::span<const EquityPoint> equity, std::span<const ClosedTrade> trades, double capital);
+
+// The run command's response text.
+std::string write_report(const RunResult& result, const Metrics& metrics);
+
+// Appends a float in the report's number format (shortest round-trip digits; null when not finite).
+void write_float(std::string& out, double x);
+
+}  // namespace impact
