@@ -1,0 +1,89 @@
+// Rules compiled for the bar loop: value references resolved to slots, nodes in flat arrays.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "tarvel/records.hpp"
+
+namespace impact {
+
+inline constexpr double kEps = 2.220446049250313e-16;  // 2^-52, the engine's one tolerance
+
+// The values indicators produced on the last few bars: one row per bar, one column per slot.
+class ValueHistory {
+ public:
+  ValueHistory() = default;
+  // `slots` names, `reach` bars of look-back needed by the rules (clamped by `bars`).
+  void reset(std::size_t slots, std::uint64_t reach, std::size_t bars);
+  // Starts bar `k`: clears its row.
+  void begin(std::size_t k);
+  void set(std::size_t k, std::uint32_t slot, double v) {
+    const std::size_t at = (k % rows_) * slots_ + slot;
+    values_[at] = v;
+    present_[at] = 1;
+  }
+  std::optional<double> get(std::size_t k, std::uint32_t slot) const {
+    const std::size_t at = (k % rows_) * slots_ + slot;
+    if (!present_[at]) return std::nullopt;
+    return values_[at];
+  }
+  std::size_t slots() const { return slots_; }
+
+ private:
+  std::size_t slots_ = 0, rows_ = 1;
+  std::vector<double> values_;
+  std::vector<std::uint8_t> present_;
+};
+
+// Position facts a rule can ask about.
+struct RuleContext {
+  bool entered = false;
+  std::uint32_t bars_since_entry = 0;
+  bool in_position = false;
+};
+
+// A compiled operand.
+struct OpNode {
+  enum class Kind : std::uint8_t { Const, Value, Missing, Price, Prev, Add, Sub, Mul, Div };
+  Kind kind = Kind::Const;
+  std::uint8_t field = 0;  // Price: open, high, low, close, volume, hlc3, ohlc4
+  std::uint32_t a = 0;     // Value: slot; Prev/arith: left operand index
+  std::uint32_t b = 0;     // arith: right operand index
+  std::uint32_t n = 0;     // Prev: bars back
+  double c = 0;            // Const
+};
+
+// A compiled rule node. `negate` folds any chain of "not" above the node.
+struct CondNode {
+  enum class Kind : std::uint8_t {
+    Gt, Lt, Ge, Le, Eq, Ne, CrossAbove, CrossBelow, Between, Rising, Falling, All, Any, InPosition, BarsSinceEntry
+  };
+  Kind kind = Kind::All;
+  bool negate = false;
+  bool flag = false;       // InPosition
+  std::uint8_t cmp = 0;    // BarsSinceEntry: gt, lt, ge, le, eq
+  std::uint32_t n = 0;     // Rising/Falling/BarsSinceEntry count
+  std::uint32_t ops[3] = {0, 0, 0};
+  std::uint32_t first = 0;  // All/Any: children are kids[first, first + count)
+  std::uint32_t count = 0;
+};
+
+// All four rules of a strategy share one program.
+struct Program {
+  std::vector<OpNode> ops;
+  std::vector<CondNode> conds;
+  std::vector<std::uint32_t> kids;
+  std::uint64_t reach = 0;  // how many bars back any rule looks
+
+  // Operand value at bar k (k <= i, the current bar).
+  std::optional<double> value(std::uint32_t op, std::size_t k, const ValueHistory& h,
+                              std::span<const tarvel::Candle> candles) const;
+  bool holds(std::uint32_t cond, std::size_t i, const ValueHistory& h, std::span<const tarvel::Candle> candles,
+             const RuleContext& ctx) const;
+};
+
+}  // namespace impact
