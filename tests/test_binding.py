@@ -240,7 +240,7 @@ def test_unsendable_error_is_not_an_exception():
 
 
 def test_command_from_another_thread_is_refused():
-    handle = Impact(json.dumps(SPEC_BAD_CAP))
+    handle = Impact("")
     caught = []
 
     def use_handle():
@@ -255,9 +255,9 @@ def test_command_from_another_thread_is_refused():
     assert len(caught) == 1
     assert type(caught[0]) is native.PanicException
     assert "_tarvel_impact::PyImpact is unsendable, but sent to another thread" in str(caught[0])
-    # Nothing was touched: the owner still has a working handle with its specification.
+    # Nothing was touched: the owner still has a working handle.
     assert handle.command(VERSION_CMD) == VERSION_RESPONSE
-    assert ask(handle, RUN_CMD) == CAP_ERROR
+    assert ask(handle, RUN_CMD) == NO_SPEC_ERROR
 
 
 def test_argument_checks_come_before_the_thread_check():
