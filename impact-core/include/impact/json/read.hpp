@@ -264,9 +264,10 @@ struct RecordReader {
     return "struct " + std::string(Record<T>::name) + " with " + std::to_string(N) + " elements";
   }
 
-  // Reads field j from node i.
+  // Reads field j from node i. (A record may have no fields at all.)
   template <std::size_t... J>
-  static bool read_field(Reader& r, std::size_t j, std::uint32_t i, T& out, std::index_sequence<J...>) {
+  static bool read_field([[maybe_unused]] Reader& r, [[maybe_unused]] std::size_t j, [[maybe_unused]] std::uint32_t i,
+                         [[maybe_unused]] T& out, std::index_sequence<J...>) {
     bool ok = true;
     ((j == J ? (ok = json::read(r, i, out.*(std::get<J>(fields).member)), 0) : 0), ...);
     return ok;
@@ -296,9 +297,10 @@ struct RecordReader {
     return true;
   }
 
-  // The array form; `first` elements are skipped (a tag read by the caller).
+  // The array form; `first` elements are skipped (a tag read by the caller) and not counted in
+  // length messages.
   static bool read_array(Reader& r, std::uint32_t i, T& out, std::uint32_t first = 0) {
-    const std::uint32_t count = r.doc[i].len;
+    const std::uint32_t count = r.doc[i].len - first;
     ElemCursor c = elements(r.doc, i);
     for (std::uint32_t k = 0; k < first; ++k) c.advance();
     for (std::size_t j = 0; j < N; ++j) {
