@@ -1,0 +1,51 @@
+// True range of a candle against the previous close, and its Wilder average (ATR).
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <optional>
+
+#include "tarvel/blocks/wilder.hpp"
+#include "tarvel/records.hpp"
+
+namespace tarvel {
+
+class TrueRange {
+ public:
+  // high - low for the first candle; afterwards the largest of high - low, |high - previous close| and
+  // |low - previous close|, a NaN candidate being ignored. Expects a validated candle.
+  double push(const Candle& c) noexcept {
+    double tr = c.high - c.low;
+    if (has_previous_)
+      tr = std::fmax(tr, std::fmax(std::fabs(c.high - previous_close_), std::fabs(c.low - previous_close_)));
+    previous_close_ = c.close;
+    has_previous_ = true;
+    return tr;
+  }
+
+  bool has_previous() const noexcept { return has_previous_; }
+  double previous_close() const noexcept { return previous_close_; }
+
+ private:
+  double previous_close_ = 0;
+  bool has_previous_ = false;
+};
+
+// Wilder average of the true range: the mean of the first n, then Wilder smoothing.
+class AverageTrueRange {
+ public:
+  // n >= 1.
+  explicit AverageTrueRange(std::size_t n) noexcept : avg_(n) {}
+
+  std::optional<double> push(const Candle& c) noexcept { return avg_.push(range_.push(c)); }
+
+  std::size_t period() const noexcept { return avg_.period(); }
+  bool seeded() const noexcept { return avg_.seeded(); }
+  double value() const noexcept { return avg_.value(); }
+
+ private:
+  TrueRange range_;
+  WilderAverage avg_;
+};
+
+}  // namespace tarvel
