@@ -1,0 +1,400 @@
+// The shared window blocks, each against a direct recomputation over the same window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <numeric>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "tarvel/blocks/regression_window.hpp"
+#include "tarvel/blocks/ring_window.hpp"
+#include "tarvel/blocks/rolling_sum.hpp"
+#include "tarvel/blocks/seeded_ema.hpp"
+#include "tarvel/blocks/shifted_moments.hpp"
+#include "tarvel/blocks/sliding_extreme.hpp"
+#include "tarvel/blocks/sorted_window.hpp"
+#include "tarvel/blocks/true_range.hpp"
+#include "tarvel/blocks/weighted_window.hpp"
+#include "tarvel/blocks/wilder.hpp"
+
+namespace tarvel {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Random walk around `level`, so that moments and sums see realistic magnitudes.
+std::vector<double> random_walk(std::size_t count, double level, unsigned seed) {
+  std::mt19937_64 gen(seed);
+  std::normal_distribution<double> step(0.0, 1.0);
+  std::vector<double> out;
+  double x = level;
+  for (std::size_t i = 0; i < count; ++i) out.push_back(x += step(gen));
+  return out;
+}
+
+// Small integers, to get many ties.
+std::vector<double> random_ties(std::size_t count, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_int_distribution<int> d(-3, 3);
+  std::vector<double> out;
+  for (std::size_t i = 0; i < count; ++i) out.push_back(d(gen));
+  return out;
+}
+
+// The last min(n, end) values of xs[0, end).
+std::vector<double> tail(const std::vector<double>& xs, std::size_t end, std::size_t n) {
+  return {xs.begin() + static_cast<std::ptrdiff_t>(end - std::min(n, end)), xs.begin() + static_cast<std::ptrdiff_t>(end)};
+}
+
+double near(double expected) { return 1e-9 * std::max(1.0, std::fabs(expected)); }
+
+TEST(RingWindow, MatchesADequeAndReturnsTheEvictedValue) {
+  for (std::size_t n : {1u, 2u, 5u}) {
+    SCOPED_TRACE(n);
+    RingWindow ring(n);
+    std::deque<double> ref;
+    for (int i = 0; i < 13; ++i) {
+      const double x = i * 1.5;
+      std::optional<double> expected_evicted;
+      ref.push_back(x);
+      if (ref.size() > n) {
+        expected_evicted = ref.front();
+        ref.pop_front();
+      }
+      EXPECT_EQ(ring.push(x), expected_evicted);
+      ASSERT_EQ(ring.size(), ref.size());
+      EXPECT_EQ(ring.capacity(), n);
+      std::vector<double> seen;
+      ring.for_each([&](double v) { seen.push_back(v); });
+      EXPECT_EQ(seen, std::vector<double>(ref.begin(), ref.end()));
+      for (std::size_t k = 0; k < ref.size(); ++k) {
+        EXPECT_EQ(ring[k], ref[k]);
+        EXPECT_EQ(ring.ago(k), ref[ref.size() - 1 - k]);
+      }
+      EXPECT_EQ(ring.oldest(), ref.front());
+      EXPECT_EQ(ring.newest(), ref.back());
+    }
+  }
+}
+
+TEST(RingWindow, WritePositionReturnsToZeroOncePerPass) {
+  RingWindow ring(3);
+  std::vector<std::size_t> positions;
+  for (int i = 0; i < 7; ++i) {
+    ring.push(i);
+    positions.push_back(ring.write_position());
+  }
+  EXPECT_EQ(positions, (std::vector<std::size_t>{1, 2, 0, 1, 2, 0, 1}));
+}
+
+TEST(RollingSum, MeanOfThreeOverOneToFour) {
+  RollingSum s(3);
+  std::vector<std::optional<double>> got;
+  for (double x : {1.0, 2.0, 3.0, 4.0}) got.push_back(s.push(x));
+  EXPECT_EQ(got, (std::vector<std::optional<double>>{std::nullopt, std::nullopt, 2.0, 3.0}));
+}
+
+TEST(RollingSum, ExactResumAfterSixteenPeriodsRemovesDrift) {
+  // 1e16 + 1 rounds to 1e16, so the running sum loses the 1s that arrive while 1e16 is in the window
+  // and keeps the error after 1e16 leaves. The exact re-summation at push 16 x 2 = 32 removes it.
+  RollingSum s(2);
+  s.push(1e16);
+  for (int push = 2; push <= 31; ++push) s.push(1.0);
+  EXPECT_NE(s.sum(), 2.0) << "the sequence no longer provokes drift";
+  s.push(1.0);
+  EXPECT_EQ(s.sum(), 2.0);
+  EXPECT_EQ(s.mean(), 1.0);
+}
+
+TEST(SortedWindow, EvictsTheOldestNotTheSmallest) {
+  SortedWindow w(3);
+  for (double x : {3.0, 1.0, 2.0, 5.0}) w.push(x);
+  EXPECT_EQ(std::vector<double>(w.sorted().begin(), w.sorted().end()), (std::vector<double>{1, 2, 5}));
+}
+
+TEST(SortedWindow, TotalOrderKeysAscend) {
+  const double ascending[] = {-kNaN, -kInf, -1e300, -1.0, -std::numeric_limits<double>::denorm_min(), -0.0,
+                              0.0,   std::numeric_limits<double>::denorm_min(), 1.0, 1e300, kInf, kNaN};
+  for (std::size_t i = 1; i < std::size(ascending); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_LT(total_order_key(ascending[i - 1]), total_order_key(ascending[i]));
+  }
+}
+
+TEST(SortedWindow, NegativeZeroSortsBeforePositiveZero) {
+  SortedWindow w(2);
+  w.push(0.0);
+  w.push(-0.0);
+  EXPECT_TRUE(std::signbit(w.sorted()[0]));
+  EXPECT_FALSE(std::signbit(w.sorted()[1]));
+}
+
+TEST(SortedWindow, StaysSortedWithTiesAcrossManyEvictions) {
+  const std::vector<double> xs = random_ties(500, 7);
+  for (std::size_t n : {1u, 2u, 7u}) {
+    SCOPED_TRACE(n);
+    SortedWindow w(n);
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+      w.push(xs[i]);
+      std::vector<double> expected = tail(xs, i + 1, n);
+      std::sort(expected.begin(), expected.end());
+      ASSERT_EQ(std::vector<double>(w.sorted().begin(), w.sorted().end()), expected) << "push " << i;
+    }
+  }
+}
+
+TEST(SortedWindow, Quantiles) {
+  struct Case {
+    std::vector<double> values;
+    double q;
+    double expected;
+  };
+  const Case cases[] = {
+      {{1, 2, 3, 4, 5}, 0.25, 2},     // h = 1
+      {{1, 2}, 0.25, 1.25},           // h = 0.25
+      {{5, 1, 4, 2, 3}, 0.5, 3},      // arrival order does not matter
+      {{1, 2, 3, 4, 5}, 1.0, 5},      // the maximum
+      {{1, 2, 3, 4, 5}, 0.0, 1},      // the minimum
+      {{7}, 0.9, 7},                  // a single value
+      {{1, 2, 3, 10}, 0.5, 2.5},      // h = 1.5
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.values) + " q=" + std::to_string(c.q));
+    SortedWindow w(c.values.size());
+    for (double x : c.values) w.push(x);
+    EXPECT_DOUBLE_EQ(w.quantile(c.q), c.expected);
+  }
+}
+
+TEST(SortedWindow, MedianIsTheMiddleOrAnOverflowSafeMidpoint) {
+  const double big = std::numeric_limits<double>::max();
+  struct Case {
+    std::vector<double> values;
+    double expected;
+  };
+  const Case cases[] = {
+      {{3, 1, 2}, 2},
+      {{1, 2, 3, 4}, 2.5},
+      {{big, big, big, big}, big},  // (a + b) / 2 would overflow
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.values));
+    SortedWindow w(c.values.size());
+    for (double x : c.values) w.push(x);
+    EXPECT_EQ(w.median(), c.expected);
+  }
+}
+
+TEST(SeededEma, SeedsWithTheMeanThenSmooths) {
+  SeededEma e(3);
+  std::vector<std::optional<double>> got;
+  for (double x : {1.0, 2.0, 3.0, 4.0}) got.push_back(e.push(x));
+  // alpha = 0.5: 0.5 * 4 + 0.5 * 2 = 3
+  EXPECT_EQ(got, (std::vector<std::optional<double>>{std::nullopt, std::nullopt, 2.0, 3.0}));
+}
+
+TEST(SeededEma, MatchesTheRecurrence) {
+  const std::vector<double> xs = random_walk(300, 100, 1);
+  const std::size_t n = 10;
+  SeededEma e(n);
+  const double alpha = 2.0 / (n + 1);
+  double ref = 0;
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    const std::optional<double> v = e.push(xs[i]);
+    if (i + 1 < n) {
+      ASSERT_FALSE(v);
+      continue;
+    }
+    ref = i + 1 == n ? std::accumulate(xs.begin(), xs.begin() + n, 0.0) / n : alpha * xs[i] + (1 - alpha) * ref;
+    ASSERT_TRUE(v);
+    ASSERT_NEAR(*v, ref, near(ref)) << i;
+  }
+}
+
+TEST(Wilder, AverageAndSumMatchTheirRecurrences) {
+  const std::vector<double> xs = random_walk(200, 5, 2);
+  const std::size_t n = 14;
+  WilderAverage avg(n);
+  WilderSum sum(n);
+  double ref_avg = 0, ref_sum = 0;
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    const std::optional<double> a = avg.push(xs[i]);
+    const std::optional<double> s = sum.push(xs[i]);
+    if (i + 1 < n) {
+      ASSERT_FALSE(a);
+      ASSERT_FALSE(s);
+      continue;
+    }
+    if (i + 1 == n) {
+      ref_sum = std::accumulate(xs.begin(), xs.begin() + n, 0.0);
+      ref_avg = ref_sum / n;
+    } else {
+      ref_avg = (ref_avg * (n - 1) + xs[i]) / n;
+      ref_sum = ref_sum - ref_sum / n + xs[i];
+    }
+    ASSERT_NEAR(*a, ref_avg, near(ref_avg)) << i;
+    ASSERT_NEAR(*s, ref_sum, near(ref_sum)) << i;
+  }
+}
+
+TEST(WeightedWindow, MatchesDirectWeightingOverManyPasses) {
+  const std::vector<double> xs = random_walk(2000, 1e4, 3);
+  for (std::size_t n : {1u, 2u, 9u}) {
+    SCOPED_TRACE(n);
+    WeightedWindow w(n);
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+      const std::optional<double> v = w.push(xs[i]);
+      if (i + 1 < n) {
+        ASSERT_FALSE(v);
+        continue;
+      }
+      const std::vector<double> win = tail(xs, i + 1, n);
+      double num = 0;
+      for (std::size_t k = 0; k < n; ++k) num += (k + 1.0) * win[k];
+      const double ref = num / (n * (n + 1) / 2.0);
+      ASSERT_TRUE(v);
+      ASSERT_NEAR(*v, ref, near(ref)) << i;
+    }
+  }
+}
+
+TEST(ShiftedMoments, MatchTwoPassMomentsFarFromZero) {
+  // A level of 1e8 with unit steps: the naive sum-of-squares formula would lose most digits here.
+  const std::vector<double> xs = random_walk(1000, 1e8, 4);
+  for (std::size_t n : {2u, 20u}) {
+    SCOPED_TRACE(n);
+    ShiftedMoments m(n);
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+      m.push(xs[i]);
+      const std::vector<double> win = tail(xs, i + 1, n);
+      const double mean = std::accumulate(win.begin(), win.end(), 0.0) / win.size();
+      double ss = 0;
+      for (double v : win) ss += (v - mean) * (v - mean);
+      ASSERT_NEAR(m.mean(), mean, near(mean)) << i;
+      ASSERT_NEAR(m.variance(), ss / win.size(), 1e-6 * std::max(1.0, ss / win.size())) << i;
+      if (win.size() >= 2) {
+        ASSERT_NEAR(m.sample_variance(), ss / (win.size() - 1), 1e-6 * std::max(1.0, ss)) << i;
+      }
+    }
+  }
+}
+
+TEST(ShiftedMoments, ConstantWindowHasZeroVariance) {
+  ShiftedMoments m(5);
+  for (int i = 0; i < 23; ++i) {
+    m.push(0.1 + 1e9);
+    EXPECT_EQ(m.variance(), 0.0) << i;
+    EXPECT_EQ(m.stddev(), 0.0) << i;
+  }
+}
+
+TEST(RegressionWindow, MatchesDirectLeastSquares) {
+  const std::vector<double> xs = random_walk(600, 1e5, 5);
+  for (std::size_t n : {2u, 3u, 14u}) {
+    SCOPED_TRACE(n);
+    RegressionWindow r(n);
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+      r.push(xs[i]);
+      if (i + 1 < n) continue;
+      const std::vector<double> y = tail(xs, i + 1, n);
+      const double mx = (n - 1) / 2.0;
+      const double my = std::accumulate(y.begin(), y.end(), 0.0) / n;
+      double sxy = 0, sxx = 0, syy = 0;
+      for (std::size_t k = 0; k < n; ++k) {
+        sxy += (k - mx) * (y[k] - my);
+        sxx += (k - mx) * (k - mx);
+        syy += (y[k] - my) * (y[k] - my);
+      }
+      const double slope = sxy / sxx;
+      const double intercept = my - slope * mx;
+      ASSERT_NEAR(r.slope(), slope, 1e-6 * std::max(1.0, std::fabs(slope))) << i;
+      ASSERT_NEAR(r.intercept(), intercept, near(intercept)) << i;
+      ASSERT_NEAR(r.fitted(n), intercept + slope * n, near(intercept)) << i;
+      if (syy > 1e-6) {
+        ASSERT_NEAR(r.r_squared(), sxy * sxy / (sxx * syy), 1e-6) << i;
+      }
+      ASSERT_NEAR(r.residual_sum_squares(), std::max(0.0, syy - sxy * sxy / sxx), 1e-5 * std::max(1.0, syy)) << i;
+    }
+  }
+}
+
+TEST(RegressionWindow, ExactLineAndConstant) {
+  RegressionWindow line(4), flat(4);
+  for (int k = 0; k < 10; ++k) {
+    line.push(3 + 2 * k);
+    flat.push(7);
+  }
+  // The last four values of 3 + 2k are 15, 17, 19, 21 at abscissae 0..3.
+  EXPECT_DOUBLE_EQ(line.slope(), 2);
+  EXPECT_DOUBLE_EQ(line.intercept(), 15);
+  EXPECT_DOUBLE_EQ(line.r_squared(), 1);
+  EXPECT_EQ(flat.slope(), 0);
+  EXPECT_EQ(flat.intercept(), 7);
+  EXPECT_EQ(flat.r_squared(), 0);
+  EXPECT_EQ(flat.residual_sum_squares(), 0);
+}
+
+TEST(TrueRange, AgainstThePreviousClose) {
+  struct Case {
+    const char* why;
+    Candle previous;
+    Candle current;
+    double expected;
+  };
+  const Case cases[] = {
+      {"inside the range: high - low", {0, 10, 12, 9, 11, 1}, {0, 11, 13, 10, 12, 1}, 3},
+      {"gap up: high - previous close", {0, 10, 12, 9, 9.5, 1}, {0, 14, 15, 14, 15, 1}, 5.5},
+      {"gap down: previous close - low", {0, 10, 12, 9, 11, 1}, {0, 6, 7, 5, 6, 1}, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    TrueRange tr;
+    EXPECT_EQ(tr.push(c.previous), c.previous.high - c.previous.low);  // no previous close yet
+    EXPECT_EQ(tr.push(c.current), c.expected);
+  }
+}
+
+TEST(AverageTrueRange, MeanOfTheFirstNThenWilder) {
+  AverageTrueRange atr(2);
+  const Candle bars[] = {{0, 10, 12, 9, 11, 1}, {0, 11, 13, 10, 12, 1}, {0, 12, 18, 12, 17, 1}};
+  EXPECT_FALSE(atr.push(bars[0]));        // tr 3
+  EXPECT_EQ(atr.push(bars[1]), 3.0);      // tr 3; (3 + 3) / 2
+  EXPECT_EQ(atr.push(bars[2]), 4.5);      // tr 6; (3 * 1 + 6) / 2
+}
+
+template <class Extreme>
+void check_sliding_extreme(bool is_max) {
+  const std::vector<double> xs = random_ties(400, 9);
+  for (std::size_t n : {1u, 3u, 8u}) {
+    SCOPED_TRACE(n);
+    Extreme e(n);
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+      e.push(xs[i]);
+      const std::vector<double> win = tail(xs, i + 1, n);
+      const double best = is_max ? *std::max_element(win.begin(), win.end()) : *std::min_element(win.begin(), win.end());
+      // Newest on ties: the last position holding the extreme.
+      const std::size_t last = win.size() - 1 - (std::find(win.rbegin(), win.rend(), best) - win.rbegin());
+      ASSERT_EQ(e.value(), best) << i;
+      ASSERT_EQ(e.ago(), win.size() - 1 - last) << i;
+      ASSERT_EQ(e.full(), i + 1 >= n);
+    }
+  }
+}
+
+TEST(SlidingExtreme, MaxMatchesAScanOfTheWindow) { check_sliding_extreme<SlidingMax>(true); }
+TEST(SlidingExtreme, MinMatchesAScanOfTheWindow) { check_sliding_extreme<SlidingMin>(false); }
+
+TEST(SlidingExtreme, OldestOnTieKeepsTheEarlierExtreme) {
+  SlidingExtreme<std::greater<>, false> e(4);
+  for (double x : {5.0, 1.0, 5.0}) e.push(x);
+  EXPECT_EQ(e.value(), 5.0);
+  EXPECT_EQ(e.ago(), 2u);
+}
+
+}  // namespace
+}  // namespace tarvel
