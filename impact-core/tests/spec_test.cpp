@@ -511,3 +511,34 @@ TEST(CrossFields, NonFiniteNumbers) {
     EXPECT_EQ(check(spec), "bad spec: impact runs override slippage; remove costs.slippage") << bps;
   }
 }
+
+TEST(SpecRead, DamagedTextsEndInAMessage) {
+  // Every prefix and every single-byte change of a specification using most features either reads
+  // or fails with a message, in both readings; none may crash or leave a message empty.
+  const std::string full = spec_json({
+      s("indicators", R"({"a": {"type": "Sma", "params": [3], "feed": "kline"}, "b": ["Ema", [5]]})"),
+      s("entry", R"({"all": [{"cross_above": ["a", {"prev": [{"price": "hlc3"}, 2]}]}, {"not": {"in_position": true}},
+                             {"bars_since_entry": {"le": 4}}, {"between": ["b", -1, 1e3]}]})"),
+      s("sizing", R"(["vol_target", 0.2, 10])"),
+      s("costs", R"({"slippage": ["fixed_bps", 0]})"),
+      top("book_model", R"({"levels": 3, "kind": "orderbook_walk"})"),
+  });
+  ASSERT_EQ(text_error(full), "<ok>");
+  const char replacements[] = {'[', ']', '{', '}', '"', ',', ':', '0', '-', 'x', ' ', '\0'};
+  std::size_t read = 0, failed = 0;
+  auto try_text = [&](const std::string& t) {
+    for (const std::string& e : {text_error(t), value_error(t)}) {
+      (e == "<ok>" ? read : failed)++;
+      EXPECT_FALSE(e.empty()) << t;
+    }
+  };
+  for (std::size_t n = 0; n < full.size(); ++n) try_text(full.substr(0, n));
+  for (std::size_t at = 0; at < full.size(); ++at)
+    for (char c : replacements) {
+      std::string t = full;
+      t[at] = c;
+      try_text(t);
+    }
+  EXPECT_GT(read, 0u);
+  EXPECT_GT(failed, 0u);
+}
