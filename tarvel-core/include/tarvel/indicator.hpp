@@ -18,7 +18,7 @@ namespace tarvel {
 // Everything one bar offers to the indicators; lent for a single update call. Optional parts are null
 // (or empty) when the run has none for this bar or they failed validation.
 struct BarContext {
-  std::optional<double> reference_close;             // close of the reference series at this bar
+  std::optional<double> reference_close = {};        // close of the reference series at this bar
   const DerivativesTick* derivatives = nullptr;      // validated
   const Candle& candle;                              // always present, not validated
   std::span<const TradePrint> trades = {};           // the prints that passed validation, input order
