@@ -7,6 +7,7 @@
 #include "impact/errors.hpp"
 #include "impact/json/document.hpp"
 #include "impact/json/write.hpp"
+#include "impact/run/driver.hpp"
 #include "impact/spec/spec.hpp"
 
 namespace impact {
@@ -98,7 +99,9 @@ std::string Session::command(std::string_view cmd_text) noexcept {
       if (!json::read_value(doc, data_node, data, msg)) return error_response(parse_error(std::move(msg)));
       if (!spec_) return error_response({RunError::Kind::BadSpec, "no spec set"});
       stage = RunError::Kind::Backtest;
-      return error_response({RunError::Kind::Backtest, "the run driver is not available in this build"});
+      auto result = run_backtest(*spec_, data);
+      if (!result) return error_response(result.error());
+      return write_report(*result, compute_metrics(result->equity, result->trades, data.capital));
     }
     if (name == "set_spec") {
       const std::uint32_t spec_node = json::find_last(doc, 0, "spec");

@@ -1,0 +1,179 @@
+#include "impact/run/compile.hpp"
+
+#include <algorithm>
+
+namespace impact {
+
+namespace {
+
+// Walks operands in evaluation order; stops at the first undeclared reference.
+class ReferenceWalk {
+ public:
+  explicit ReferenceWalk(const std::map<std::string, IndicatorSpec>& declared) : declared_(declared) {}
+
+  const std::string* rule(const Rule& r) {
+    for (const Operand& o : r.operands)
+      if (const std::string* bad = operand(o)) return bad;
+    for (const Rule& c : r.children)
+      if (const std::string* bad = rule(c)) return bad;
+    return nullptr;
+  }
+
+ private:
+  const std::string* operand(const Operand& o) {
+    switch (o.kind) {
+      case Operand::Kind::Const: return nullptr;
+      case Operand::Kind::Ref: {
+        const std::string_view head = std::string_view(o.ref).substr(0, o.ref.find('.'));
+        return declared_.count(std::string(head)) == 0 ? &o.ref : nullptr;
+      }
+      case Operand::Kind::Expr:
+        for (const Operand& inner : o.expr->operands)
+          if (const std::string* bad = operand(inner)) return bad;
+        return nullptr;
+    }
+    return nullptr;
+  }
+
+  const std::map<std::string, IndicatorSpec>& declared_;
+};
+
+class Compiler {
+ public:
+  explicit Compiler(const SlotMap& slots) : slots_(slots) {}
+
+  // Compiles a rule; returns its node index.
+  std::uint32_t rule(const Rule& r, bool negate = false) {
+    if (r.kind == Rule::Kind::Not) return rule(r.children.front(), !negate);
+    CondNode c;
+    c.negate = negate;
+    std::uint64_t reach = 0;
+    switch (r.kind) {
+      case Rule::Kind::All:
+      case Rule::Kind::Any: {
+        c.kind = r.kind == Rule::Kind::All ? CondNode::Kind::All : CondNode::Kind::Any;
+        std::vector<std::uint32_t> children;
+        children.reserve(r.children.size());
+        for (const Rule& child : r.children) children.push_back(rule(child));
+        c.first = static_cast<std::uint32_t>(p_.kids.size());
+        c.count = static_cast<std::uint32_t>(children.size());
+        p_.kids.insert(p_.kids.end(), children.begin(), children.end());
+        break;
+      }
+      case Rule::Kind::InPosition:
+        c.kind = CondNode::Kind::InPosition;
+        c.flag = r.flag;
+        break;
+      case Rule::Kind::BarsSinceEntry:
+        c.kind = CondNode::Kind::BarsSinceEntry;
+        c.cmp = static_cast<std::uint8_t>(r.comparison);
+        c.n = r.count;
+        break;
+      default: {
+        static constexpr CondNode::Kind kinds[] = {
+            CondNode::Kind::Gt,         CondNode::Kind::Lt,         CondNode::Kind::Ge,      CondNode::Kind::Le,
+            CondNode::Kind::Eq,         CondNode::Kind::Ne,         CondNode::Kind::CrossAbove,
+            CondNode::Kind::CrossBelow, CondNode::Kind::Between,    CondNode::Kind::Rising,  CondNode::Kind::Falling};
+        c.kind = kinds[static_cast<std::size_t>(r.kind)];
+        for (std::size_t k = 0; k < r.operands.size() && k < 3; ++k) {
+          std::uint64_t op_reach = 0;
+          c.ops[k] = operand(r.operands[k], op_reach);
+          reach = std::max(reach, op_reach);
+        }
+        if (r.kind == Rule::Kind::CrossAbove || r.kind == Rule::Kind::CrossBelow) reach = add_reach(reach, 1);
+        if (r.kind == Rule::Kind::Rising || r.kind == Rule::Kind::Falling) {
+          c.n = r.count;
+          reach = add_reach(reach, r.count);
+        }
+        break;
+      }
+    }
+    p_.reach = std::max(p_.reach, reach);
+    p_.conds.push_back(c);
+    return static_cast<std::uint32_t>(p_.conds.size() - 1);
+  }
+
+  Program take() { return std::move(p_); }
+
+ private:
+  // Compiles an operand; `reach` receives how many bars back it reads.
+  std::uint32_t operand(const Operand& o, std::uint64_t& reach) {
+    OpNode n;
+    switch (o.kind) {
+      case Operand::Kind::Const:
+        n.kind = OpNode::Kind::Const;
+        n.c = o.value;
+        break;
+      case Operand::Kind::Ref: {
+        const auto it = slots_.find(o.ref);
+        if (it == slots_.end()) {
+          n.kind = OpNode::Kind::Missing;
+        } else {
+          n.kind = OpNode::Kind::Value;
+          n.a = it->second;
+        }
+        break;
+      }
+      case Operand::Kind::Expr: {
+        const Expr& e = *o.expr;
+        switch (e.kind) {
+          case Expr::Kind::Price:
+            n.kind = OpNode::Kind::Price;
+            n.field = static_cast<std::uint8_t>(e.field);
+            break;
+          case Expr::Kind::Prev: {
+            std::uint64_t inner = 0;
+            n.kind = OpNode::Kind::Prev;
+            n.a = operand(e.operands.front(), inner);
+            n.n = e.count;
+            reach = add_reach(inner, e.count);
+            break;
+          }
+          default: {
+            static constexpr OpNode::Kind kinds[] = {OpNode::Kind::Add, OpNode::Kind::Sub, OpNode::Kind::Mul,
+                                                     OpNode::Kind::Div};
+            std::uint64_t left = 0, right = 0;
+            n.kind = kinds[static_cast<std::size_t>(e.kind) - static_cast<std::size_t>(Expr::Kind::Add)];
+            n.a = operand(e.operands[0], left);
+            n.b = operand(e.operands[1], right);
+            reach = std::max(left, right);
+            break;
+          }
+        }
+        break;
+      }
+    }
+    p_.ops.push_back(n);
+    return static_cast<std::uint32_t>(p_.ops.size() - 1);
+  }
+
+  const SlotMap& slots_;
+  Program p_;
+};
+
+}  // namespace
+
+std::optional<RunError> check_references(const StrategySpec& s) {
+  ReferenceWalk walk(s.indicators);
+  const Rule* rules[] = {&s.entry, &s.exit, s.short_entry ? &*s.short_entry : nullptr,
+                         s.short_exit ? &*s.short_exit : nullptr};
+  for (const Rule* r : rules) {
+    if (!r) continue;
+    if (const std::string* bad = walk.rule(*r))
+      return RunError{RunError::Kind::BadSpec, "rule references undeclared indicator: " + *bad};
+  }
+  return std::nullopt;
+}
+
+CompiledRules compile_rules(const StrategySpec& s, const SlotMap& slots) {
+  Compiler c(slots);
+  CompiledRules out;
+  out.entry = c.rule(s.entry);
+  out.exit = c.rule(s.exit);
+  if (s.short_entry) out.short_entry = c.rule(*s.short_entry);
+  if (s.short_exit) out.short_exit = c.rule(*s.short_exit);
+  out.program = c.take();
+  return out;
+}
+
+}  // namespace impact
