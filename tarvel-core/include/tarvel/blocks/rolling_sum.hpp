@@ -1,4 +1,5 @@
-// A running sum over the last n values, re-summed exactly every 16 x n pushes to bound drift.
+// A running sum over the last n values, re-summed exactly every 16 x n pushes (or a chosen interval) to
+// bound drift.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +12,9 @@ namespace tarvel {
 class RollingSum {
  public:
   // n >= 1 values.
-  explicit RollingSum(std::size_t n) : ring_(n), refresh_every_(16 * n) {}
+  explicit RollingSum(std::size_t n) : RollingSum(n, 16 * n) {}
+  // Re-summed every refresh_every >= 1 pushes.
+  RollingSum(std::size_t n, std::size_t refresh_every) : ring_(n), refresh_every_(refresh_every) {}
 
   // Adds x (evicting the oldest value when full); the mean once the window is full.
   std::optional<double> push(double x) noexcept {

@@ -5,20 +5,22 @@
 #include <cstddef>
 #include <optional>
 
+#include "tarvel/blocks/seed_mean.hpp"
+
 namespace tarvel {
 
 class SeededEma {
  public:
   // n >= 1; alpha = 2 / (n + 1).
   explicit SeededEma(std::size_t n) noexcept
-      : n_(n), alpha_(2.0 / (static_cast<double>(n) + 1.0)), one_minus_alpha_(1.0 - alpha_) {}
+      : seed_(n), alpha_(2.0 / (static_cast<double>(n) + 1.0)), one_minus_alpha_(1.0 - alpha_) {}
 
   // Nothing for the first n - 1 inputs; their mean at the n-th; then alpha x + (1 - alpha) value.
   std::optional<double> push(double x) noexcept {
     if (!seeded_) {
-      seed_sum_ += x;
-      if (++seed_count_ < n_) return std::nullopt;
-      value_ = seed_sum_ / static_cast<double>(seed_count_);
+      const std::optional<double> seed = seed_.push(x);
+      if (!seed) return std::nullopt;
+      value_ = *seed;
       seeded_ = true;
       return value_;
     }
@@ -26,19 +28,17 @@ class SeededEma {
     return value_;
   }
 
-  std::size_t period() const noexcept { return n_; }
+  std::size_t period() const noexcept { return seed_.period(); }
   double alpha() const noexcept { return alpha_; }
   bool seeded() const noexcept { return seeded_; }
   // The current average; meaningful once seeded.
   double value() const noexcept { return value_; }
 
  private:
-  std::size_t n_;
+  SeedMean seed_;
   double alpha_;
   double one_minus_alpha_;
   double value_ = 0;
-  double seed_sum_ = 0;
-  std::size_t seed_count_ = 0;
   bool seeded_ = false;
 };
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <optional>
 
+#include "tarvel/blocks/seed_mean.hpp"
+
 namespace tarvel {
 
 // Seeded with the mean of the first n inputs; then avg = (avg (n - 1) + x) / n, the product-plus-sum
@@ -13,13 +15,13 @@ class WilderAverage {
  public:
   // n >= 1.
   explicit WilderAverage(std::size_t n) noexcept
-      : n_(n), n_minus_1_(static_cast<double>(n) - 1.0), inv_n_(1.0 / static_cast<double>(n)) {}
+      : seed_(n), n_minus_1_(static_cast<double>(n) - 1.0), inv_n_(1.0 / static_cast<double>(n)) {}
 
   std::optional<double> push(double x) noexcept {
     if (!seeded_) {
-      seed_sum_ += x;
-      if (++seed_count_ < n_) return std::nullopt;
-      avg_ = seed_sum_ / static_cast<double>(n_);
+      const std::optional<double> seed = seed_.push(x);
+      if (!seed) return std::nullopt;
+      avg_ = *seed;
       seeded_ = true;
       return avg_;
     }
@@ -27,18 +29,16 @@ class WilderAverage {
     return avg_;
   }
 
-  std::size_t period() const noexcept { return n_; }
+  std::size_t period() const noexcept { return seed_.period(); }
   bool seeded() const noexcept { return seeded_; }
   // Meaningful once seeded.
   double value() const noexcept { return avg_; }
 
  private:
-  std::size_t n_;
+  SeedMean seed_;
   double n_minus_1_;
   double inv_n_;
   double avg_ = 0;
-  double seed_sum_ = 0;
-  std::size_t seed_count_ = 0;
   bool seeded_ = false;
 };
 
