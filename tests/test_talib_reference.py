@@ -1,0 +1,123 @@
+"""Indicator values against TA-Lib, for the types whose definition coincides with a TA-Lib function.
+
+Each row runs one of our types through the test-only `tarvel_series` tool (built with the C++ tests,
+in build/test unless TARVEL_SERIES_TOOL names it) and the TA-Lib function over the same seeded random
+walk, then compares the values on the bars where both sides have left their warm-up. Where the two
+differ only in how they start (KAMA's first value, MAMA's initial state) the row skips the bars over
+which that start still shows; docs/indicators.md describes each such difference.
+
+To add a row: our type and parameters, the TA-Lib function with its input columns and keyword
+arguments, and which of its outputs to compare (index into a tuple result) with which of ours
+("value" or a named output).
+"""
+
+from __future__ import annotations
+
+import os
+import subprocess
+from dataclasses import dataclass, field
+from pathlib import Path
+
+import numpy as np
+import pytest
+
+talib = pytest.importorskip("talib", reason="the ta-lib package is not installed")
+
+ROOT = Path(__file__).resolve().parent.parent
+TOOL = Path(os.environ.get("TARVEL_SERIES_TOOL", ROOT / "build" / "test" / "tarvel-core" / "tarvel_series"))
+BARS = 3000
+
+
+@dataclass(frozen=True)
+class Row:
+    ours: str                      # our type name
+    params: tuple[float, ...]      # our parameters
+    function: str                  # TA-Lib function name
+    inputs: tuple[str, ...] = ("close",)  # bar columns passed to TA-Lib, in order
+    kwargs: dict = field(default_factory=dict)  # TA-Lib options
+    pick: int | None = None        # index of the TA-Lib output when it returns a tuple
+    column: str = "value"          # our column: "value" or a named output
+    settle: int = 0                # bars after both warm-ups over which a different start may show
+    same_start: bool = True        # whether the first values fall on the same bar
+    rel: float = 1e-9              # relative tolerance (of the larger magnitude, at least 1)
+
+    def __str__(self) -> str:
+        return f"{self.ours}{list(self.params)}~{self.function}"
+
+
+ROWS = [
+    Row("Sma", (20,), "SMA", kwargs={"timeperiod": 20}),
+    Row("Sma", (1,), "SMA", kwargs={"timeperiod": 1}),
+    Row("Ema", (20,), "EMA", kwargs={"timeperiod": 20}),
+    Row("Wma", (20,), "WMA", kwargs={"timeperiod": 20}),
+    Row("Dema", (15,), "DEMA", kwargs={"timeperiod": 15}),
+    Row("Tema", (10,), "TEMA", kwargs={"timeperiod": 10}),
+    Row("Trima", (20,), "TRIMA", kwargs={"timeperiod": 20}),
+    Row("Trima", (15,), "TRIMA", kwargs={"timeperiod": 15}),
+    Row("T3", (5, 0.7), "T3", kwargs={"timeperiod": 5, "vfactor": 0.7}),
+    # TA-Lib fixes fast 2 and slow 30, starts from the previous close instead of the window's oldest one
+    # and counts a window without movement as fully efficient; the start decays within a few hundred bars.
+    Row("Kama", (10, 2, 30), "KAMA", kwargs={"timeperiod": 10}, settle=600),
+    # TA-Lib's MAMA starts its cycle-period estimate differently; both forget their start geometrically.
+    Row("Mama", (0.5, 0.05), "MAMA", kwargs={"fastlimit": 0.5, "slowlimit": 0.05}, pick=0, column="mama",
+        settle=600),
+    Row("Mama", (0.5, 0.05), "MAMA", kwargs={"fastlimit": 0.5, "slowlimit": 0.05}, pick=1, column="fama",
+        settle=600),
+    Row("Fama", (0.5, 0.05), "MAMA", kwargs={"fastlimit": 0.5, "slowlimit": 0.05}, pick=1, settle=600),
+    Row("MidPoint", (14,), "MIDPOINT", kwargs={"timeperiod": 14}),
+    Row("MidPrice", (14,), "MIDPRICE", inputs=("high", "low"), kwargs={"timeperiod": 14}),
+]
+
+
+def random_walk(n: int, seed: int = 20240611) -> dict[str, np.ndarray]:
+    """Valid candles around a geometric random walk, with a volume per bar."""
+    rng = np.random.default_rng(seed)
+    close = 100 * np.exp(np.cumsum(0.01 * rng.standard_normal(n)))
+    open_ = np.concatenate(([100.0], close[:-1]))
+    high = np.maximum(open_, close) * (1 + 0.005 * np.abs(rng.standard_normal(n)))
+    low = np.minimum(open_, close) * (1 - 0.005 * np.abs(rng.standard_normal(n)))
+    volume = rng.uniform(100, 1000, n)
+    time = np.arange(n, dtype=np.int64) * 60_000
+    return {"time": time, "open": open_, "high": high, "low": low, "close": close, "volume": volume}
+
+
+@pytest.fixture(scope="module")
+def bars() -> dict[str, np.ndarray]:
+    return random_walk(BARS)
+
+
+def ours(row: Row, bars: dict[str, np.ndarray]) -> np.ndarray:
+    """Our values for every bar (NaN where there is none) from the series tool."""
+    if not TOOL.is_file():
+        pytest.skip(f"{TOOL} is not built (build with TARVEL_BUILD_TESTS=ON or set TARVEL_SERIES_TOOL)")
+    columns = [bars[c].tolist() for c in ("time", "open", "high", "low", "close", "volume")]
+    lines = "".join(",".join(map(repr, bar)) + "\n" for bar in zip(*columns))
+    done = subprocess.run([str(TOOL), row.ours, *map(repr, row.params)], input=lines, capture_output=True,
+                          text=True, check=False)
+    assert done.returncode == 0, done.stderr
+    header, *table = done.stdout.splitlines()
+    assert len(table) == BARS
+    k = header.split(",").index(row.column)
+    return np.array([float(f) if (f := r.split(",")[k]) else np.nan for r in table])
+
+
+def theirs(row: Row, bars: dict[str, np.ndarray]) -> np.ndarray:
+    out = getattr(talib, row.function)(*(bars[c] for c in row.inputs), **row.kwargs)
+    return np.asarray(out[row.pick] if row.pick is not None else out)
+
+
+@pytest.mark.parametrize("row", ROWS, ids=str)
+def test_agrees_with_talib(row: Row, bars: dict[str, np.ndarray]) -> None:
+    a, b = ours(row, bars), theirs(row, bars)
+    first_a, first_b = int(np.argmax(~np.isnan(a))), int(np.argmax(~np.isnan(b)))
+    assert not np.isnan(a[-1]) and not np.isnan(b[-1])
+    if row.same_start:
+        assert first_a == first_b, "the first values fall on different bars"
+    start = max(first_a, first_b) + row.settle
+    assert start < BARS - 1000, "too few bars left to compare"
+    a, b = a[start:], b[start:]
+    assert not np.isnan(a).any() and not np.isnan(b).any()
+    scale = np.maximum(np.maximum(np.abs(a), np.abs(b)), 1.0)
+    worst = int(np.argmax(np.abs(a - b) / scale))
+    assert abs(a[worst] - b[worst]) <= row.rel * scale[worst], (
+        f"bar {start + worst}: ours {a[worst]!r}, TA-Lib {b[worst]!r}")
