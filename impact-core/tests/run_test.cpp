@@ -295,3 +295,185 @@ TEST(Run, Funding) {
   EXPECT_NEAR(stopped->equity[1].equity, 9997, 1e-9);
   EXPECT_NEAR(stopped->equity[2].equity, 9997, 1e-9);
 }
+
+namespace {
+
+using Side = std::vector<std::pair<double, double>>;
+
+std::string levels(const Side& side) {
+  std::string t = "[";
+  for (const auto& [price, size] : side)
+    t += (t.size() > 1 ? "," : "") + std::string(R"({"price":)") + num(price) + R"(,"size":)" + num(size) + "}";
+  return t + "]";
+}
+
+std::string books(const std::vector<std::pair<Side, Side>>& per_bar) {
+  std::string t = ",\"books\": [";
+  for (std::size_t k = 0; k < per_bar.size(); ++k)
+    t += (k ? "," : "") + std::string(R"({"bids":)") + levels(per_bar[k].first) + R"(,"asks":)" +
+         levels(per_bar[k].second) + "}";
+  return t + "]";
+}
+
+}  // namespace
+
+TEST(Run, BookWalksAndImpactStatistics) {
+  const auto walk = [](const std::string& extra) {
+    return top("book_model", R"({"kind": "orderbook_walk")" + extra + "}");
+  };
+  const auto close_fill = s("execution", R"({"fill_timing": "close"})");
+  const auto qty5 = s("sizing", R"({"type": "fixed_qty", "qty": 5})");
+  const auto exit_on_99 = s("exit", R"({"eq": [{"price": "close"}, 99]})");
+  const double kEntryBps = 10000.0 * 0.5 / 99.5;  // buying at 100 against the mid 99.5
+  struct Case {
+    const char* why;
+    std::vector<Patch> patches;
+    std::vector<Bar> bars;
+    std::vector<std::pair<Side, Side>> books;
+    std::vector<Trade> trades;
+    double avg_slippage_bps, liquidity;
+    std::uint64_t partial;
+  } cases[] = {
+      {"buy 5 walks two levels: 101.6, 160 bps from the mid 100", {walk(""), close_fill, qty5}, {kSignal},
+       {{{{99, 4}}, {{101, 2}, {102, 10}}}}, {{0, 101.6, 0, 100, 5, "end"}}, 160, 508, 0},
+      {"a cap of one half takes 2 of a depth of 4: partially filled", {walk(""), close_fill, qty5, top("participation_cap", "0.5")},
+       {kSignal}, {{{{99, 4}}, {{101, 2}, {102, 2}}}}, {{0, 101, 0, 100, 2, "end"}}, 100, 202, 1},
+      {"levels 1 uses the best level only", {walk(R"(, "levels": 1)"), close_fill, qty5}, {kSignal},
+       {{{{99, 4}}, {{101, 2}, {102, 10}}}}, {{0, 101, 0, 100, 2, "end"}}, 100, 202, 1},
+      {"an exit deeper than the book closes everything at the average it gave",
+       {walk(""), close_fill, qty5, exit_on_99}, {kSignal, {100, 100, 99, 99}},
+       {{{{99, 4}}, {{100, 10}}}, {{{99, 2}, {98, 1}}, {{100, 10}}}},
+       {{0, 100, 1, 98.66666667, 5, "signal"}}, (kEntryBps * 5 + 10000.0 * (99.5 - 296.0 / 3) / 99.5 * 5) / 10,
+       500 + 98.66666667 * 5, 0},
+      {"an exit without bids closes at the reference price with no slippage",
+       {walk(""), close_fill, qty5, exit_on_99}, {kSignal, {100, 100, 99, 99}},
+       {{{{99, 4}}, {{100, 10}}}, {{}, {{100, 10}}}}, {{0, 100, 1, 99, 5, "signal"}}, kEntryBps / 2, 500 + 99 * 5, 0},
+      {"an entry that meets no asks opens nothing", {walk(""), close_fill, qty5}, {kSignal}, {{{{99, 4}}, {}}}, {}, 0, 0, 0},
+      {"a crossed book is still walked by fills", {walk(""), close_fill, qty5}, {kSignal},
+       {{{{105, 4}}, {{101, 10}}}}, {{0, 101, 0, 100, 5, "end"}}, -10000.0 * 2 / 103, 505, 0},
+  };
+  for (const Case& c : cases) {
+    const auto r = run(c.patches, data_json(c.bars, books(c.books)));
+    ASSERT_TRUE(r) << c.why << ": " << r.error().message();
+    expect_trades(*r, c.trades, c.why);
+    EXPECT_NEAR(r->avg_slippage_bps, c.avg_slippage_bps, 1e-6) << c.why;
+    EXPECT_NEAR(r->liquidity_consumed, c.liquidity, 1e-6) << c.why;
+    EXPECT_EQ(r->orders_partially_filled, c.partial) << c.why;
+  }
+}
+
+TEST(Run, ImpactModelsWithoutBooksMeetTheCandleVolume) {
+  // linear: buy 2 against a volume of 50 at 100 with c = 0.1 -> 100.4; square root -> 102.
+  const auto close_fill = s("execution", R"({"fill_timing": "close"})");
+  const auto qty2 = s("sizing", R"({"type": "fixed_qty", "qty": 2})");
+  struct Case {
+    const char* why;
+    std::string model;
+    double volume;
+    std::vector<Trade> trades;
+  } cases[] = {
+      {"linear", R"({"kind": "linear_impact", "coef": 0.1})", 50, {{0, 100.4, 0, 100, 2, "end"}}},
+      {"square root", R"({"kind": "square_root", "coef": 0.1})", 50, {{0, 102, 0, 100, 2, "end"}}},
+      {"volume below the order: capped by participation", R"({"kind": "linear_impact", "coef": 0})", 1.5,
+       {{0, 100, 0, 100, 1.5, "end"}}},
+      {"no volume, no fill", R"({"kind": "square_root", "coef": 0.1})", 0, {}},
+  };
+  for (const Case& c : cases) {
+    Bar b = kSignal;
+    b.v = c.volume;
+    const auto r = run({close_fill, qty2, top("book_model", c.model)}, data_json({b}));
+    ASSERT_TRUE(r) << c.why;
+    expect_trades(*r, c.trades, c.why);
+  }
+}
+
+TEST(Run, ChecksInOrder) {
+  const std::string one_bar = data_json({kSignal});
+  const auto sma = s("indicators", R"({"sma": {"type": "Sma", "params": [3], "feed": "trade"}})");
+  const auto macd_exit = s("exit", R"({"gt": ["macd.hist", 0]})");
+  const auto bad_version = s("spec_version", "2");
+  const auto bad_order = s("execution", R"({"order_type": "limit"})");
+  const auto bad_cap = top("participation_cap", "1.5");
+  struct Case {
+    const char* why;
+    std::vector<Patch> patches;
+    std::string data;
+    std::string error;
+  } cases[] = {
+      {"undeclared reference first", {macd_exit, bad_version, sma, bad_order, bad_cap}, data_json({}),
+       "bad spec: rule references undeclared indicator: macd.hist"},
+      {"then the version", {bad_version, sma, bad_order, bad_cap}, data_json({}),
+       "bad spec: invalid strategy spec: spec_version 2 is not supported; this build reads 1..=1"},
+      {"then the feed", {sma, bad_order, bad_cap}, data_json({}),
+       "bad spec: invalid strategy spec: indicator 'sma' (Sma) declares feed Trade but consumes Kline"},
+      {"then the order type", {bad_order, bad_cap}, data_json({}),
+       "bad spec: invalid strategy spec: limit order_type requires execution.limit_offset_pct"},
+      {"then the cap", {bad_cap}, data_json({}), "bad spec: participation_cap must be in (0, 1]"},
+      {"a cap of 0 fails too", {top("participation_cap", "0")}, one_bar, "bad spec: participation_cap must be in (0, 1]"},
+      {"then the candles", {s("timeframe", R"("1x")")}, data_json({}), "data: no candles"},
+      {"a walk needs books", {top("book_model", R"({"kind": "orderbook_walk"})")}, one_bar,
+       "data: orderbook_walk requires a book feed"},
+      {"books line up with candles", {}, data_json({kSignal}, R"(, "books": [])"), "data: books length must match candles"},
+      {"reference before derivs before trades", {}, data_json({kSignal}, R"(, "trades": [], "derivs": [], "reference": [])"),
+       "data: reference length must match candles"},
+      {"derivs before trades", {}, data_json({kSignal}, R"(, "trades": [], "derivs": [])"),
+       "data: derivs length must match candles"},
+      {"trades", {}, data_json({kSignal}, R"(, "trades": [[], []])"), "data: trades length must match candles"},
+      {"then the timeframe", {s("timeframe", R"("1x")"), s("indicators", R"({"x": {"type": "Nope"}})")}, one_bar,
+       "bad spec: timeframe bad unit: 1x"},
+      {"then the indicators, in name order",
+       {s("indicators", R"({"b": {"type": "Nope"}, "a": {"type": "Sma", "params": [2.5]}})")}, one_bar,
+       "backtest: invalid parameters for indicator Sma: parameter #0 must be a positive integer, got 2.5"},
+      {"an unknown type", {s("indicators", R"({"x": {"type": "Nope", "feed": "trade"}})")}, one_bar,
+       "backtest: unknown indicator type: Nope"},
+  };
+  for (const Case& c : cases) {
+    const auto r = run(c.patches, c.data);
+    ASSERT_FALSE(r) << c.why;
+    EXPECT_EQ(r.error().message(), c.error) << c.why;
+  }
+  // Accepted edges: a cap of exactly 1, impact models without books, a declared output the type lacks.
+  for (const auto& p : std::vector<std::vector<Patch>>{
+           {top("participation_cap", "1")},
+           {s("indicators", R"({"macd": {"type": "Sma", "params": [2]}})"), macd_exit}}) {
+    const auto r = run(p, one_bar);
+    EXPECT_TRUE(r) << r.error().message();
+  }
+}
+
+TEST(Run, WarmupIndicatorsAndTheEnd) {
+  const auto close_fill = s("execution", R"({"fill_timing": "close"})");
+  const auto sma3 = s("indicators", R"({"sma": {"type": "Sma", "params": [3]}})");
+  const auto entry = [](const std::string& rule) { return s("entry", rule); };
+  const std::vector<Bar> bars = ramp(6);  // closes 100.25, 101.25, ...
+  run_table({
+      {"no indicators: rules from bar 0", {close_fill, entry(R"({"in_position": false})")}, bars,
+       {{0, 100.25, 5, 105.25, 1, "end"}}},
+      {"Sma 3 warms up for 3 bars: rules from bar 3", {close_fill, sma3, entry(R"({"gt": ["sma", 0]})")}, bars,
+       {{3, 103.25, 5, 105.25, 1, "end"}}},
+      {"warmup 0 overrides: the first Sma value is on bar 2",
+       {close_fill, sma3, s("warmup", "0"), entry(R"({"gt": ["sma", 0]})")}, bars, {{2, 102.25, 5, 105.25, 1, "end"}}},
+      {"warmup 5 overrides upwards", {close_fill, sma3, s("warmup", "5"), entry(R"({"gt": ["sma", 0]})")}, bars,
+       {{5, 105.25, 5, 105.25, 1, "end"}}},
+      {"an output the type lacks is absent: not(gt) holds from the warm-up",
+       {close_fill, sma3, entry(R"({"not": {"gt": ["sma.signal", 0]}})")}, bars, {{3, 103.25, 5, 105.25, 1, "end"}}},
+      {"a warm-up longer than the data: no rule ever runs", {close_fill, sma3, s("warmup", "100"), entry(R"({"in_position": false})")},
+       bars, {}},
+      {"crossing over an indicator's history",
+       {close_fill, s("indicators", R"({"fast": {"type": "Sma", "params": [1]}, "slow": {"type": "Sma", "params": [3]}})"),
+        s("warmup", "0"), entry(R"({"cross_below": ["fast", "slow"]})")},
+       {{100, 100, 100, 100}, {100, 100, 100, 103}, {100, 100, 100, 106}, {100, 100, 100, 100}, {100, 100, 100, 100}},
+       {{3, 100, 4, 100, 1, "end"}}},
+  });
+  // The end close: trade "end" at the last close, the last equity point is the mark before its fee,
+  // and fees_paid includes it.
+  const auto r = run({close_fill, s("costs", R"({"taker_bps": 10})"), entry(R"({"in_position": false})")},
+                     data_json({{100, 100, 100, 100}, {100, 110, 100, 110}}));
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->equity.size(), 2u);
+  EXPECT_NEAR(r->equity[1].equity, 10000 - 0.1 + 10, 1e-9);
+  EXPECT_NEAR(r->fees_paid, 0.1 + 0.11, 1e-12);
+  EXPECT_EQ(r->trades.at(0).reason, "end");
+  EXPECT_EQ(r->trades.at(0).exit_price, 110);
+  EXPECT_EQ(r->symbol, "X");
+}
