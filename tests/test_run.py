@@ -1,0 +1,96 @@
+"""Backtests end to end through the Python API: the report's shape and numbers, and run errors."""
+
+import json
+import math
+
+import pytest
+
+from tarvel_impact._tarvel_impact import Impact
+
+REPORT_KEYS = ["schema_version", "symbol", "timeframe", "metrics", "trades", "equity", "fees_paid", "initial_capital"]
+METRIC_KEYS = ["pnl", "return_pct", "sharpe", "sortino", "calmar", "max_drawdown", "win_rate", "profit_factor",
+               "num_trades"]
+TRADE_KEYS = ["entry_time", "exit_time", "entry_price", "exit_price", "qty", "pnl", "return_pct", "reason"]
+
+
+def spec(**strategy):
+    s = {
+        "symbol": "BTC",
+        "timeframe": "1h",
+        "indicators": {},
+        "entry": {"in_position": False},
+        "exit": {"in_position": False},
+        "sizing": {"type": "fixed_qty", "qty": 1},
+        "execution": {"fill_timing": "close"},
+    }
+    s.update(strategy)
+    return {"strategy": s, "book_model": {"kind": "linear_impact", "coef": 0}}
+
+
+def bar(t, o, h, lo, c, v=1e9):
+    return {"time": t * 3_600_000, "open": o, "high": h, "low": lo, "close": c, "volume": v}
+
+
+def run(spec_obj, data):
+    text = Impact(json.dumps(spec_obj)).command(json.dumps({"cmd": "run", "data": data}))
+    return text, json.loads(text)
+
+
+def test_report_shape_and_an_open_position_closed_at_the_end():
+    # Long 1 at 100 with 10 bps; the end close at 110 is a trade and a fee, not an equity point.
+    data = {"candles": [bar(0, 100, 100, 100, 100), bar(1, 100, 110, 100, 110)], "capital": 1000}
+    text, out = run(spec(costs={"taker_bps": 10}, symbol='B"T'), data)
+    assert list(out) == ["report", "impact_stats"]
+    report = out["report"]
+    assert list(report) == REPORT_KEYS
+    assert list(report["metrics"]) == METRIC_KEYS
+    assert list(out["impact_stats"]) == ["avg_slippage_bps", "liquidity_consumed", "orders_partially_filled"]
+    assert text.startswith('{"report":{"schema_version":1,"symbol":"B\\"T","timeframe":"1h","metrics":{')
+    assert " " not in text
+    [trade] = report["trades"]
+    assert list(trade) == TRADE_KEYS
+    assert trade["reason"] == "end" and trade["exit_price"] == 110.0 and trade["exit_time"] == 3_600_000
+    assert trade["pnl"] == pytest.approx(10 - 0.1 - 0.11)
+    assert [p["equity"] for p in report["equity"]] == pytest.approx([1000, 1000 - 0.1 + 10])
+    assert report["fees_paid"] == pytest.approx(0.21)
+    assert report["metrics"]["pnl"] == pytest.approx(10 - 0.1)  # the last equity point, before the end fee
+    assert report["metrics"]["num_trades"] == 1 and report["metrics"]["win_rate"] == 100.0
+    assert '"profit_factor":null' in text  # every trade won
+    assert '"initial_capital":1000.0' in text
+    assert out["impact_stats"] == {"avg_slippage_bps": 0.0, "liquidity_consumed": 100.0, "orders_partially_filled": 0}
+
+
+def test_numbers_read_back_exactly():
+    # Irregular prices give long decimal expansions; the report's text must round-trip them.
+    candles = [bar(k, 100 + math.sin(k) * 7.3, 110 + k / 7, 90 - k / 3, 100 + math.cos(k * 1.7) * 5.1) for k in range(50)]
+    s = spec(entry={"gt": [{"price": "close"}, 103]}, exit={"lt": [{"price": "close"}, 97]},
+             sizing={"type": "fixed_fraction", "fraction": 0.37}, costs={"taker_bps": 3.3})
+    text, out = run(s, {"candles": candles, "capital": 12345.678})
+    assert out["report"]["metrics"]["num_trades"] > 2
+    for point in out["report"]["equity"]:
+        assert repr(point["equity"]) in text or str(point["equity"]) in text
+
+
+@pytest.mark.parametrize(
+    "data, error",
+    [
+        ({"candles": []}, "data: no candles"),
+        ({"candles": [bar(0, 1, 1, 1, 1)], "books": []}, "data: books length must match candles"),
+        ({"candles": [bar(0, 1, 1, 1, 1)], "trades": [[], []]}, "data: trades length must match candles"),
+    ],
+)
+def test_data_errors(data, error):
+    _, out = run(spec(), data)
+    assert out == {"ok": False, "error": error}
+
+
+def test_unknown_indicator_fails_the_run():
+    s = spec(indicators={"x": {"type": "NoSuchIndicator"}}, entry={"gt": ["x", 0]})
+    _, out = run(s, {"candles": [bar(0, 1, 1, 1, 1)]})
+    assert out == {"ok": False, "error": "backtest: unknown indicator type: NoSuchIndicator"}
+
+
+def test_the_handle_keeps_nothing_of_a_run():
+    handle = Impact(json.dumps(spec()))
+    cmd = json.dumps({"cmd": "run", "data": {"candles": [bar(0, 100, 100, 100, 100), bar(1, 100, 105, 95, 101)]}})
+    assert handle.command(cmd) == handle.command(cmd)
