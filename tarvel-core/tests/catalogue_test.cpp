@@ -147,6 +147,11 @@ TEST(Catalogue, OutputsOfTakesItsNamesFromTheCatalogue) {
 std::vector<double> walk_params(const TypeInfo& t) {
   static const std::map<std::string_view, std::vector<double>> overrides = {
       {"Kama", {10, 2, 30}},
+      {"Autocorrelation", {4, 1}},
+      {"AverageDailyRange", {1, 0}},  // the walk spans a single calendar day
+      {"Garch11", {0.5, 0.2, 0.3}},
+      {"HurstExponent", {16, 4}},
+      {"SampleEntropy", {20, 2, 0.5}},
   };
   if (auto it = overrides.find(t.name); it != overrides.end()) return it->second;
   std::vector<double> p;

@@ -1,0 +1,53 @@
+// Annualised volatility from per-period variances, and the range-based estimators that average one
+// variance term per candle over the last n candles.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <optional>
+
+#include "tarvel/blocks/rolling_sum.hpp"
+#include "tarvel/records.hpp"
+
+namespace tarvel {
+
+// Volatility in percent per year: 100 sqrt(A) sqrt(max(0, variance)) for A periods per year.
+class AnnualisedVolatility {
+ public:
+  explicit AnnualisedVolatility(std::size_t periods_per_year) noexcept
+      : scale_(100 * std::sqrt(static_cast<double>(periods_per_year))) {}
+  double operator()(double variance) const noexcept { return scale_ * std::sqrt(std::max(0.0, variance)); }
+
+ private:
+  double scale_;
+};
+
+// A validated candle whose logarithms are defined: its low, hence every price, is positive.
+inline bool has_positive_prices(const Candle& c) noexcept { return c.low > 0; }
+
+// Rogers-Satchell variance term of one candle: ln(h/c) ln(h/o) + ln(l/c) ln(l/o). Needs positive prices.
+inline double rogers_satchell_term(const Candle& c) noexcept {
+  return std::log(c.high / c.close) * std::log(c.high / c.open) + std::log(c.low / c.close) * std::log(c.low / c.open);
+}
+
+// The annualised square root of the mean of a per-candle variance term over the last n candles.
+class RangeVolatility {
+ public:
+  // n >= 1 candles, A periods per year.
+  RangeVolatility(std::size_t n, std::size_t periods_per_year) : terms_(n), annualise_(periods_per_year) {}
+
+  std::optional<double> push(double term) noexcept {
+    std::optional<double> mean = terms_.push(term);
+    if (!mean) return std::nullopt;
+    return annualise_(*mean);
+  }
+
+  std::size_t period() const noexcept { return terms_.period(); }
+
+ private:
+  RollingSum terms_;
+  AnnualisedVolatility annualise_;
+};
+
+}  // namespace tarvel
