@@ -1,0 +1,117 @@
+// Update cost of every built indicator: each type, built with default parameters (4 for counts, 0.5 for
+// reals, 0 signed, 1 unsigned; a few types have their own), runs over 1e6 synthetic bars. The counter
+// "update" is the time of one update call (ns).
+//
+//   tarvel_indicators_bench [--benchmark_filter=Kama] [--benchmark_min_time=...]
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tarvel/catalogue.hpp"
+#include "tarvel/registry.hpp"
+
+namespace {
+
+using namespace tarvel;
+
+constexpr std::size_t kBars = 1'000'000;
+constexpr std::size_t kPool = 1024;  // distinct trade lists, books and ticks, reused in turn
+
+std::vector<double> default_params(const TypeInfo& t) {
+  static const std::map<std::string_view, std::vector<double>> own = {
+      {"Kama", {10, 2, 30}},
+  };
+  if (auto it = own.find(t.name); it != own.end()) return it->second;
+  std::vector<double> p;
+  for (char c : t.signature) p.push_back(c == kCount ? 4 : c == kReal ? 0.5 : c == kSigned ? 0 : 1);
+  return p;
+}
+
+// A random walk of valid candles with every optional input present.
+struct Bars {
+  std::vector<Candle> candles;
+  std::vector<double> reference;
+  std::vector<std::vector<TradePrint>> trades;
+  std::vector<OrderBook> books;
+  std::vector<DerivativesTick> ticks;
+  CrossSection cross_section{{{0.01, 100, true, false, true, true}, {-0.02, 50, false, true, false, false}}};
+
+  Bars() {
+    std::mt19937_64 rng(7);
+    std::normal_distribution<double> step(0, 0.001);
+    std::uniform_real_distribution<double> unit(0, 1);
+    double close = 100;
+    candles.reserve(kBars);
+    reference.reserve(kBars);
+    for (std::size_t i = 0; i < kBars; ++i) {
+      const double open = close;
+      close *= std::exp(step(rng));
+      const double high = std::max(open, close) * (1 + 0.001 * unit(rng));
+      const double low = std::min(open, close) * (1 - 0.001 * unit(rng));
+      candles.push_back({static_cast<std::int64_t>(i) * 60'000, open, high, low, close, 100 + 900 * unit(rng)});
+      reference.push_back(close * 0.5 + 10 + unit(rng));
+    }
+    for (std::size_t i = 0; i < kPool; ++i) {
+      const double mid = candles[i].close;
+      trades.push_back({{mid - 0.01, 2, TradeSide::Buy, 0}, {mid + 0.01, 1, TradeSide::Sell, 1}});
+      books.push_back({{{mid - 0.005, 3}, {mid - 0.01, 5}}, {{mid + 0.005, 2}, {mid + 0.01, 4}}});
+      ticks.push_back({0.0001, mid, mid - 0.01, mid + 0.02, 1e6, 500, 400, 30, 20, 1, 2, static_cast<std::int64_t>(i)});
+    }
+  }
+
+  BarContext at(std::size_t i) const {
+    const std::size_t k = i % kPool;
+    return {.reference_close = reference[i],
+            .derivatives = &ticks[k],
+            .candle = candles[i],
+            .trades = trades[k],
+            .book = &books[k],
+            .cross_section = &cross_section};
+  }
+};
+
+const Bars& bars() {
+  static const Bars b;
+  return b;
+}
+
+void run(benchmark::State& state, const TypeInfo* type) {
+  const Bars& b = bars();
+  const std::vector<double> params = default_params(*type);
+  std::size_t values = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Created made = create_indicator(type->name, params);
+    if (!made) {
+      state.SkipWithError(made.error().display().c_str());
+      return;
+    }
+    Indicator& ind = **made;
+    state.ResumeTiming();
+    for (std::size_t i = 0; i < kBars; ++i) values += ind.update(b.at(i)).has_value();
+  }
+  benchmark::DoNotOptimize(values);
+  state.counters["update"] = benchmark::Counter(static_cast<double>(state.iterations() * kBars),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (const TypeInfo& t : catalogue()) {
+    if (!is_built(t.name)) continue;
+    benchmark::RegisterBenchmark(std::string(t.name).c_str(), run, &t)->Unit(benchmark::kMillisecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
