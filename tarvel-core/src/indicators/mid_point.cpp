@@ -8,11 +8,7 @@ namespace {
 class MidPoint final : public CloseIndicator<MidPoint> {
  public:
   explicit MidPoint(std::size_t n) : range_(n) {}
-  std::optional<double> on_close(double x) noexcept {
-    range_.push(x, x);
-    if (!range_.full()) return std::nullopt;
-    return range_.mid();
-  }
+  std::optional<double> on_close(double x) noexcept { return range_.push_mid(x, x); }
   std::size_t warmup_period() const noexcept override { return range_.period(); }
 
  private:

@@ -8,11 +8,7 @@ namespace {
 class MidPrice final : public CandleIndicator<MidPrice> {
  public:
   explicit MidPrice(std::size_t n) : range_(n) {}
-  std::optional<double> on_candle(const Candle& c) noexcept {
-    range_.push(c.high, c.low);
-    if (!range_.full()) return std::nullopt;
-    return range_.mid();
-  }
+  std::optional<double> on_candle(const Candle& c) noexcept { return range_.push_mid(c.high, c.low); }
   std::size_t warmup_period() const noexcept override { return range_.period(); }
 
  private:

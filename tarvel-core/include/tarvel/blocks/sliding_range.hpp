@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 #include "tarvel/blocks/sliding_extreme.hpp"
 #include "tarvel/records.hpp"
@@ -18,6 +19,12 @@ class SlidingRange {
   void push(double high, double low) noexcept {
     max_.push(high);
     min_.push(low);
+  }
+  // push, then the midpoint once n bars are held.
+  std::optional<double> push_mid(double high, double low) noexcept {
+    push(high, low);
+    if (!full()) return std::nullopt;
+    return mid();
   }
 
   std::size_t period() const noexcept { return max_.period(); }
