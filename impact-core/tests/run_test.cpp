@@ -432,6 +432,15 @@ TEST(Run, ChecksInOrder) {
     ASSERT_FALSE(r) << c.why;
     EXPECT_EQ(r.error().message(), c.error) << c.why;
   }
+  // Two hundred windows of the largest length are refused before anything is allocated.
+  std::string many = "{";
+  for (int k = 0; k < 200; ++k) many += (k ? "," : "") + ("\"s" + std::to_string(k) + R"(": {"type": "Sma", "params": [16777216]})");
+  const auto huge = run({s("indicators", many + "}")}, one_bar);
+  ASSERT_FALSE(huge);
+  EXPECT_EQ(huge.error().kind, RunError::Kind::Backtest);
+  EXPECT_TRUE(huge.error().text.starts_with("indicators would claim about 102400 MiB of window memory, over the budget of "))
+      << huge.error().text;
+
   // Accepted edges: a cap of exactly 1, impact models without books, a declared output the type lacks.
   for (const auto& p : std::vector<std::vector<Patch>>{
            {top("participation_cap", "1")},

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "impact/run/compile.hpp"
 #include "impact/run/fill.hpp"
 #include "impact/run/sizing.hpp"
@@ -35,6 +37,32 @@ std::optional<RunError> check_data(const ImpactSpec& spec, const RunData& d) {
   if (d.derivs && d.derivs->size() != n) return data_error("derivs length must match candles");
   if (d.trades && d.trades->size() != n) return data_error("trades length must match candles");
   return std::nullopt;
+}
+
+// Window memory is claimed when indicators are built and touched on their first bars; a specification
+// that would need more than the machine can give is refused up front instead of being killed later.
+// Each count parameter is taken as a window of up to four arrays of doubles.
+constexpr std::uint64_t kBytesPerPeriod = 32;
+
+std::uint64_t memory_budget() {
+  constexpr std::uint64_t kCeiling = std::uint64_t{8} << 30;
+  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || page <= 0) return kCeiling;
+  return std::min(kCeiling, static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page) / 2);
+}
+
+// What an indicator's windows may claim, from its count parameters; 0 when they do not read (the
+// build reports that).
+std::uint64_t window_bytes(const IndicatorSpec& decl) {
+  const tarvel::TypeInfo* info = tarvel::find_type(tarvel::resolve_alias(decl.type));
+  if (!info) return 0;
+  const auto params = tarvel::read_parameters(info->signature, decl.params);
+  if (!params) return 0;
+  std::uint64_t bytes = 0;
+  for (std::size_t k = 0; k < info->signature.size(); ++k)
+    if (info->signature[k] == tarvel::kCount)
+      bytes += std::min<std::uint64_t>((*params)[k].count, tarvel::MAX_PERIOD) * kBytesPerPeriod;
+  return bytes;
 }
 
 ImpactModel impact_model(const ImpactSpec& spec) {
@@ -163,6 +191,13 @@ std::optional<RunError> Run::build() {
     return it->second;
   };
   built_.reserve(st_.indicators.size());
+  const std::uint64_t budget = memory_budget();
+  std::uint64_t claimed = 0;
+  for (const auto& [name, decl] : st_.indicators) claimed += window_bytes(decl);
+  if (claimed > budget)
+    return RunError{RunError::Kind::Backtest, "indicators would claim about " + std::to_string(claimed >> 20) +
+                                                  " MiB of window memory, over the budget of " +
+                                                  std::to_string(budget >> 20) + " MiB"};
   for (const auto& [name, decl] : st_.indicators) {
     tarvel::Created made = tarvel::create_indicator(decl.type, decl.params);
     if (!made) return RunError{RunError::Kind::Backtest, made.error().display()};
