@@ -35,12 +35,18 @@ std::unique_ptr<Indicator> make(const char* type, const std::vector<double>& par
 std::optional<double> feed(Indicator& ind, const Candle& c) { return ind.update(BarContext{.candle = c}); }
 std::optional<double> feed_close(Indicator& ind, double x) { return feed(ind, Candle{0, x, x, x, x, 1}); }
 
-void expect_sequence(const std::vector<std::optional<double>>& got, const std::vector<std::optional<double>>& want) {
-  ASSERT_EQ(got.size(), want.size());
-  for (std::size_t i = 0; i < got.size(); ++i) {
-    ASSERT_EQ(got[i].has_value(), want[i].has_value()) << "bar " << i;
-    if (got[i]) {
-      EXPECT_NEAR(*got[i], *want[i], 1e-9 * std::max(1.0, std::fabs(*want[i]))) << "bar " << i;
+// Builds the type, checks its warm-up and feeds the bars, comparing every bar's value.
+void check_sequence(const char* type, const std::vector<double>& params, const std::vector<Candle>& bars,
+                    const std::vector<std::optional<double>>& want, std::size_t warmup) {
+  std::unique_ptr<Indicator> ind = make(type, params);
+  ASSERT_TRUE(ind);
+  EXPECT_EQ(ind->warmup_period(), warmup);
+  ASSERT_EQ(bars.size(), want.size());
+  for (std::size_t i = 0; i < bars.size(); ++i) {
+    const std::optional<double> got = feed(*ind, bars[i]);
+    ASSERT_EQ(got.has_value(), want[i].has_value()) << "bar " << i;
+    if (got) {
+      EXPECT_NEAR(*got, *want[i], 1e-9 * std::max(1.0, std::fabs(*want[i]))) << "bar " << i;
     }
   }
 }
@@ -139,12 +145,9 @@ const CloseCase kCloseCases[] = {
 TEST(Volatility, CloseSequences) {
   for (const CloseCase& c : kCloseCases) {
     SCOPED_TRACE(std::string(c.type) + ": " + c.why);
-    std::unique_ptr<Indicator> ind = make(c.type, c.params);
-    ASSERT_TRUE(ind);
-    EXPECT_EQ(ind->warmup_period(), c.warmup);
-    std::vector<std::optional<double>> got;
-    for (double x : c.closes) got.push_back(feed_close(*ind, x));
-    expect_sequence(got, c.expected);
+    std::vector<Candle> bars;
+    for (double x : c.closes) bars.push_back({0, x, x, x, x, 1});
+    check_sequence(c.type, c.params, bars, c.expected, c.warmup);
   }
 }
 
@@ -219,12 +222,7 @@ const CandleCase kCandleCases[] = {
 TEST(Volatility, CandleSequences) {
   for (const CandleCase& c : kCandleCases) {
     SCOPED_TRACE(std::string(c.type) + ": " + c.why);
-    std::unique_ptr<Indicator> ind = make(c.type, c.params);
-    ASSERT_TRUE(ind);
-    EXPECT_EQ(ind->warmup_period(), c.warmup);
-    std::vector<std::optional<double>> got;
-    for (const Candle& k : c.candles) got.push_back(feed(*ind, k));
-    expect_sequence(got, c.expected);
+    check_sequence(c.type, c.params, c.candles, c.expected, c.warmup);
   }
 }
 

@@ -1,28 +1,23 @@
 // Bipower variation (Barndorff-Nielsen and Shephard): (pi / 2) times the sum of |r_t| |r_(t-1)| over the
 // adjacent pairs of the last n log returns, the part of the realized variance that jumps do not drive.
-#include "tarvel/adapters.hpp"
 #include "tarvel/blocks/bipower.hpp"
 #include "tarvel/blocks/log_returns.hpp"
 
 namespace tarvel {
 namespace {
 
-class BipowerVariation final : public CloseIndicator<BipowerVariation> {
+class BipowerVariation final : public ReturnIndicator<BipowerVariation> {
  public:
   explicit BipowerVariation(std::size_t n) : bipower_(n) {}
 
-  std::optional<double> on_close(double x) noexcept {
-    if (!is_positive_price(x)) return std::nullopt;
-    std::optional<double> r = prices_.push(x);
-    if (!r) return std::nullopt;
-    bipower_.push(*r);
+  std::optional<double> on_return(double r) noexcept {
+    bipower_.push(r);
     if (!bipower_.full()) return std::nullopt;
     return kHalfPi * bipower_.sum();
   }
   std::size_t warmup_period() const noexcept override { return bipower_.pairs() + 2; }
 
  private:
-  LogReturns prices_;
   BipowerSum bipower_;
 };
 

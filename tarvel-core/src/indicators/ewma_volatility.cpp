@@ -3,21 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tarvel/adapters.hpp"
 #include "tarvel/blocks/log_returns.hpp"
 
 namespace tarvel {
 namespace {
 
-class EwmaVolatility final : public CloseIndicator<EwmaVolatility> {
+class EwmaVolatility final : public ReturnIndicator<EwmaVolatility> {
  public:
   explicit EwmaVolatility(double lambda) noexcept : lambda_(lambda) {}
 
-  std::optional<double> on_close(double x) noexcept {
-    if (!is_positive_price(x)) return std::nullopt;
-    std::optional<double> r = prices_.push(x);
-    if (!r) return std::nullopt;
-    const double r2 = *r * *r;
+  std::optional<double> on_return(double r) noexcept {
+    const double r2 = r * r;
     variance_ = started_ ? (1 - lambda_) * r2 + lambda_ * variance_ : r2;
     started_ = true;
     return std::sqrt(std::max(0.0, variance_));
@@ -25,7 +21,6 @@ class EwmaVolatility final : public CloseIndicator<EwmaVolatility> {
   std::size_t warmup_period() const noexcept override { return 2; }
 
  private:
-  LogReturns prices_;
   double lambda_;
   double variance_ = 0;
   bool started_ = false;

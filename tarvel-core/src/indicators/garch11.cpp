@@ -3,29 +3,24 @@
 // (per period).
 #include <cmath>
 
-#include "tarvel/adapters.hpp"
 #include "tarvel/blocks/log_returns.hpp"
 
 namespace tarvel {
 namespace {
 
-class Garch11 final : public CloseIndicator<Garch11> {
+class Garch11 final : public ReturnIndicator<Garch11> {
  public:
   Garch11(double omega, double alpha, double beta) noexcept : omega_(omega), alpha_(alpha), beta_(beta) {}
 
-  std::optional<double> on_close(double x) noexcept {
-    if (!is_positive_price(x)) return std::nullopt;
-    std::optional<double> r = prices_.push(x);
-    if (!r) return std::nullopt;
+  std::optional<double> on_return(double r) noexcept {
     h_ = started_ ? omega_ + alpha_ * previous_r2_ + beta_ * h_ : omega_ / (1 - alpha_ - beta_);
     started_ = true;
-    previous_r2_ = *r * *r;
+    previous_r2_ = r * r;
     return std::sqrt(h_);
   }
   std::size_t warmup_period() const noexcept override { return 2; }
 
  private:
-  LogReturns prices_;
   double omega_, alpha_, beta_;
   double h_ = 0;            // conditional variance of the latest return
   double previous_r2_ = 0;  // squared latest return

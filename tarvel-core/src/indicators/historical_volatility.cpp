@@ -1,6 +1,5 @@
 // Historical (close-to-close) volatility: the sample standard deviation of the last n log returns,
 // annualised over A periods per year and given in percent.
-#include "tarvel/adapters.hpp"
 #include "tarvel/blocks/log_returns.hpp"
 #include "tarvel/blocks/range_volatility.hpp"
 #include "tarvel/blocks/shifted_moments.hpp"
@@ -8,22 +7,18 @@
 namespace tarvel {
 namespace {
 
-class HistoricalVolatility final : public CloseIndicator<HistoricalVolatility> {
+class HistoricalVolatility final : public ReturnIndicator<HistoricalVolatility> {
  public:
   HistoricalVolatility(std::size_t n, std::size_t periods_per_year) : returns_(n), annualise_(periods_per_year) {}
 
-  std::optional<double> on_close(double x) noexcept {
-    if (!is_positive_price(x)) return std::nullopt;
-    std::optional<double> r = prices_.push(x);
-    if (!r) return std::nullopt;
-    returns_.push(*r);
+  std::optional<double> on_return(double r) noexcept {
+    returns_.push(r);
     if (!returns_.full()) return std::nullopt;
     return annualise_(returns_.sample_variance());
   }
   std::size_t warmup_period() const noexcept override { return returns_.period() + 1; }
 
  private:
-  LogReturns prices_;
   ShiftedMoments returns_;
   AnnualisedVolatility annualise_;
 };

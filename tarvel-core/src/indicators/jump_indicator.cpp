@@ -3,33 +3,28 @@
 // / (n - 1). The value is +1 for an upward jump (|r| > threshold sigma), -1 for a downward one, else 0.
 #include <cmath>
 
-#include "tarvel/adapters.hpp"
 #include "tarvel/blocks/bipower.hpp"
 #include "tarvel/blocks/log_returns.hpp"
 
 namespace tarvel {
 namespace {
 
-class JumpIndicator final : public CloseIndicator<JumpIndicator> {
+class JumpIndicator final : public ReturnIndicator<JumpIndicator> {
  public:
   JumpIndicator(std::size_t n, double threshold) : bipower_(n), threshold_(threshold) {}
 
-  std::optional<double> on_close(double x) noexcept {
-    if (!is_positive_price(x)) return std::nullopt;
-    std::optional<double> r = prices_.push(x);
-    if (!r) return std::nullopt;
+  std::optional<double> on_return(double r) noexcept {
     std::optional<double> out;
     if (bipower_.full()) {
       const double sigma = std::sqrt(kHalfPi * bipower_.sum() / static_cast<double>(bipower_.pairs()));
-      out = std::fabs(*r) > threshold_ * sigma ? (*r > 0 ? 1.0 : -1.0) : 0.0;
+      out = std::fabs(r) > threshold_ * sigma ? (r > 0 ? 1.0 : -1.0) : 0.0;
     }
-    bipower_.push(*r);
+    bipower_.push(r);
     return out;
   }
   std::size_t warmup_period() const noexcept override { return bipower_.pairs() + 3; }
 
  private:
-  LogReturns prices_;
   BipowerSum bipower_;  // of the returns before the latest
   double threshold_;    // in local standard deviations
 };

@@ -2,26 +2,18 @@
 // candles, annualised over A periods per year and given in percent.
 #include <cmath>
 
-#include "tarvel/adapters.hpp"
 #include "tarvel/blocks/range_volatility.hpp"
 
 namespace tarvel {
 namespace {
 
-class ParkinsonVolatility final : public CandleIndicator<ParkinsonVolatility> {
+class ParkinsonVolatility final : public RangeEstimator<ParkinsonVolatility> {
  public:
-  ParkinsonVolatility(std::size_t n, std::size_t periods_per_year) : vol_(n, periods_per_year) {}
-
-  // Candles with a price at or below zero have no logarithm and are skipped.
-  std::optional<double> on_candle(const Candle& c) noexcept {
-    if (!has_positive_prices(c)) return std::nullopt;
+  using RangeEstimator::RangeEstimator;
+  static double term(const Candle& c) noexcept {
     const double hl = std::log(c.high / c.low);
-    return vol_.push(hl * hl * 0.3606737602222412);
+    return hl * hl * 0.3606737602222412;
   }
-  std::size_t warmup_period() const noexcept override { return vol_.period(); }
-
- private:
-  RangeVolatility vol_;
 };
 
 }  // namespace

@@ -1,29 +1,24 @@
 // Realized volatility: the square root of the sum of the last n squared log returns (not annualised).
 #include <cmath>
 
-#include "tarvel/adapters.hpp"
 #include "tarvel/blocks/log_returns.hpp"
 #include "tarvel/blocks/nonnegative_sum.hpp"
 
 namespace tarvel {
 namespace {
 
-class RealizedVolatility final : public CloseIndicator<RealizedVolatility> {
+class RealizedVolatility final : public ReturnIndicator<RealizedVolatility> {
  public:
   explicit RealizedVolatility(std::size_t n) : squares_(n) {}
 
-  std::optional<double> on_close(double x) noexcept {
-    if (!is_positive_price(x)) return std::nullopt;
-    std::optional<double> r = prices_.push(x);
-    if (!r) return std::nullopt;
-    std::optional<double> sum = squares_.push(*r * *r);
+  std::optional<double> on_return(double r) noexcept {
+    std::optional<double> sum = squares_.push(r * r);
     if (!sum) return std::nullopt;
     return std::sqrt(*sum);
   }
   std::size_t warmup_period() const noexcept override { return squares_.period() + 1; }
 
  private:
-  LogReturns prices_;
   NonNegativeRollingSum squares_;
 };
 

@@ -2,22 +2,18 @@
 // itself the sample standard deviation of the last a log returns (both per period, not annualised).
 #include <cmath>
 
-#include "tarvel/adapters.hpp"
 #include "tarvel/blocks/log_returns.hpp"
 #include "tarvel/blocks/shifted_moments.hpp"
 
 namespace tarvel {
 namespace {
 
-class VolatilityOfVolatility final : public CloseIndicator<VolatilityOfVolatility> {
+class VolatilityOfVolatility final : public ReturnIndicator<VolatilityOfVolatility> {
  public:
   VolatilityOfVolatility(std::size_t a, std::size_t b) : returns_(a), volatilities_(b) {}
 
-  std::optional<double> on_close(double x) noexcept {
-    if (!is_positive_price(x)) return std::nullopt;
-    std::optional<double> r = prices_.push(x);
-    if (!r) return std::nullopt;
-    returns_.push(*r);
+  std::optional<double> on_return(double r) noexcept {
+    returns_.push(r);
     if (!returns_.full()) return std::nullopt;
     volatilities_.push(std::sqrt(returns_.sample_variance()));
     if (!volatilities_.full()) return std::nullopt;
@@ -26,7 +22,6 @@ class VolatilityOfVolatility final : public CloseIndicator<VolatilityOfVolatilit
   std::size_t warmup_period() const noexcept override { return returns_.period() + volatilities_.period(); }
 
  private:
-  LogReturns prices_;
   ShiftedMoments returns_;
   ShiftedMoments volatilities_;
 };

@@ -5,6 +5,8 @@
 #include <limits>
 #include <optional>
 
+#include "tarvel/adapters.hpp"
+
 namespace tarvel {
 
 // A price whose logarithm is defined: positive and finite (NaN fails too).
@@ -24,6 +26,23 @@ class LogReturns {
  private:
   double previous_ = 0;
   bool has_previous_ = false;
+};
+
+// Base of the close indicators that work on log returns: a close that is not a positive finite price is
+// skipped, the first accepted close only sets the previous price, and every later one reaches the
+// derived class as D::on_return(ln(close / previous close)).
+template <class D>
+class ReturnIndicator : public CloseIndicator<D> {
+ public:
+  std::optional<double> on_close(double x) noexcept {
+    if (!is_positive_price(x)) return std::nullopt;
+    std::optional<double> r = prices_.push(x);
+    if (!r) return std::nullopt;
+    return static_cast<D*>(this)->on_return(*r);
+  }
+
+ private:
+  LogReturns prices_;
 };
 
 }  // namespace tarvel

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "tarvel/adapters.hpp"
 #include "tarvel/blocks/rolling_sum.hpp"
 #include "tarvel/records.hpp"
 
@@ -48,6 +49,23 @@ class RangeVolatility {
  private:
   RollingSum terms_;
   AnnualisedVolatility annualise_;
+};
+
+// Base of the range estimators: D::term(candle) is averaged by a RangeVolatility. Candles with a price at
+// or below zero have no logarithm and are skipped.
+template <class D>
+class RangeEstimator : public CandleIndicator<D> {
+ public:
+  RangeEstimator(std::size_t n, std::size_t periods_per_year) : vol_(n, periods_per_year) {}
+
+  std::optional<double> on_candle(const Candle& c) noexcept {
+    if (!has_positive_prices(c)) return std::nullopt;
+    return vol_.push(D::term(c));
+  }
+  std::size_t warmup_period() const noexcept override { return vol_.period(); }
+
+ private:
+  RangeVolatility vol_;
 };
 
 }  // namespace tarvel
