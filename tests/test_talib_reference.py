@@ -66,6 +66,28 @@ ROWS = [
     Row("Fama", (0.5, 0.05), "MAMA", kwargs={"fastlimit": 0.5, "slowlimit": 0.05}, pick=1, settle=600),
     Row("MidPoint", (14,), "MIDPOINT", kwargs={"timeperiod": 14}),
     Row("MidPrice", (14,), "MIDPRICE", inputs=("high", "low"), kwargs={"timeperiod": 14}),
+    # Volatility, dispersion and the linear-regression family.
+    Row("Variance", (20,), "VAR", kwargs={"timeperiod": 20, "nbdev": 1}),
+    Row("StdDev", (20,), "STDDEV", kwargs={"timeperiod": 20, "nbdev": 1}),
+    Row("StdDev", (2,), "STDDEV", kwargs={"timeperiod": 2, "nbdev": 1}),
+    Row("LinearRegression", (14,), "LINEARREG", kwargs={"timeperiod": 14}),
+    Row("LinRegSlope", (14,), "LINEARREG_SLOPE", kwargs={"timeperiod": 14}),
+    Row("LinRegIntercept", (14,), "LINEARREG_INTERCEPT", kwargs={"timeperiod": 14}),
+    Row("LinRegAngle", (14,), "LINEARREG_ANGLE", kwargs={"timeperiod": 14}),
+    Row("Tsf", (14,), "TSF", kwargs={"timeperiod": 14}),
+    Row("Tsf", (2,), "TSF", kwargs={"timeperiod": 2}),
+    # TA-Lib gives no true range for the first bar; ours is its high - low.
+    Row("TrueRange", (), "TRANGE", inputs=("high", "low", "close"), same_start=False),
+    # TA-Lib seeds with the mean of the true ranges of bars 2 .. n + 1, ours with bars 1 .. n (the first
+    # being high - low); Wilder's smoothing forgets the seed geometrically.
+    Row("Atr", (14,), "ATR", inputs=("high", "low", "close"), kwargs={"timeperiod": 14}, same_start=False,
+        settle=600),
+    Row("Natr", (14,), "NATR", inputs=("high", "low", "close"), kwargs={"timeperiod": 14}, same_start=False,
+        settle=600),
+    Row("AvgPrice", (), "AVGPRICE", inputs=("open", "high", "low", "close")),
+    Row("MedianPrice", (), "MEDPRICE", inputs=("high", "low")),
+    Row("TypicalPrice", (), "TYPPRICE", inputs=("high", "low", "close")),
+    Row("WeightedClose", (), "WCLPRICE", inputs=("high", "low", "close")),
 ]
 
 
