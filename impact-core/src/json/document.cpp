@@ -149,7 +149,10 @@ struct TapeBuilder {
   }
 
   bool String(const char* str, rapidjson::SizeType length, bool) {
-    if (has_lone_surrogate(str, length)) return stop("lone surrogate in hex escape");
+    // Validated raw UTF-8 holds no surrogates; only an escape can decode to one, and a string with
+    // escapes is shorter than its source (the closing quote was just read).
+    const std::size_t source = here() - 1 - static_cast<std::size_t>(str - doc.buffer_.data());
+    if (source != length && has_lone_surrogate(str, length)) return stop("lone surrogate in hex escape");
     Node& n = push(Kind::String);
     n.s = str;
     n.len = length;
@@ -199,7 +202,9 @@ bool Document::parse(std::string_view text) {
     return false;
   }
   buffer_.assign(text.data(), text.size());
-  nodes_.reserve(text.size() / 8 + 4);
+  // Typical market data needs one node per 7 to 8 bytes; reserving address space is cheap (pages are
+  // only claimed when written) and spares the copy of a regrowth.
+  nodes_.reserve(text.size() / 6 + 16);
   TrackedStream is(buffer_.data());
   TapeBuilder tb{*this, is, {}, {}, 0};
   tb.open.reserve(kMaxDepth);
