@@ -94,3 +94,21 @@ def test_the_handle_keeps_nothing_of_a_run():
     handle = Impact(json.dumps(spec()))
     cmd = json.dumps({"cmd": "run", "data": {"candles": [bar(0, 100, 100, 100, 100), bar(1, 100, 105, 95, 101)]}})
     assert handle.command(cmd) == handle.command(cmd)
+
+
+def test_decimal_texts_read_as_python_reads_them():
+    # Capital goes straight to "initial_capital": whatever text we send must come back as float(text).
+    import random
+
+    rng = random.Random(11)
+    texts = ["0.1", "1e-320", "2.2250738585072011e-308", "9007199254740993", "1.7976931348623157e308",
+             "0.30000000000000004", "123456789012345678901234567890e-10"]
+    for _ in range(1500):
+        mantissa = str(rng.randrange(1, 10**rng.randint(1, 25)))
+        point = rng.randint(0, len(mantissa))
+        texts.append(f"{mantissa[:point] or '0'}.{mantissa[point:] or '0'}e{rng.randint(-330, 280)}")
+    handle = Impact(json.dumps(spec()))
+    candles = json.dumps([bar(0, 1, 1, 1, 1)])
+    for text in texts:
+        out = json.loads(handle.command(f'{{"cmd":"run","data":{{"capital":{text},"candles":{candles}}}}}'))
+        assert out["report"]["initial_capital"] == float(text), text
