@@ -1,0 +1,335 @@
+"""Turning Python market data into the run-data JSON text the engine reads.
+
+Tables (candles, a reference series, derivatives observations) are read column by column from a
+pandas DataFrame, a numpy structured array, a dict of columns or a list of rows (dicts or
+positional lists), checked, and written in the engine's positional record form ([time, open, high,
+low, close, volume]), which is about half the text of the keyed form. The other series (books,
+trade prints) are written as given. orjson writes the text when it is installed; the standard
+library's json module otherwise.
+"""
+
+from __future__ import annotations
+
+import json
+import math
+from collections.abc import Mapping, Sequence
+from datetime import date, datetime, timezone
+from typing import Any, NamedTuple
+
+try:
+    import orjson as _orjson
+except ImportError:  # pragma: no cover - exercised by the fallback tests through the encoder switch
+    _orjson = None
+
+__all__ = ["Field", "CANDLE", "DERIVS", "Table", "read_table", "encode_table", "encode_value", "run_data_text",
+           "orjson_available"]
+
+_EPOCH = datetime(1970, 1, 1, tzinfo=timezone.utc)
+
+
+def orjson_available() -> bool:
+    return _orjson is not None
+
+
+class Field(NamedTuple):
+    name: str
+    is_time: bool
+    required: bool
+
+
+# Field order is the engine's positional order for the record.
+CANDLE = (Field("time", True, True), Field("open", False, True), Field("high", False, True),
+          Field("low", False, True), Field("close", False, True), Field("volume", False, False))
+DERIVS = tuple(Field(name, False, True) for name in (
+    "funding_rate", "mark_price", "index_price", "futures_price", "open_interest", "long_size", "short_size",
+    "taker_buy_volume", "taker_sell_volume", "long_liquidation", "short_liquidation")) + (
+    Field("timestamp", True, False),)
+
+
+class Table(NamedTuple):
+    """Checked columns of one series: times as int milliseconds, everything else as float."""
+
+    columns: dict[str, list]
+    rows: int
+
+
+# ---------------------------------------------------------------------------------------------
+# Times
+
+
+def _ms_from_object(value: Any, what: str, row: int) -> int:
+    if isinstance(value, bool):
+        raise TypeError(f"{what}: row {row}: a time cannot be a bool")
+    if isinstance(value, int):
+        return value
+    if isinstance(value, float):
+        if value.is_integer():
+            return int(value)
+        raise ValueError(f"{what}: row {row}: time {value!r} is not a whole number of milliseconds")
+    if isinstance(value, str):
+        text = value.strip()
+        try:
+            value = datetime.fromisoformat(text[:-1] + "+00:00" if text.endswith(("Z", "z")) else text)
+        except ValueError:
+            raise ValueError(f"{what}: row {row}: cannot read time {value!r}") from None
+    if isinstance(value, datetime):
+        if value.tzinfo is None:
+            value = value.replace(tzinfo=timezone.utc)
+        delta = value - _EPOCH
+        return (delta.days * 86_400 + delta.seconds) * 1000 + delta.microseconds // 1000
+    if isinstance(value, date):
+        return (value - _EPOCH.date()).days * 86_400_000
+    if type(value).__name__ == "datetime64":  # a numpy scalar
+        import numpy as np
+
+        if np.isnat(value):
+            raise ValueError(f"{what}: row {row}: time is missing (NaT)")
+        return int(value.astype("datetime64[ms]").astype(np.int64))
+    if hasattr(value, "__index__"):  # numpy integers
+        return value.__index__()
+    raise TypeError(f"{what}: row {row}: cannot use {type(value).__name__} as a time")
+
+
+def _is_pandas(obj: Any) -> bool:
+    return type(obj).__module__.startswith("pandas")
+
+
+def _times(column: Any, what: str) -> list[int]:
+    """Epoch milliseconds from datetimes (naive ones count as UTC) or from integers (taken as milliseconds)."""
+    if _is_pandas(column):
+        import pandas as pd
+
+        if isinstance(column.dtype, pd.DatetimeTZDtype):
+            column = pd.DatetimeIndex(column).tz_convert("UTC").tz_localize(None)
+        column = column.to_numpy()
+    if hasattr(column, "dtype") and hasattr(column, "astype"):
+        import numpy as np
+
+        column = np.asarray(column)
+        kind = column.dtype.kind
+        if kind == "M":
+            ms = column.astype("datetime64[ms]")
+            missing = np.isnat(ms)
+            if missing.any():
+                raise ValueError(f"{what}: row {int(missing.argmax())}: time is missing (NaT)")
+            return ms.astype(np.int64).tolist()
+        if kind in "iu":
+            return column.astype(np.int64).tolist()
+        if kind == "f":
+            bad = ~(np.isfinite(column) & (np.floor(column) == column))
+            if bad.any():
+                row = int(bad.argmax())
+                raise ValueError(f"{what}: row {row}: time {column[row]!r} is not a whole number of milliseconds")
+            return column.astype(np.int64).tolist()
+        column = column.tolist()
+    out = list(column)
+    if all(type(v) is int for v in out):
+        return out
+    return [_ms_from_object(v, what, row) for row, v in enumerate(out)]
+
+
+# ---------------------------------------------------------------------------------------------
+# Numbers
+
+
+def _numbers(column: Any, what: str) -> list[float]:
+    if hasattr(column, "dtype") and hasattr(column, "astype"):
+        import numpy as np
+
+        try:
+            if _is_pandas(column):
+                values = column.to_numpy(dtype=np.float64, na_value=np.nan)
+            else:
+                values = np.asarray(column, dtype=np.float64)
+        except (TypeError, ValueError):
+            raise TypeError(f"{what}: the column holds values that are not numbers") from None
+        bad = ~np.isfinite(values)
+        if bad.any():
+            row = int(bad.argmax())
+            raise ValueError(f"{what}: row {row}: {values[row]!r} is not a finite number (JSON has no NaN or infinity;"
+                             f" drop or fill the row)")
+        return values.tolist()
+    try:
+        values = [float(v) for v in column]
+    except (TypeError, ValueError):
+        raise TypeError(f"{what}: the column holds values that are not numbers") from None
+    if not all(map(math.isfinite, values)):
+        row = next(i for i, v in enumerate(values) if not math.isfinite(v))
+        raise ValueError(f"{what}: row {row}: {values[row]!r} is not a finite number (JSON has no NaN or infinity;"
+                         f" drop or fill the row)")
+    return values
+
+
+# ---------------------------------------------------------------------------------------------
+# Tables
+
+
+def _lookup(names: Sequence[Any], what: str) -> dict[str, Any]:
+    """Lower-cased name -> the name as given; two names that differ only in case are ambiguous."""
+    found: dict[str, Any] = {}
+    for name in names:
+        if not isinstance(name, str):
+            continue
+        key = name.lower()
+        if key in found:
+            raise ValueError(f"{what}: columns {found[key]!r} and {name!r} differ only in case")
+        found[key] = name
+    return found
+
+
+def _missing(field: Field, what: str, have: Sequence[Any]) -> Exception:
+    shown = ", ".join(repr(h) for h in have) or "none"
+    return KeyError(f"{what}: no {field.name!r} column (columns: {shown})")
+
+
+def _columns_from_frame(frame: Any, fields: Sequence[Field], what: str) -> dict[str, Any]:
+    import pandas as pd
+
+    names = _lookup(list(frame.columns), what)
+    columns: dict[str, Any] = {}
+    for field in fields:
+        if field.name in names:
+            columns[field.name] = frame[names[field.name]]
+        elif field.is_time and isinstance(frame.index, pd.DatetimeIndex):
+            columns[field.name] = frame.index
+        elif field.required:
+            if field.is_time:
+                raise KeyError(f"{what}: needs a DatetimeIndex or a {field.name!r} column")
+            raise _missing(field, what, list(frame.columns))
+    return columns
+
+
+def _columns_from_records(rows: Sequence[Any], fields: Sequence[Field], what: str) -> dict[str, Any]:
+    first = rows[0]
+    if isinstance(first, Mapping):
+        names = _lookup(list(first.keys()), what)
+        columns: dict[str, Any] = {}
+        for field in fields:
+            if field.name in names:
+                key = names[field.name]
+                try:
+                    columns[field.name] = [row[key] for row in rows]
+                except KeyError:
+                    row = next(i for i, r in enumerate(rows) if key not in r)
+                    raise KeyError(f"{what}: row {row} has no {key!r}") from None
+                except TypeError:
+                    row = next(i for i, r in enumerate(rows) if not isinstance(r, Mapping))
+                    raise TypeError(f"{what}: row {row} is not a mapping like row 0") from None
+            elif field.required:
+                raise _missing(field, what, list(first.keys()))
+        return columns
+    if isinstance(first, Sequence) and not isinstance(first, (str, bytes)):
+        # Positional rows in record order; trailing optional values may be left out.
+        width = len(first)
+        needed = sum(f.required for f in fields)
+        if not needed <= width <= len(fields):
+            raise ValueError(f"{what}: row 0 has {width} values; expected {needed} to {len(fields)} "
+                             f"({', '.join(f.name for f in fields)})")
+        if any(len(row) != width for row in rows):
+            row = next(i for i, r in enumerate(rows) if len(r) != width)
+            raise ValueError(f"{what}: row {row} has {len(rows[row])} values, row 0 has {width}")
+        return {field.name: column for field, column in zip(fields, zip(*rows))}
+    raise TypeError(f"{what}: rows must be mappings or sequences, not {type(first).__name__}")
+
+
+def read_table(data: Any, fields: Sequence[Field], what: str) -> Table:
+    """Checked columns from a DataFrame, a structured array, a dict of columns or a list of rows."""
+    if _is_pandas(data) and hasattr(data, "columns"):
+        raw = _columns_from_frame(data, fields, what)
+    elif getattr(getattr(data, "dtype", None), "names", None):
+        names = _lookup(list(data.dtype.names), what)
+        raw = {}
+        for field in fields:
+            if field.name in names:
+                raw[field.name] = data[names[field.name]]
+            elif field.required:
+                raise _missing(field, what, list(data.dtype.names))
+    elif isinstance(data, Mapping):
+        names = _lookup(list(data.keys()), what)
+        raw = {}
+        for field in fields:
+            if field.name in names:
+                raw[field.name] = data[names[field.name]]
+            elif field.required:
+                raise _missing(field, what, list(data.keys()))
+    elif isinstance(data, Sequence) and not isinstance(data, (str, bytes)):
+        raw = _columns_from_records(data, fields, what) if len(data) else {f.name: [] for f in fields if f.required}
+    elif hasattr(data, "dtype"):
+        raise TypeError(f"{what}: a numpy array needs named fields (a structured array), "
+                        f"e.g. dtype=[('time', 'datetime64[ms]'), ('open', 'f8'), ...]")
+    else:
+        raise TypeError(f"{what}: expected a pandas DataFrame, a numpy structured array, a dict of columns "
+                        f"or a list of rows, not {type(data).__name__}")
+
+    columns: dict[str, list] = {}
+    rows = -1
+    for field in fields:
+        if field.name not in raw:
+            continue
+        label = f"{what}.{field.name}"
+        column = _times(raw[field.name], label) if field.is_time else _numbers(raw[field.name], label)
+        if rows >= 0 and len(column) != rows:
+            raise ValueError(f"{what}: column {field.name!r} has {len(column)} values, "
+                             f"{next(iter(columns))!r} has {rows}")
+        rows = len(column)
+        columns[field.name] = column
+    return Table(columns, max(rows, 0))
+
+
+# ---------------------------------------------------------------------------------------------
+# Writing
+
+
+def _default(value: Any) -> Any:
+    """What json/orjson cannot write by themselves: numpy values and datetimes (as epoch milliseconds)."""
+    if isinstance(value, (datetime, date)) or type(value).__name__ == "datetime64":
+        return _ms_from_object(value, "value", 0)
+    if hasattr(value, "tolist"):  # numpy arrays and scalars
+        return value.tolist()
+    if _is_pandas(value) and hasattr(value, "to_dict"):
+        return value.to_dict(orient="records") if hasattr(value, "columns") else value.tolist()
+    raise TypeError(f"cannot write {type(value).__name__} as JSON")
+
+
+def encode_value(value: Any, use_orjson: bool | None = None) -> str:
+    """Compact JSON text for any JSON-like value (dicts, lists, numbers, numpy arrays, datetimes)."""
+    if _orjson is not None and use_orjson is not False:
+        return _orjson.dumps(value, default=_default,
+                             option=_orjson.OPT_SERIALIZE_NUMPY | _orjson.OPT_PASSTHROUGH_DATETIME).decode()
+    return json.dumps(value, default=_default, separators=(",", ":"), ensure_ascii=False)
+
+
+def encode_table(table: Table, fields: Sequence[Field], use_orjson: bool | None = None) -> str:
+    """The table's rows in positional record form: [[v0, v1, ...], ...]."""
+    # Optional fields are trailing ones, so the present columns are a prefix of the record.
+    present = [table.columns[f.name] for f in fields if f.name in table.columns]
+    rows = list(zip(*present))
+    if _orjson is not None and use_orjson is not False:
+        return _orjson.dumps(rows).decode()
+    return json.dumps(rows, separators=(",", ":"), allow_nan=False)
+
+
+def _number_text(value: float, what: str) -> str:
+    try:
+        number = float(value)
+    except (TypeError, ValueError):
+        raise TypeError(f"{what} must be a number, not {type(value).__name__}") from None
+    if not math.isfinite(number):
+        raise ValueError(f"{what} must be finite, not {number!r}")
+    return repr(number)
+
+
+def run_data_text(candles: Table, capital: float, *, books: Any = None, trades: Any = None, derivs: Table | None = None,
+                  reference: Table | None = None, use_orjson: bool | None = None) -> str:
+    """The run-data object as JSON text, keys in the engine's declaration order."""
+    parts = ['{"candles":', encode_table(candles, CANDLE, use_orjson), ',"capital":', _number_text(capital, "capital")]
+    if books is not None:
+        parts += [',"books":', encode_value(books, use_orjson)]
+    if reference is not None:
+        parts += [',"reference":', encode_table(reference, CANDLE, use_orjson)]
+    if derivs is not None:
+        parts += [',"derivs":', encode_table(derivs, DERIVS, use_orjson)]
+    if trades is not None:
+        parts += [',"trades":', encode_value(trades, use_orjson)]
+    parts.append("}")
+    return "".join(parts)

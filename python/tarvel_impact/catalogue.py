@@ -1,0 +1,69 @@
+"""The indicator types the engine knows: feed, parameter signature, named outputs, and whether a type
+is built into this installation.
+
+The list is generated from the native catalogue when the package is built, so it always matches
+what the engine accepts in a specification's "indicators".
+"""
+
+from __future__ import annotations
+
+import re
+from typing import NamedTuple
+
+__all__ = ["IndicatorType", "PARAMETER_KINDS", "indicator_types", "indicator_type"]
+
+# Signature letters: one per leading parameter.
+PARAMETER_KINDS = {
+    "C": "count (a positive integer)",
+    "R": "real (a finite number)",
+    "S": "signed 32-bit integer",
+    "U": "unsigned 32-bit integer",
+}
+
+
+def _snake(name: str) -> str:
+    return re.sub(r"(?<!^)(?=[A-Z])", "_", name).lower()
+
+
+class IndicatorType(NamedTuple):
+    name: str
+    """The type name written in a specification's "type"."""
+    feed: str
+    """The input the type consumes, as written in "feed": kline, trade, orderbook, trade_quote, derivatives, cross_section."""
+    signature: str
+    """One letter per leading parameter (see PARAMETER_KINDS); empty when the type reads no parameters."""
+    family: str
+    outputs: tuple[str, ...]
+    """Named outputs of a multi-output type, the first being the primary value; empty otherwise."""
+    built: bool
+    """Whether this installation can build the type (others answer "unknown indicator type")."""
+
+    @property
+    def parameters(self) -> tuple[str, ...]:
+        """The kinds of the leading parameters, in order."""
+        return tuple(PARAMETER_KINDS[letter].split(" (")[0] for letter in self.signature)
+
+
+_TYPES: tuple[IndicatorType, ...] | None = None
+
+
+def indicator_types() -> tuple[IndicatorType, ...]:
+    """Every indicator type of the catalogue, in byte order of the names."""
+    global _TYPES
+    if _TYPES is None:
+        try:
+            from . import _catalogue
+        except ImportError:
+            raise ImportError("tarvel_impact._catalogue is missing: it is generated when the package is built; "
+                              "install the package (pip install .) rather than importing the source tree") from None
+        _TYPES = tuple(IndicatorType(name, _snake(feed), signature, _snake(family), tuple(outputs), name in _catalogue.BUILT)
+                       for name, feed, signature, family, outputs in _catalogue.TYPES)
+    return _TYPES
+
+
+def indicator_type(name: str) -> IndicatorType:
+    """The catalogue entry of one type (exact name); KeyError when there is none."""
+    for entry in indicator_types():
+        if entry.name == name:
+            return entry
+    raise KeyError(f"no indicator type {name!r}")
