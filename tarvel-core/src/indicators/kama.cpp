@@ -26,7 +26,8 @@ class Kama final : public CloseIndicator<Kama> {
     const double volatility = volatility_.sum();
     // The change never exceeds the path length; the bound only absorbs rounding in the running sum.
     const double er = volatility > 0 ? std::min(std::fabs(x - closes_.oldest()) / volatility, 1.0) : 0.0;
-    const double sc = (er * sc_span_ + slow_sc_) * (er * sc_span_ + slow_sc_);
+    const double root = er * sc_span_ + slow_sc_;
+    const double sc = root * root;
     const double prev = started_ ? value_ : closes_.oldest();
     started_ = true;
     value_ = prev + sc * (x - prev);
