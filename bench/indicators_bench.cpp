@@ -16,6 +16,7 @@
 
 #include "tarvel/catalogue.hpp"
 #include "tarvel/registry.hpp"
+#include "support.hpp"  // walk_params, shared with the catalogue test
 
 namespace {
 
@@ -23,16 +24,6 @@ using namespace tarvel;
 
 constexpr std::size_t kBars = 1'000'000;
 constexpr std::size_t kPool = 1024;  // distinct trade lists, books and ticks, reused in turn
-
-std::vector<double> default_params(const TypeInfo& t) {
-  static const std::map<std::string_view, std::vector<double>> own = {
-      {"Kama", {10, 2, 30}},
-  };
-  if (auto it = own.find(t.name); it != own.end()) return it->second;
-  std::vector<double> p;
-  for (char c : t.signature) p.push_back(c == kCount ? 4 : c == kReal ? 0.5 : c == kSigned ? 0 : 1);
-  return p;
-}
 
 // A random walk of valid candles with every optional input present.
 struct Bars {
@@ -84,7 +75,7 @@ const Bars& bars() {
 
 void run(benchmark::State& state, const TypeInfo* type) {
   const Bars& b = bars();
-  const std::vector<double> params = default_params(*type);
+  const std::vector<double> params = testing::walk_params(*type);
   std::size_t values = 0;
   for (auto _ : state) {
     state.PauseTiming();

@@ -20,22 +20,13 @@
 #include "tarvel/blocks/true_range.hpp"
 #include "tarvel/blocks/weighted_window.hpp"
 #include "tarvel/blocks/wilder.hpp"
+#include "support.hpp"
 
 namespace tarvel {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-// Random walk around `level`, so that moments and sums see realistic magnitudes.
-std::vector<double> random_walk(std::size_t count, double level, unsigned seed) {
-  std::mt19937_64 gen(seed);
-  std::normal_distribution<double> step(0.0, 1.0);
-  std::vector<double> out;
-  double x = level;
-  for (std::size_t i = 0; i < count; ++i) out.push_back(x += step(gen));
-  return out;
-}
 
 // Small integers, to get many ties.
 std::vector<double> random_ties(std::size_t count, unsigned seed) {
@@ -199,7 +190,7 @@ TEST(SeededEma, SeedsWithTheMeanThenSmooths) {
 }
 
 TEST(SeededEma, MatchesTheRecurrence) {
-  const std::vector<double> xs = random_walk(300, 100, 1);
+  const std::vector<double> xs = testing::random_walk(300, 100, 1);
   const std::size_t n = 10;
   SeededEma e(n);
   const double alpha = 2.0 / (n + 1);
@@ -217,7 +208,7 @@ TEST(SeededEma, MatchesTheRecurrence) {
 }
 
 TEST(Wilder, AverageAndSumMatchTheirRecurrences) {
-  const std::vector<double> xs = random_walk(200, 5, 2);
+  const std::vector<double> xs = testing::random_walk(200, 5, 2);
   const std::size_t n = 14;
   WilderAverage avg(n);
   WilderSum sum(n);
@@ -243,7 +234,7 @@ TEST(Wilder, AverageAndSumMatchTheirRecurrences) {
 }
 
 TEST(WeightedWindow, MatchesDirectWeightingOverManyPasses) {
-  const std::vector<double> xs = random_walk(2000, 1e4, 3);
+  const std::vector<double> xs = testing::random_walk(2000, 1e4, 3);
   for (std::size_t n : {1u, 2u, 9u}) {
     SCOPED_TRACE(n);
     WeightedWindow w(n);
@@ -265,7 +256,7 @@ TEST(WeightedWindow, MatchesDirectWeightingOverManyPasses) {
 
 TEST(ShiftedMoments, MatchTwoPassMomentsFarFromZero) {
   // A level of 1e8 with unit steps: the naive sum-of-squares formula would lose most digits here.
-  const std::vector<double> xs = random_walk(1000, 1e8, 4);
+  const std::vector<double> xs = testing::random_walk(1000, 1e8, 4);
   for (std::size_t n : {2u, 20u}) {
     SCOPED_TRACE(n);
     ShiftedMoments m(n);
@@ -294,7 +285,7 @@ TEST(ShiftedMoments, ConstantWindowHasZeroVariance) {
 }
 
 TEST(RegressionWindow, MatchesDirectLeastSquares) {
-  const std::vector<double> xs = random_walk(600, 1e5, 5);
+  const std::vector<double> xs = testing::random_walk(600, 1e5, 5);
   for (std::size_t n : {2u, 3u, 14u}) {
     SCOPED_TRACE(n);
     RegressionWindow r(n);

@@ -11,6 +11,7 @@
 
 #include "catalogue_table.hpp"
 #include "tarvel/registry.hpp"
+#include "support.hpp"
 
 namespace tarvel {
 namespace {
@@ -142,23 +143,6 @@ TEST(Catalogue, OutputsOfTakesItsNamesFromTheCatalogue) {
   EXPECT_EQ(out.view()[2], (Output{"lower", 1}));
 }
 
-// Parameters for building a type in the walk below: by default 4 for counts, 0.5 for reals, 0 for signed
-// and 1 for unsigned. A type whose family ranges exclude these gets its own row here.
-std::vector<double> walk_params(const TypeInfo& t) {
-  static const std::map<std::string_view, std::vector<double>> overrides = {
-      {"Kama", {10, 2, 30}},
-      {"Autocorrelation", {4, 1}},
-      {"AverageDailyRange", {1, 0}},  // the walk spans a single calendar day
-      {"Garch11", {0.5, 0.2, 0.3}},
-      {"HurstExponent", {16, 4}},
-      {"SampleEntropy", {20, 2, 0.5}},
-  };
-  if (auto it = overrides.find(t.name); it != overrides.end()) return it->second;
-  std::vector<double> p;
-  for (char c : t.signature) p.push_back(c == kCount ? 4 : c == kReal ? 0.5 : c == kSigned ? 0 : 1);
-  return p;
-}
-
 // Valid bars with every optional input present, the price drifting up and down.
 struct Bars {
   std::vector<Candle> candles;
@@ -196,7 +180,7 @@ TEST(Catalogue, EveryBuiltTypeBuildsAndPublishesItsOutputs) {
   for (const TypeInfo& t : catalogue()) {
     if (!is_built(t.name)) continue;
     SCOPED_TRACE(std::string(t.name));
-    const std::vector<double> params = walk_params(t);
+    const std::vector<double> params = testing::walk_params(t);
     Created made = create_indicator(t.name, params);
     ASSERT_TRUE(made) << made.error().display();
     Indicator& ind = **made;

@@ -16,6 +16,7 @@
 #include "tarvel/blocks/calendar.hpp"
 #include "tarvel/blocks/shifted_moments.hpp"
 #include "tarvel/registry.hpp"
+#include "support.hpp"
 
 namespace tarvel {
 namespace {
@@ -294,18 +295,8 @@ TEST(Volatility, ConstructionErrors) {
   }
 }
 
-// Random walk far from zero, so that running sums would lose digits without their shift.
-std::vector<double> random_walk(std::size_t count, double level, unsigned seed) {
-  std::mt19937_64 gen(seed);
-  std::normal_distribution<double> step(0.0, 1.0);
-  std::vector<double> out;
-  double x = level;
-  for (std::size_t i = 0; i < count; ++i) out.push_back(x += step(gen));
-  return out;
-}
-
 TEST(ShiftedPowerSums, CentralMomentsMatchTwoPassOverManyResums) {
-  const std::vector<double> xs = random_walk(500, 1e6, 7);
+  const std::vector<double> xs = testing::random_walk(500, 1e6, 7);
   const std::size_t n = 9;
   ShiftedPowerSums<4> m(n);
   for (std::size_t i = 0; i < xs.size(); ++i) {
@@ -329,7 +320,7 @@ TEST(ShiftedPowerSums, CentralMomentsMatchTwoPassOverManyResums) {
 // Windows recomputed from their definitions on every bar, for the members whose update is incremental
 // or whose search is clever.
 TEST(Volatility, MatchDirectRecomputationOnARandomWalk) {
-  const std::vector<double> xs = random_walk(300, 1e4, 11);
+  const std::vector<double> xs = testing::random_walk(300, 1e4, 11);
   const std::size_t n = 12;
   std::unique_ptr<Indicator> acf = make("Autocorrelation", {static_cast<double>(n), 3});
   std::unique_ptr<Indicator> mad = make("MedianAbsoluteDeviation", {static_cast<double>(n)});
