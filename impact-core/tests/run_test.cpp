@@ -486,3 +486,22 @@ TEST(Run, WarmupIndicatorsAndTheEnd) {
   EXPECT_EQ(r->trades.at(0).exit_price, 110);
   EXPECT_EQ(r->symbol, "X");
 }
+
+TEST(Run, NamedOutputsAreValuesOfTheirOwn) {
+  // A two-output type publishes "m" and "m.mama", "m.fama" on the same bars; other names stay absent.
+  const auto close_fill = s("execution", R"({"fill_timing": "close"})");
+  const auto mama = s("indicators", R"({"m": {"type": "Mama", "params": [0.5, 0.05]}})");
+  const std::string data = data_json(ramp(120));
+  const auto first_entry = [&](const std::string& entry) -> std::optional<std::int64_t> {
+    const auto r = run({close_fill, mama, s("warmup", "0"), s("entry", entry)}, data);
+    EXPECT_TRUE(r);
+    if (!r || r->trades.empty()) return std::nullopt;
+    return r->trades[0].entry_time;
+  };
+  const auto primary = first_entry(R"({"gt": ["m", -1e300]})");
+  ASSERT_TRUE(primary);
+  EXPECT_EQ(first_entry(R"({"gt": ["m.mama", -1e300]})"), primary);
+  EXPECT_EQ(first_entry(R"({"gt": ["m.fama", -1e300]})"), primary);
+  EXPECT_EQ(first_entry(R"({"eq": ["m", "m.mama"]})"), primary);
+  EXPECT_EQ(first_entry(R"({"gt": ["m.signal", -1e300]})"), std::nullopt);
+}
