@@ -172,6 +172,8 @@ PyObject* impact_command(PyObject* self, PyObject* args, PyObject* kwargs) noexc
   if (!utf8_argument(arg, "command()", "cmd_json", text)) return nullptr;
   try {
     std::string response = handle.session.command(text);
+    // Only a command that could not even build its error text answers nothing.
+    if (response.empty()) return PyErr_NoMemory();
     return PyUnicode_DecodeUTF8(response.data(), static_cast<Py_ssize_t>(response.size()), "replace");
   } catch (...) {
     return raise_from_current_exception();
