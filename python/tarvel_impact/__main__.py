@@ -1,111 +1,200 @@
-"""Command line: `python -m tarvel_impact demo` and `python -m tarvel_impact run SPEC.json DATA.json`."""
+"""Command line: `tarvel-impact run`, `demo` and `indicators` (also `python -m tarvel_impact ...`).
+
+Exit codes: 0 success; 1 a file could not be read or written, or an optional dependency is missing;
+2 bad command-line usage; 3 to 6 the engine refused the run: 3 parse, 4 bad spec, 5 data, 6 backtest.
+"""
 
 from __future__ import annotations
 
 import argparse
 import json
+import os
 import sys
 import time
-from datetime import datetime, timezone
 from importlib import resources
 from pathlib import Path
+from typing import Any
 
 from . import __version__
+from ._serialise import encode_value
 from ._tarvel_impact import Impact
-from .sample import sample_data
+from .catalogue import PARAMETER_KINDS, indicator_types
+from .errors import TarvelError, error_from_message
+from .report import Report
+
+EXIT_OK, EXIT_IO, EXIT_USAGE = 0, 1, 2
+EXIT_BY_KIND = {"parse": 3, "bad_spec": 4, "data": 5, "backtest": 6}
 
 
 def _sample_spec_text() -> str:
     return resources.files(__package__).joinpath("data/sma_crossover.json").read_text(encoding="utf-8")
 
 
-def _fmt(value) -> str:
-    if value is None:
-        return "inf"
-    if isinstance(value, int):
-        return f"{value:,}"
-    return f"{value:,.4f}"
+def _fail(message: str, code: int) -> int:
+    print(f"error: {message}", file=sys.stderr)
+    return code
 
 
-def _when(ms: int) -> str:
-    return datetime.fromtimestamp(ms / 1000, tz=timezone.utc).strftime("%Y-%m-%d %H:%M")
+def _refused(error: TarvelError) -> int:
+    return _fail(str(error), EXIT_BY_KIND.get(error.kind, EXIT_IO))
 
 
-def _summary(report: dict, impact: dict, bars: int, seconds: float) -> str:
-    r = report
-    m = r["metrics"]
-    lines = [f"{r['symbol']} {r['timeframe']}: {bars:,} bars in {seconds * 1000:.1f} ms", ""]
-    rows = [("pnl", m["pnl"]), ("return_pct", m["return_pct"]), ("sharpe (per bar)", m["sharpe"]),
-            ("sortino (per bar)", m["sortino"]), ("calmar", m["calmar"]), ("max_drawdown %", m["max_drawdown"]),
-            ("win_rate %", m["win_rate"]), ("profit_factor", m["profit_factor"]), ("num_trades", m["num_trades"]),
-            ("fees_paid", r["fees_paid"]), ("initial_capital", r["initial_capital"])]
-    lines.append(f"{'metric':<24}{'value':>18}")
-    lines += [f"{name:<24}{_fmt(v):>18}" for name, v in rows]
-    lines += ["", f"{'impact':<24}{'value':>18}"]
-    lines += [f"{name:<24}{_fmt(v):>18}" for name, v in impact.items()]
-    trades = r["trades"]
-    if trades:
-        lines += ["", f"first trades of {len(trades)}:",
-                  f"{'entry (UTC)':<16} {'exit (UTC)':<16} {'qty':>12} {'entry':>12} {'exit':>12} {'pnl':>12}  reason"]
-        for t in trades[:5]:
-            lines.append(f"{_when(t['entry_time']):<16} {_when(t['exit_time']):<16} {t['qty']:>12.4f} {t['entry_price']:>12.2f} "
-                         f"{t['exit_price']:>12.2f} {t['pnl']:>12.2f}  {t['reason']}")
-    return "\n".join(lines)
+def _read(path: str, what: str) -> str:
+    try:
+        return Path(path).read_text(encoding="utf-8")
+    except (OSError, UnicodeDecodeError) as e:
+        raise OSError(f"cannot read {what} {path}: {e.strerror if isinstance(e, OSError) and e.strerror else e}") from None
 
 
-def _run(spec_text: str, data_text: str, json_out: str | None) -> int:
+def _loads_or_none(text: str) -> Any:
+    try:
+        return json.loads(text)
+    except ValueError:
+        return None
+
+
+def _finish(report: Report, seconds: float, json_out: str | None, html_out: str | None) -> int:
+    print(report.summary())
+    print(f"\nengine time {seconds * 1000:.1f} ms")
+    try:
+        if json_out:
+            Path(json_out).write_text(report.json, encoding="utf-8")
+            print(f"wrote {json_out}")
+        if html_out:
+            report.to_html(html_out)
+            print(f"wrote {html_out}")
+    except ImportError as e:
+        return _fail(str(e), EXIT_IO)
+    except OSError as e:
+        return _fail(f"cannot write {e.filename}: {e.strerror}", EXIT_IO)
+    return EXIT_OK
+
+
+def _run_texts(spec_text: str, data_text: str, *, data_name: str, json_out: str | None,
+               html_out: str | None) -> int:
+    """Run spec and data given as JSON texts; the data go to the engine unparsed unless the HTML
+    report needs the candles."""
     try:
         handle = Impact(spec_text)
     except ValueError as e:
-        print(f"error: {e}", file=sys.stderr)
-        return 2
+        return _refused(error_from_message(str(e)))
     start = time.perf_counter()
     response = handle.command('{"cmd":"run","data":' + data_text + "}")
     seconds = time.perf_counter() - start
-    out = json.loads(response)
-    if "report" not in out:
-        print(f"error: {out.get('error')}", file=sys.stderr)
-        return 1
-    if json_out:
-        Path(json_out).write_text(response, encoding="utf-8")
-    bars = len(out["report"]["equity"])
-    print(_summary(out["report"], out["impact_stats"], bars, seconds))
-    return 0
+    if response.startswith('{"ok":false'):
+        error = error_from_message(json.loads(response)["error"], response)
+        if error.kind == "parse":
+            try:  # a syntax error: say where in the data file, not in the command around it
+                json.loads(data_text)
+            except ValueError as e:
+                error.message = f"{data_name}: {e}"
+        return _refused(error)
+    data = _loads_or_none(data_text) if html_out else None
+    candles = data.get("candles") if isinstance(data, dict) else None
+    books = data.get("books") if isinstance(data, dict) else None
+    try:
+        report = Report.from_json(response, spec=_loads_or_none(spec_text), candles=candles, books=books)
+    except (TypeError, ValueError, KeyError):
+        report = Report(response, spec=_loads_or_none(spec_text))  # candles the charts cannot use
+    return _finish(report, seconds, json_out, html_out)
 
 
-def _demo(args) -> int:
+def _cmd_run(args: argparse.Namespace) -> int:
+    try:
+        spec_text = _read(args.spec, "specification")
+        data_text = _read(args.data, "data")
+    except OSError as e:
+        return _fail(str(e), EXIT_IO)
+    return _run_texts(spec_text, data_text, data_name=args.data, json_out=args.json, html_out=args.html)
+
+
+def _cmd_demo(args: argparse.Namespace) -> int:
+    from .sample import sample_data
+
+    if args.bars < 1:
+        return _fail("--bars must be at least 1", EXIT_USAGE)
     spec_text = _sample_spec_text()
     data = sample_data(bars=args.bars)
-    data_text = json.dumps(data, separators=(",", ":"))
+    data_text = encode_value(data)
     if args.out:
         out = Path(args.out)
-        out.mkdir(parents=True, exist_ok=True)
-        (out / "spec.json").write_text(spec_text, encoding="utf-8")
-        (out / "data.json").write_text(data_text, encoding="utf-8")
+        try:
+            out.mkdir(parents=True, exist_ok=True)
+            (out / "spec.json").write_text(spec_text, encoding="utf-8")
+            (out / "data.json").write_text(data_text, encoding="utf-8")
+        except OSError as e:
+            return _fail(f"cannot write into {out}: {e.strerror}", EXIT_IO)
         print(f"wrote {out / 'spec.json'} and {out / 'data.json'}; run them with:\n"
               f"  python -m tarvel_impact run {out / 'spec.json'} {out / 'data.json'}\n")
     print(f"tarvel-impact {__version__}: SMA(10/50) crossover over a 200-bar EMA trend filter, "
           f"10-level order-book walk, {len(data['candles']):,} generated bars with books, prints and funding\n")
-    return _run(spec_text, data_text, args.json)
+    return _run_texts(spec_text, data_text, data_name="sample data", json_out=args.json, html_out=args.html)
 
 
-def main(argv: list[str] | None = None) -> int:
+def _cmd_indicators(args: argparse.Namespace) -> int:
+    types = [t for t in indicator_types()
+             if (args.name is None or args.name.lower() in t.name.lower())
+             and (args.feed is None or t.feed == args.feed)
+             and (not args.built or t.built)]
+    if args.json:
+        print(json.dumps([{**t._asdict(), "outputs": list(t.outputs), "parameters": list(t.parameters)}
+                          for t in types], indent=1))
+        return EXIT_OK
+    rows = [(t.name, t.feed, " ".join(t.signature) or "-", ", ".join(t.outputs) or "-", "yes" if t.built else "no")
+            for t in types]
+    head = ("type", "feed", "params", "outputs", "built")
+    widths = [max([len(h)] + [len(r[i]) for r in rows]) for i, h in enumerate(head[:3])]
+    fmt = f"{{:<{widths[0]}}}  {{:<{widths[1]}}}  {{:<{widths[2]}}}  {{:<5}}  {{}}"
+    print(fmt.format(head[0], head[1], head[2], head[4], head[3]))
+    for r in rows:
+        print(fmt.format(r[0], r[1], r[2], r[4], r[3]))
+    built = sum(t.built for t in types)
+    print(f"\n{len(types)} types, {built} built. Parameters are positional numbers, one letter each: "
+          + "; ".join(f"{letter} {name}, {text}" for letter, (name, text) in PARAMETER_KINDS.items()) + ".")
+    return EXIT_OK
+
+
+def _parser() -> argparse.ArgumentParser:
     parser = argparse.ArgumentParser(prog="tarvel-impact", description="Market-impact backtests from JSON.")
-    sub = parser.add_subparsers(dest="command", required=True)
+    parser.add_argument("--version", action="version", version=f"tarvel-impact {__version__}")
+    sub = parser.add_subparsers(dest="command", required=True, metavar="{run,demo,indicators}")
+
+    run = sub.add_parser("run", help="run SPEC.json over DATA.json and print a summary")
+    run.add_argument("spec", metavar="SPEC.json", help="the strategy and impact specification")
+    run.add_argument("data", metavar="DATA.json", help="the run data: candles, and optionally books, trades, derivs, "
+                                                       "reference and capital")
+    run.add_argument("--json", metavar="OUT", help="write the report text to this file")
+    run.add_argument("--html", metavar="OUT", help="write the HTML report to this file (needs plotly)")
+    run.set_defaults(handler=_cmd_run)
+
     demo = sub.add_parser("demo", help="run the sample strategy on generated sample data")
     demo.add_argument("--bars", type=int, default=3000, help="number of hourly bars to generate")
     demo.add_argument("--out", help="also write the sample spec.json and data.json into this directory")
-    demo.add_argument("--json", help="write the report text to this file")
-    run = sub.add_parser("run", help="run SPEC.json over DATA.json and print a summary")
-    run.add_argument("spec")
-    run.add_argument("data")
-    run.add_argument("--json", help="write the report text to this file")
-    args = parser.parse_args(argv)
-    if args.command == "demo":
-        return _demo(args)
-    spec_text = Path(args.spec).read_text(encoding="utf-8")
-    data_text = Path(args.data).read_text(encoding="utf-8")
-    return _run(spec_text, data_text, args.json)
+    demo.add_argument("--json", metavar="OUT", help="write the report text to this file")
+    demo.add_argument("--html", metavar="OUT", help="write the HTML report to this file (needs plotly)")
+    demo.set_defaults(handler=_cmd_demo)
+
+    try:
+        feeds: list[str] | None = sorted({t.feed for t in indicator_types()})
+    except ImportError:  # a source tree without the generated catalogue; `indicators` says so when run
+        feeds = None
+    ind = sub.add_parser("indicators", help="list the indicator types: feed, parameters, outputs, whether built")
+    ind.add_argument("name", nargs="?", help="show only types whose name contains this text (any case)")
+    ind.add_argument("--feed", choices=feeds, help="show only types of this feed")
+    ind.add_argument("--built", action="store_true", help="show only the types built into this installation")
+    ind.add_argument("--json", action="store_true", help="print the list as JSON")
+    ind.set_defaults(handler=_cmd_indicators)
+    return parser
+
+
+def main(argv: list[str] | None = None) -> int:
+    args = _parser().parse_args(argv)
+    try:
+        return args.handler(args)
+    except BrokenPipeError:  # e.g. `tarvel-impact indicators | head`
+        devnull = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(devnull, sys.stdout.fileno())
+        return EXIT_OK
 
 
 if __name__ == "__main__":

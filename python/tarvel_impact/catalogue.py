@@ -12,12 +12,12 @@ from typing import NamedTuple
 
 __all__ = ["IndicatorType", "PARAMETER_KINDS", "indicator_types", "indicator_type"]
 
-# Signature letters: one per leading parameter.
+# Signature letters, one per leading parameter: (short name, what the engine accepts).
 PARAMETER_KINDS = {
-    "C": "count (a positive integer)",
-    "R": "real (a finite number)",
-    "S": "signed 32-bit integer",
-    "U": "unsigned 32-bit integer",
+    "C": ("count", "a positive integer, such as a window length"),
+    "R": ("real", "a finite number"),
+    "S": ("int32", "a signed 32-bit integer"),
+    "U": ("uint32", "an unsigned 32-bit integer"),
 }
 
 
@@ -41,7 +41,7 @@ class IndicatorType(NamedTuple):
     @property
     def parameters(self) -> tuple[str, ...]:
         """The kinds of the leading parameters, in order."""
-        return tuple(PARAMETER_KINDS[letter].split(" (")[0] for letter in self.signature)
+        return tuple(PARAMETER_KINDS[letter][0] for letter in self.signature)
 
 
 _TYPES: tuple[IndicatorType, ...] | None = None
