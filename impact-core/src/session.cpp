@@ -86,7 +86,7 @@ std::string Session::command(std::string_view cmd_text) noexcept {
   RunError::Kind stage = RunError::Kind::Parse;
   try {
     json::Document doc;
-    if (!doc.parse(cmd_text)) return error_response(parse_error(doc.error()));
+    if (!doc.parse(cmd_text, false)) return error_response(parse_error(doc.error()));
     const std::uint32_t cmd = doc[0].kind == json::Kind::Object ? json::find_last(doc, 0, "cmd") : 0;
     if (cmd == 0 || doc[cmd].kind != json::Kind::String) return error_response(parse_error("missing cmd"));
     const std::string_view name = doc[cmd].str();

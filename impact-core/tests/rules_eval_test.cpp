@@ -199,6 +199,8 @@ TEST(Sizing, WantedQuantity) {
   for (const Case& c : cases) {
     const auto got = wanted_quantity(c.sizing, c.risk, c.price, c.cash, c.history);
     ASSERT_EQ(got.has_value(), c.want.has_value()) << c.why;
-    if (got) EXPECT_NEAR(*got, *c.want, 1e-9) << c.why;
+    if (got) {
+      EXPECT_NEAR(*got, *c.want, 1e-9) << c.why;
+    }
   }
 }

@@ -52,6 +52,7 @@ namespace impact::json {
 struct TapeBuilder {
   Document& doc;
   TrackedStream& is;
+  bool positions;
   std::vector<std::uint32_t> open;  // indices of the arrays/objects being read
   std::string own_error;            // set when this handler stops the parse
   std::uint32_t own_error_pos = 0;
@@ -60,12 +61,11 @@ struct TapeBuilder {
 
   std::uint32_t here() const { return static_cast<std::uint32_t>(is.Tell()); }
 
-  Node& push(Kind k) {
-    doc.nodes_.emplace_back();
-    Node& n = doc.nodes_.back();
-    n.kind = k;
-    n.end = here();
-    n.next = static_cast<std::uint32_t>(doc.nodes_.size());
+  Document::Slot& push(Kind k) {
+    doc.kinds_.push_back(k);
+    if (positions) doc.ends_.push_back(here());
+    Document::Slot& n = doc.slots_.emplace_back();
+    n.next = static_cast<std::uint32_t>(doc.slots_.size());
     return n;
   }
   bool stop(const char* msg) {
@@ -90,7 +90,8 @@ struct TapeBuilder {
     bool integral = true;
     for (const char* p = s; p < e; ++p)
       if (*p == '.' || *p == 'e' || *p == 'E') { integral = false; break; }
-    Node& n = push(Kind::Float);
+    Document::Slot& n = push(Kind::Float);
+    Kind& kind = doc.kinds_.back();
     if (integral) {
       const bool neg = *s == '-';
       std::uint64_t mag = 0;
@@ -102,13 +103,13 @@ struct TapeBuilder {
       }
       if (!overflow) {
         if (!neg) {
-          n.kind = Kind::UInt;
+          kind = Kind::UInt;
           n.u = mag;
           return true;
         }
         // "-0" and integers below the signed range read as floats.
         if (mag != 0 && mag <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1) {
-          n.kind = Kind::Int;
+          kind = Kind::Int;
           n.i = static_cast<std::int64_t>(0 - mag);
           return true;
         }
@@ -153,7 +154,7 @@ struct TapeBuilder {
     // escapes is shorter than its source (the closing quote was just read).
     const std::size_t source = here() - 1 - static_cast<std::size_t>(str - doc.buffer_.data());
     if (source != length && has_lone_surrogate(str, length)) return stop("lone surrogate in hex escape");
-    Node& n = push(Kind::String);
+    Document::Slot& n = push(Kind::String);
     n.s = str;
     n.len = length;
     return true;
@@ -168,15 +169,16 @@ struct TapeBuilder {
       return false;
     }
     push(k);
-    open.push_back(static_cast<std::uint32_t>(doc.nodes_.size() - 1));
+    open.push_back(static_cast<std::uint32_t>(doc.slots_.size() - 1));
     return true;
   }
   bool finish(rapidjson::SizeType count) {
-    Node& n = doc.nodes_[open.back()];
+    const std::uint32_t at = open.back();
     open.pop_back();
+    Document::Slot& n = doc.slots_[at];
     n.len = count;
-    n.end = here() + 1;
-    n.next = static_cast<std::uint32_t>(doc.nodes_.size());
+    if (positions) doc.ends_[at] = here() + 1;
+    n.next = static_cast<std::uint32_t>(doc.slots_.size());
     return true;
   }
   bool StartObject() { return start(Kind::Object); }
@@ -193,9 +195,9 @@ std::string Document::position_suffix(std::uint32_t pos) const {
   return " at line " + std::to_string(line) + " column " + std::to_string(pos - line_start);
 }
 
-bool Document::parse(std::string_view text) {
+bool Document::parse(std::string_view text, bool positions) {
   text_ = text;
-  nodes_.clear();
+  clear_tape();
   error_.clear();
   if (text.size() >= std::numeric_limits<std::uint32_t>::max()) {
     error_ = "input too large (4 GiB or more)";
@@ -204,9 +206,12 @@ bool Document::parse(std::string_view text) {
   buffer_.assign(text.data(), text.size());
   // Typical market data needs one node per 7 to 8 bytes; reserving address space is cheap (pages are
   // only claimed when written) and spares the copy of a regrowth.
-  nodes_.reserve(text.size() / 6 + 16);
+  const std::size_t expected = text.size() / 6 + 16;
+  slots_.reserve(expected);
+  kinds_.reserve(expected);
+  if (positions) ends_.reserve(expected);
   TrackedStream is(buffer_.data());
-  TapeBuilder tb{*this, is, {}, {}, 0};
+  TapeBuilder tb{*this, is, positions, {}, {}, 0};
   tb.open.reserve(kMaxDepth);
   rapidjson::Reader reader;
   const rapidjson::ParseResult r = reader.Parse<kFlags>(is, tb);
@@ -253,7 +258,7 @@ bool Document::parse(std::string_view text) {
         msg = "number out of range";
         while (pos < text.size() && std::strchr("0123456789+-.eE", text[pos]) && text[pos] != 0) ++pos;
         error_ = msg + position_suffix(pos);
-        nodes_.clear();
+        clear_tape();
         return false;
       case rapidjson::kParseErrorNumberMissFraction:
       case rapidjson::kParseErrorNumberMissExponent:
@@ -267,14 +272,14 @@ bool Document::parse(std::string_view text) {
     // text names how far reading got.
     if (r.Code() != rapidjson::kParseErrorTermination && !at_end) ++pos;
     error_ = msg + position_suffix(pos);
-    nodes_.clear();
+    clear_tape();
     return false;
   }
   // A NUL byte ends the parser's view of the text, so the tail is checked here.
   for (std::size_t i = is.Tell(); i < text.size(); ++i) {
     if (!is_json_space(text[i])) {
       error_ = "trailing characters" + position_suffix(static_cast<std::uint32_t>(i + 1));
-      nodes_.clear();
+      clear_tape();
       return false;
     }
   }

@@ -13,12 +13,12 @@ inline constexpr std::uint32_t kMaxDepth = 127;
 
 enum class Kind : std::uint8_t { Null, False, True, UInt, Int, Float, String, Array, Object };
 
-// One value. Arrays are followed by their elements, objects by key/value pairs (key nodes are
-// strings), so a whole subtree is the range [index, next).
+// One value as readers see it. Arrays are followed by their elements, objects by key/value pairs
+// (key nodes are strings), so a whole subtree is the range [index, next).
 struct Node {
   Kind kind = Kind::Null;
   std::uint32_t len = 0;   // string bytes, array elements or object pairs
-  std::uint32_t end = 0;   // byte offset just past the value in the source text
+  std::uint32_t end = 0;   // byte offset just past the value in the source text (0 without positions)
   std::uint32_t next = 0;  // index just past this value's subtree
   union {
     std::uint64_t u;       // UInt: a non-negative integer that fits 64 bits
@@ -33,12 +33,21 @@ struct Node {
 class Document {
  public:
   // Parses one JSON value followed by nothing but JSON white space. On failure returns false and
-  // error() holds the message with its " at line L column C" suffix.
-  bool parse(std::string_view text);
+  // error() holds the message with its " at line L column C" suffix. Without `positions` the nodes
+  // do not remember where they end in the text (readers then report no place).
+  bool parse(std::string_view text, bool positions = true);
 
   const std::string& error() const { return error_; }
-  const Node& operator[](std::uint32_t i) const { return nodes_[i]; }
-  std::uint32_t size() const { return static_cast<std::uint32_t>(nodes_.size()); }
+  Node operator[](std::uint32_t i) const {
+    Node n;
+    n.kind = kinds_[i];
+    n.len = slots_[i].len;
+    n.next = slots_[i].next;
+    n.u = slots_[i].u;
+    n.end = ends_.empty() ? 0 : ends_[i];
+    return n;
+  }
+  std::uint32_t size() const { return static_cast<std::uint32_t>(slots_.size()); }
   std::string_view text() const { return text_; }
 
   // " at line L column C" for a place `pos` bytes into the text.
@@ -46,9 +55,28 @@ class Document {
 
  private:
   friend struct TapeBuilder;
+  void clear_tape() {
+    slots_.clear();
+    kinds_.clear();
+    ends_.clear();
+  }
   std::string buffer_;          // in-place decoded copy of the text; strings point into it
   std::string_view text_;       // the text as given (valid only during parse)
-  std::vector<Node> nodes_;
+  // The tape, in three parallel arrays so that a number or key costs 17 bytes (21 with positions).
+  struct Slot {
+    std::uint32_t len = 0;
+    std::uint32_t next = 0;
+    union {
+      std::uint64_t u;
+      std::int64_t i;
+      double f;
+      const char* s;
+    };
+    Slot() : u(0) {}
+  };
+  std::vector<Slot> slots_;
+  std::vector<Kind> kinds_;
+  std::vector<std::uint32_t> ends_;  // only when positions are kept
   std::string error_;
 };
 
