@@ -5,6 +5,7 @@ import math
 import re
 import shutil
 import subprocess
+import sys
 from datetime import datetime, timedelta, timezone
 from pathlib import Path
 
@@ -353,3 +354,32 @@ class TestCatalogue:
         assert bands[1:] == ("Kline", "CR", "Bands", ("upper", "middle", "lower", "stddev"))
         one = [t for t in generated["TYPES"] if len(t[4]) == 1]
         assert all(isinstance(t[4], tuple) for t in one)
+
+
+TYPED_USE = '''
+from tarvel_impact import backtest
+from tarvel_impact.types import ImpactSpec, RunData
+
+spec: ImpactSpec = SPEC
+data: RunData = {"candles": [{"time": 0, "open": 1.0, "high": 1.0, "low": 1.0, "close": 1.0}], "capital": 10.0}
+report = backtest(spec, data["candles"], capital=1e4)
+metrics: dict[str, float] = report.metrics
+fees: float = report.fees_paid
+'''
+
+
+def test_typed_shapes_accept_the_sample_and_catch_a_misspelt_key(tmp_path):
+    pytest.importorskip("mypy")
+    good = TYPED_USE.replace("SPEC", json.dumps(SAMPLE_SPEC).replace("true", "True"))
+    bad = good.replace('"trailing_stop_pct"', '"trailing_stop"').replace('"kind": "orderbook_walk"',
+                                                                          '"kind": "order_book_walk"')
+    (tmp_path / "good.py").write_text(good)
+    (tmp_path / "bad.py").write_text(bad)
+    done = subprocess.run([sys.executable, "-m", "mypy", "--strict", "--no-incremental", "good.py"],
+                          cwd=tmp_path, capture_output=True, text=True)
+    assert done.returncode == 0, done.stdout
+    done = subprocess.run([sys.executable, "-m", "mypy", "--strict", "--no-incremental", "bad.py"],
+                          cwd=tmp_path, capture_output=True, text=True)
+    assert done.returncode == 1
+    assert 'Extra key "trailing_stop" for TypedDict "Risk"' in done.stdout
+    assert "order_book_walk" in done.stdout

@@ -4,17 +4,31 @@ from __future__ import annotations
 
 import json
 from collections.abc import Mapping
-from typing import Any
+from typing import TYPE_CHECKING, Any, Union
 
 from ._serialise import CANDLE, DERIVS, encode_value, read_table, run_data_text
 from ._tarvel_impact import Impact
 from .errors import error_from_message
 from .report import Report
 
+if TYPE_CHECKING:
+    from collections.abc import Sequence
+
+    import numpy as np
+    import pandas as pd
+
+    from .types import Candle, DerivativesTick, ImpactSpec, OrderBook, TradePrint
+
+    # A table: a DataFrame, a structured array, a dict of columns, or rows (dicts or positional lists).
+    CandleTable = Union[pd.DataFrame, np.ndarray, Mapping[str, Sequence[Any]], Sequence[Candle], Sequence[Sequence[Any]]]
+    DerivsTable = Union[pd.DataFrame, np.ndarray, Mapping[str, Sequence[Any]], Sequence[DerivativesTick],
+                        Sequence[Sequence[Any]]]
+    SpecInput = Union[ImpactSpec, Mapping[str, Any], str, bytes]
+
 __all__ = ["backtest", "spec_text"]
 
 
-def spec_text(spec: Any, use_orjson: bool | None = None) -> tuple[str, Any]:
+def spec_text(spec: SpecInput, use_orjson: bool | None = None) -> tuple[str, Any]:
     """The specification as JSON text, and as a Python value when it can be read as one."""
     if isinstance(spec, bytes):
         spec = spec.decode("utf-8")
@@ -28,8 +42,10 @@ def spec_text(spec: Any, use_orjson: bool | None = None) -> tuple[str, Any]:
     raise TypeError(f"spec must be a dict or JSON text, not {type(spec).__name__}")
 
 
-def backtest(spec: Any, candles: Any, *, books: Any = None, trades: Any = None, derivs: Any = None,
-             reference: Any = None, capital: float = 100000.0, use_orjson: bool | None = None) -> Report:
+def backtest(spec: SpecInput, candles: CandleTable, *, books: Sequence[OrderBook] | None = None,
+             trades: Sequence[Sequence[TradePrint]] | None = None, derivs: DerivsTable | None = None,
+             reference: CandleTable | None = None, capital: float = 100000.0,
+             use_orjson: bool | None = None) -> Report:
     """Run one backtest and return its `Report`.
 
     `spec` is the specification as a dict or JSON text. `candles` (and `reference`, and `derivs`)

@@ -17,6 +17,7 @@ if TYPE_CHECKING:
 
 __all__ = ["Report", "METRIC_LABELS"]
 
+_orjson: Any
 try:
     import orjson as _orjson
 except ImportError:  # pragma: no cover
@@ -90,12 +91,10 @@ class Report:
     def from_json(cls, text: str | bytes, *, spec: Any = None, candles: Any = None, books: Any = None) -> Report:
         """A report from the engine's text, optionally with the specification and data it ran on
         (candles in any form `backtest` accepts)."""
-        if isinstance(text, bytes):
-            text = text.decode("utf-8")
         if isinstance(spec, (str, bytes)):
-            spec = _loads(spec)
+            spec = _loads(spec if isinstance(spec, str) else spec.decode("utf-8"))
         table = read_table(candles, CANDLE, "candles") if candles is not None else None
-        return cls(text, spec=spec, candles=table, books=books)
+        return cls(text if isinstance(text, str) else text.decode("utf-8"), spec=spec, candles=table, books=books)
 
     # ---- plain values ---------------------------------------------------------------------------
 

@@ -18,7 +18,7 @@ They describe the keyed JSON form; they are plain dicts at run time:
 
 from __future__ import annotations
 
-from typing import Dict, List, Literal, Optional, Tuple, TypedDict, Union
+from typing import Dict, List, Literal, Optional, Sequence, TypedDict, Union
 
 __all__ = [
     "Feed", "PriceField", "Expr", "Operand", "Rule", "BarsSinceEntry", "IndicatorSpec",
@@ -36,14 +36,14 @@ PriceField = Literal["open", "high", "low", "close", "volume", "hlc3", "ohlc4"]
 
 
 class Expr(TypedDict, total=False):
-    """An arithmetic operand: exactly one of the keys."""
+    """An arithmetic operand: exactly one of the keys. Pairs are [a, b]; "prev" is [x, bars]."""
 
     price: PriceField
-    prev: Tuple["Operand", int]
-    add: Tuple["Operand", "Operand"]
-    sub: Tuple["Operand", "Operand"]
-    mul: Tuple["Operand", "Operand"]
-    div: Tuple["Operand", "Operand"]
+    prev: Sequence["Operand"]
+    add: Sequence["Operand"]
+    sub: Sequence["Operand"]
+    mul: Sequence["Operand"]
+    div: Sequence["Operand"]
 
 
 # A declared indicator's name (or "name.output"), a constant, or an expression.
@@ -60,19 +60,20 @@ class BarsSinceEntry(TypedDict, total=False):
     eq: int
 
 
-# A rule node: exactly one of the keys. Written functionally because "not" is a Python keyword.
+# A rule node: exactly one of the keys. Comparisons take [a, b], "between" [x, lo, hi], "rising" and
+# "falling" [x, bars]. Written functionally because "not" is a Python keyword.
 Rule = TypedDict("Rule", {
-    "gt": Tuple[Operand, Operand],
-    "lt": Tuple[Operand, Operand],
-    "ge": Tuple[Operand, Operand],
-    "le": Tuple[Operand, Operand],
-    "eq": Tuple[Operand, Operand],
-    "ne": Tuple[Operand, Operand],
-    "cross_above": Tuple[Operand, Operand],
-    "cross_below": Tuple[Operand, Operand],
-    "between": Tuple[Operand, Operand, Operand],
-    "rising": Tuple[Operand, int],
-    "falling": Tuple[Operand, int],
+    "gt": Sequence[Operand],
+    "lt": Sequence[Operand],
+    "ge": Sequence[Operand],
+    "le": Sequence[Operand],
+    "eq": Sequence[Operand],
+    "ne": Sequence[Operand],
+    "cross_above": Sequence[Operand],
+    "cross_below": Sequence[Operand],
+    "between": Sequence[Operand],
+    "rising": Sequence[Operand],
+    "falling": Sequence[Operand],
     "all": List["Rule"],
     "any": List["Rule"],
     "not": "Rule",
