@@ -67,6 +67,9 @@ CANDLE_FORMS = {
         dtype=[("Time", "datetime64[ms]")] + [(n, "f8") for n in OHLCV]),
     "structured array, int64 ms": lambda c: np.array(
         [tuple(r[k] for k in ["time"] + OHLCV) for r in c], dtype=[("time", "i8")] + [(n, "f8") for n in OHLCV]),
+    "list of dicts as they come": lambda c: c,
+    "list of dicts, keys in capitals, whole numbers as ints": lambda c: [
+        {k.upper(): int(v) if v == int(v) else v for k, v in r.items()} for r in c],
     "list of dicts with datetimes": lambda c: [
         {**r, "time": datetime.fromtimestamp(r["time"] / 1000, tz=timezone.utc)} for r in c],
     "list of positional rows": lambda c: [[r[k] for k in ["time"] + OHLCV] for r in c],
@@ -173,9 +176,13 @@ class TestDataRoundTrip:
         with pytest.raises(TypeError, match="spec must be a dict or JSON text"):
             backtest(42, candles)
 
-    def test_empty_candles_reach_the_engine(self):
+    @pytest.mark.parametrize("use_orjson", ENCODERS)
+    def test_what_only_the_engine_can_judge_reaches_it(self, use_orjson):
+        needs_orjson(use_orjson)
         with pytest.raises(DataError, match="no candles"):
-            backtest(simple_spec(), [])
+            backtest(simple_spec(), [], use_orjson=use_orjson)
+        with pytest.raises(ParseError, match="expected i64"):  # a time beyond 64 bits
+            backtest(simple_spec(), [{**ONE_BAR[0], "time": 2**70}], use_orjson=use_orjson)
 
 
 ONE_BAR = [{"time": 0, "open": 1, "high": 1, "low": 1, "close": 1}]

@@ -1,8 +1,8 @@
 """Turning Python market data into the run-data JSON text the engine reads.
 
-Tables (candles, a reference series, derivatives observations) are read column by column from a
-pandas DataFrame, a numpy structured array, a dict of columns or a list of rows (dicts or
-positional lists), checked, and written in the engine's positional record form ([time, open, high,
+Tables (candles, a reference series, derivatives observations) are read from a pandas DataFrame,
+a numpy structured array, a dict of columns or a list of rows (dicts or positional lists), checked,
+and written in the engine's positional record form ([time, open, high,
 low, close, volume]), which is about half the text of the keyed form. The other series (books,
 trade prints) are written as given. orjson writes the text when it is installed; the standard
 library's json module otherwise.
@@ -14,6 +14,8 @@ import json
 import math
 from collections.abc import Mapping, Sequence
 from datetime import date, datetime, timezone
+from itertools import chain
+from operator import itemgetter
 from typing import Any, NamedTuple
 
 _orjson: Any
@@ -47,11 +49,31 @@ DERIVS = tuple(Field(name, False, True) for name in (
     Field("timestamp", True, False),)
 
 
-class Table(NamedTuple):
-    """Checked columns of one series: times as int milliseconds, everything else as float."""
+class Table:
+    """Checked values of one series: times as int milliseconds, everything else as float. Held as
+    columns or as records (tuples in field order), whichever it was read as; the other form is made
+    when first asked for."""
 
-    columns: dict[str, list]
-    rows: int
+    __slots__ = ("names", "rows", "_columns", "_records")
+
+    def __init__(self, names: Sequence[str], rows: int, columns: dict[str, list] | None = None,
+                 records: list[tuple] | None = None) -> None:
+        self.names = tuple(names)
+        self.rows = rows
+        self._columns = columns
+        self._records = records
+
+    @property
+    def columns(self) -> dict[str, list]:
+        if self._columns is None:
+            transposed = list(zip(*self._records)) if self._records else [() for _ in self.names]
+            self._columns = {name: list(column) for name, column in zip(self.names, transposed)}
+        return self._columns
+
+    def records(self) -> list[tuple]:
+        if self._records is None:
+            self._records = list(zip(*(self.columns[name] for name in self.names)))
+        return self._records
 
 
 # ---------------------------------------------------------------------------------------------
@@ -233,8 +255,38 @@ def _columns_from_records(rows: Sequence[Any], fields: Sequence[Field], what: st
     raise TypeError(f"{what}: rows must be mappings or sequences, not {type(first).__name__}")
 
 
+def _fast_records(rows: Sequence[Any], fields: Sequence[Field]) -> Table | None:
+    """Rows of dicts whose values are already what the engine reads (int times, finite int or float
+    numbers) become records in one pass; anything else takes the column route with its checks and
+    messages."""
+    first = rows[0]
+    if not isinstance(first, dict):
+        return None
+    names = _lookup(list(first.keys()), "")
+    present = [f for f in fields if f.name in names]
+    if any(f.required and f.name not in names for f in fields) or len(present) < 2:
+        return None
+    try:
+        records = list(map(itemgetter(*(names[f.name] for f in present)), rows))
+    except (KeyError, TypeError):
+        return None
+    numbers = {int, float}
+    if not set(map(type, chain.from_iterable(records))) <= numbers:
+        return None
+    for k, f in enumerate(present):
+        if f.is_time and not all(type(v) is int for v in map(itemgetter(k), records)):
+            return None
+    if not all(map(math.isfinite, chain.from_iterable(records))):
+        return None
+    return Table([f.name for f in present], len(records), records=records)
+
+
 def read_table(data: Any, fields: Sequence[Field], what: str) -> Table:
-    """Checked columns from a DataFrame, a structured array, a dict of columns or a list of rows."""
+    """Checked values from a DataFrame, a structured array, a dict of columns or a list of rows."""
+    if isinstance(data, list) and data:
+        table = _fast_records(data, fields)
+        if table is not None:
+            return table
     if _is_pandas(data) and hasattr(data, "columns"):
         raw = _columns_from_frame(data, fields, what)
     elif getattr(getattr(data, "dtype", None), "names", None):
@@ -274,7 +326,7 @@ def read_table(data: Any, fields: Sequence[Field], what: str) -> Table:
                              f"{next(iter(columns))!r} has {rows}")
         rows = len(column)
         columns[field.name] = column
-    return Table(columns, max(rows, 0))
+    return Table(list(columns), max(rows, 0), columns=columns)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -295,18 +347,24 @@ def _default(value: Any) -> Any:
 def encode_value(value: Any, use_orjson: bool | None = None) -> str:
     """Compact JSON text for any JSON-like value (dicts, lists, numbers, numpy arrays, datetimes)."""
     if _orjson is not None and use_orjson is not False:
-        return _orjson.dumps(value, default=_default,
-                             option=_orjson.OPT_SERIALIZE_NUMPY | _orjson.OPT_PASSTHROUGH_DATETIME).decode()
+        try:
+            return _orjson.dumps(value, default=_default,
+                                 option=_orjson.OPT_SERIALIZE_NUMPY | _orjson.OPT_PASSTHROUGH_DATETIME).decode()
+        except TypeError:  # integers beyond 64 bits, or a type neither writer knows (json says which)
+            pass
     return json.dumps(value, default=_default, separators=(",", ":"), ensure_ascii=False)
 
 
 def encode_table(table: Table, fields: Sequence[Field], use_orjson: bool | None = None) -> str:
     """The table's rows in positional record form: [[v0, v1, ...], ...]."""
-    # Optional fields are trailing ones, so the present columns are a prefix of the record.
-    present = [table.columns[f.name] for f in fields if f.name in table.columns]
-    rows = list(zip(*present))
+    # Optional fields are trailing ones, so the fields present are a prefix of the record.
+    assert list(table.names) == [f.name for f in fields[:len(table.names)]]
+    rows = table.records()
     if _orjson is not None and use_orjson is not False:
-        return _orjson.dumps(rows).decode()
+        try:
+            return _orjson.dumps(rows).decode()
+        except TypeError:  # an integer beyond 64 bits: the engine reports it in its own words
+            pass
     return json.dumps(rows, separators=(",", ":"), allow_nan=False)
 
 
