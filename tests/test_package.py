@@ -253,6 +253,13 @@ class TestReport:
         assert trades["reason"].tolist() == ["end"]
         assert "1 trades" in repr(report)
 
+    def test_no_trades_still_give_typed_frames(self):
+        report = backtest(simple_spec(entry={"in_position": True}), rising(3))  # never enters
+        assert report.trades.empty and report.fills().empty
+        for frame in (report.trades, report.fills()):
+            numeric = frame.select_dtypes("number").columns
+            assert {"qty"} <= set(numeric) and str(frame.iloc[:, 0].dtype).startswith("datetime64")
+
     def test_plain_lists_without_pandas(self, monkeypatch):
         report = backtest(simple_spec(entry={"not": {"in_position": True}}), rising(), capital=1000)
         raw = json.loads(report.json)["report"]

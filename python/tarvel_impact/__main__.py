@@ -132,7 +132,11 @@ def _cmd_demo(args: argparse.Namespace) -> int:
 
 
 def _cmd_indicators(args: argparse.Namespace) -> int:
-    types = [t for t in indicator_types()
+    try:
+        catalogue = indicator_types()
+    except ImportError as e:
+        return _fail(str(e), EXIT_IO)
+    types = [t for t in catalogue
              if (args.name is None or args.name.lower() in t.name.lower())
              and (args.feed is None or t.feed == args.feed)
              and (not args.built or t.built)]

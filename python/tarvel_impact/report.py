@@ -165,7 +165,8 @@ class Report:
         import pandas as pd
 
         columns = ["entry_time", "exit_time", "entry_price", "exit_price", "qty", "pnl", "return_pct", "reason"]
-        frame = pd.DataFrame(trades, columns=columns)
+        frame = pd.DataFrame(trades, columns=columns).astype(
+            {key: "float64" for key in ("entry_price", "exit_price", "qty", "pnl", "return_pct")})
         for key in ("entry_time", "exit_time"):
             frame[key] = pd.to_datetime(frame[key].astype("int64"), unit="ms", utc=True)
         return frame
@@ -180,7 +181,8 @@ class Report:
         import pandas as pd
 
         columns = ["time", "action", "side", "qty", "price", "benchmark", "slippage_bps", "depth", "participation"]
-        frame = pd.DataFrame(rows, columns=columns)
+        frame = pd.DataFrame(rows, columns=columns).astype(
+            {key: "float64" for key in ("qty", "price", "benchmark", "slippage_bps", "depth", "participation")})
         frame["time"] = pd.to_datetime(frame["time"].astype("int64"), unit="ms", utc=True)
         return frame
 
