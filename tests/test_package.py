@@ -397,3 +397,38 @@ def test_typed_shapes_accept_the_sample_and_catch_a_misspelt_key(tmp_path):
     assert done.returncode == 1
     assert 'Extra key "trailing_stop" for TypedDict "Risk"' in done.stdout
     assert "order_book_walk" in done.stdout
+
+
+CORE_ONLY = '''
+import json, sys
+import tarvel_impact as ti
+from tarvel_impact import _serialise
+assert not _serialise.orjson_available()
+spec = {"strategy": {"symbol": "T", "timeframe": "1h", "indicators": {"f": {"type": "Sma", "params": [2]}},
+                     "entry": {"gt": ["f", 0]}, "exit": {"in_position": False},
+                     "sizing": {"type": "fixed_qty", "qty": 1}, "execution": {"fill_timing": "close"}},
+        "book_model": {"kind": "linear_impact", "coef": 0.1}}
+candles = [{"time": k * 3600000, "open": 100.0 + k, "high": 101.0 + k, "low": 99.0 + k, "close": 100.5 + k,
+            "volume": 50.0} for k in range(20)]
+report = ti.backtest(spec, candles)
+assert isinstance(report.equity, list) and isinstance(report.trades, list) and isinstance(report.fills(), list)
+assert report.fills()[0]["action"] == "entry"
+try:
+    report.to_html("x.html")
+except ImportError as e:
+    assert "tarvel-impact[plot]" in str(e)
+else:
+    raise AssertionError("to_html without plotly")
+assert not {"numpy", "pandas", "plotly", "orjson"} & set(sys.modules)
+print(json.dumps(report.metrics))
+'''
+
+
+def test_the_core_needs_only_the_standard_library(tmp_path):
+    # The installed package alone, on an interpreter that sees no site-packages.
+    shutil.copytree(Path(tarvel_impact.__file__).parent, tmp_path / "tarvel_impact",
+                    ignore=shutil.ignore_patterns("__pycache__"))
+    done = subprocess.run([sys.executable, "-S", "-c", CORE_ONLY], cwd=tmp_path, capture_output=True, text=True,
+                          env={"PYTHONPATH": str(tmp_path)})
+    assert done.returncode == 0, done.stderr
+    assert json.loads(done.stdout)["num_trades"] == 1
