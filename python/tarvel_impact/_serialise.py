@@ -255,14 +255,14 @@ def _columns_from_records(rows: Sequence[Any], fields: Sequence[Field], what: st
     raise TypeError(f"{what}: rows must be mappings or sequences, not {type(first).__name__}")
 
 
-def _fast_records(rows: Sequence[Any], fields: Sequence[Field]) -> Table | None:
+def _fast_records(rows: Sequence[Any], fields: Sequence[Field], what: str) -> Table | None:
     """Rows of dicts whose values are already what the engine reads (int times, finite int or float
     numbers) become records in one pass; anything else takes the column route with its checks and
     messages."""
     first = rows[0]
     if not isinstance(first, dict):
         return None
-    names = _lookup(list(first.keys()), "")
+    names = _lookup(list(first.keys()), what)
     present = [f for f in fields if f.name in names]
     if any(f.required and f.name not in names for f in fields) or len(present) < 2:
         return None
@@ -284,7 +284,7 @@ def _fast_records(rows: Sequence[Any], fields: Sequence[Field]) -> Table | None:
 def read_table(data: Any, fields: Sequence[Field], what: str) -> Table:
     """Checked values from a DataFrame, a structured array, a dict of columns or a list of rows."""
     if isinstance(data, list) and data:
-        table = _fast_records(data, fields)
+        table = _fast_records(data, fields, what)
         if table is not None:
             return table
     if _is_pandas(data) and hasattr(data, "columns"):
