@@ -29,44 +29,18 @@ import gc
 import json
 import os
 import sys
-import time
 import warnings
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import synth  # noqa: E402
+from common import Clock, best_of, measure  # noqa: E402
 
 FAST, SLOW = 10, 50
 FEE = 0.001          # 10 bps
 CAPITAL = 1_000_000.0
 VOLUME = 1e12        # far above any order: the engine's candle-volume fill takes the whole quantity
 ALL_IN = 1 / (1 + FEE)
-
-
-# ------------------------------------------------------------------------------------------------
-# Memory: the peak resident set of the timed work, read from the kernel's high-water mark after
-# resetting it (Linux: writing 5 to clear_refs).
-
-def _status_kib(key: str) -> int:
-    with open("/proc/self/status") as f:
-        for line in f:
-            if line.startswith(key + ":"):
-                return int(line.split()[1])
-    return 0
-
-
-def reset_peak() -> int:
-    """Resets the high-water mark; returns the current resident set in KiB."""
-    try:
-        with open("/proc/self/clear_refs", "w") as f:
-            f.write("5")
-    except OSError:
-        pass
-    return _status_kib("VmRSS")
-
-
-def peak() -> int:
-    return _status_kib("VmHWM")
 
 
 # ------------------------------------------------------------------------------------------------
@@ -101,32 +75,40 @@ def run_ours(bars, repeats: int) -> dict:
 
     command = ours_command(bars)
     handle = Impact(orjson.dumps(ours_spec()).decode())
-    best = None
-    for _ in range(repeats):
-        gc.collect()
-        base = reset_peak()
-        t0 = time.perf_counter()
+
+    def once():
+        clock = Clock()
         text = orjson.dumps(command).decode()
-        t1 = time.perf_counter()
+        clock.lap("serialise")
         response = handle.command(text)
-        t2 = time.perf_counter()
+        clock.lap("engine")
         report = orjson.loads(response)
-        t3 = time.perf_counter()
-        stages = {"serialise": t1 - t0, "engine": t2 - t1, "decode": t3 - t2}
-        mem = {"rss_before_mib": base / 1024, "peak_mib": peak() / 1024}
+        clock.lap("decode")
         if "report" not in report:
             raise SystemExit(f"engine error: {response[:300]}")
         rep = report["report"]
-        result = {"trades": rep["metrics"]["num_trades"], "final_equity": rep["equity"][-1]["equity"],
-                  "text_mb": len(text) / 1e6, "report_mb": len(response) / 1e6}
-        del text, response, report, rep
-        if best is None:
-            best = {**result, "stages": stages, **mem}
-        else:
-            best["stages"] = {k: min(best["stages"][k], stages[k]) for k in stages}
-            best["peak_mib"] = max(best["peak_mib"], mem["peak_mib"])
-    best["total"] = sum(best["stages"].values())
-    return best
+        kept["text"] = text
+        return clock, {"trades": rep["metrics"]["num_trades"], "final_equity": rep["equity"][-1]["equity"],
+                       "text_mb": len(text) / 1e6, "report_mb": len(response) / 1e6}
+
+    kept: dict = {}
+    out = measure(repeats, once)
+    # The same text read by Python's fastest JSON parser alone (collector paused), and by the engine
+    # alone: a specification that breaks a cross-field rule is refused only after the whole text is read.
+    text = kept.pop("text")
+    del command
+
+    def loads():
+        gc.disable()
+        try:
+            return orjson.loads(text)
+        finally:
+            gc.enable()
+
+    out["orjson_loads_s"] = best_of(repeats, loads)[0]
+    refusing = Impact(orjson.dumps({**ours_spec(), "participation_cap": 0}).decode())
+    out["parse_only_s"] = best_of(repeats, lambda: refusing.command(text))[0]
+    return out
 
 
 # ------------------------------------------------------------------------------------------------
@@ -163,31 +145,22 @@ def run_backtesting(bars, repeats: int) -> dict:
                 self.buy(size=1 - 2**-53)
 
     df = frame(bars)
-    best = None
-    for _ in range(repeats):
-        gc.collect()
-        base = reset_peak()
+
+    def once():
         with warnings.catch_warnings(record=True) as caught:
             warnings.simplefilter("always")
-            t0 = time.perf_counter()
+            clock = Clock()
             # Whole units of 1e-8 shares (its default fractional unit): fractional quantities.
             bt = FractionalBacktest(df, Cross, cash=CAPITAL, commission=FEE, trade_on_close=False,
                                     exclusive_orders=False, finalize_trades=False)
-            t1 = time.perf_counter()
+            clock.lap("prepare")
             stats = bt.run()
-            t2 = time.perf_counter()
+            clock.lap("run")
         canceled = sum("canceled" in str(w.message) for w in caught)
-        result = {"trades": int(stats["# Trades"]) + len(stats._strategy.trades),
-                  "final_equity": float(stats["Equity Final [$]"]), "canceled_orders": canceled}
-        stages = {"prepare": t1 - t0, "run": t2 - t1}
-        mem = {"rss_before_mib": base / 1024, "peak_mib": peak() / 1024}
-        del bt, stats
-        if best is None:
-            best = {**result, "stages": stages, **mem}
-        else:
-            best["stages"] = {k: min(best["stages"][k], stages[k]) for k in stages}
-    best["total"] = sum(best["stages"].values())
-    return best
+        return clock, {"trades": int(stats["# Trades"]) + len(stats._strategy.trades),
+                       "final_equity": float(stats["Equity Final [$]"]), "canceled_orders": canceled}
+
+    return measure(repeats, once)
 
 
 def run_backtrader(bars, repeats: int) -> dict:
@@ -227,31 +200,22 @@ def run_backtrader(bars, repeats: int) -> dict:
                 self.refused += 1
 
     df = frame(bars)
-    best = None
-    for _ in range(repeats):
-        gc.collect()
-        base = reset_peak()
-        t0 = time.perf_counter()
+
+    def once():
+        clock = Clock()
         cerebro = bt.Cerebro(stdstats=False, cheat_on_open=True)
         cerebro.adddata(bt.feeds.PandasData(dataname=df))
         cerebro.addstrategy(Cross)
         cerebro.broker.setcash(CAPITAL)
         cerebro.broker.setcommission(commission=FEE)  # a share of the traded value, on every fill
         cerebro.broker.set_coo(True)
-        t1 = time.perf_counter()
+        clock.lap("prepare")
         strat = cerebro.run()[0]
-        t2 = time.perf_counter()
-        result = {"trades": strat.entries, "final_equity": cerebro.broker.getvalue(),
-                  "canceled_orders": strat.refused}
-        stages = {"prepare": t1 - t0, "run": t2 - t1}
-        mem = {"rss_before_mib": base / 1024, "peak_mib": peak() / 1024}
-        del cerebro, strat
-        if best is None:
-            best = {**result, "stages": stages, **mem}
-        else:
-            best["stages"] = {k: min(best["stages"][k], stages[k]) for k in stages}
-    best["total"] = sum(best["stages"].values())
-    return best
+        clock.lap("run")
+        return clock, {"trades": strat.entries, "final_equity": cerebro.broker.getvalue(),
+                       "canceled_orders": strat.refused}
+
+    return measure(repeats, once)
 
 
 def run_vectorbt(bars, repeats: int) -> dict:
@@ -259,41 +223,35 @@ def run_vectorbt(bars, repeats: int) -> dict:
     import pandas as pd
     import vectorbt as vbt
 
-    def once(close, open_):
+    def signals(close):
         fast = vbt.MA.run(close, FAST).ma
         slow = vbt.MA.run(close, SLOW).ma
         # Signals on the close act at the next bar's open: shift them one bar and trade at the open.
         entries = fast.vbt.crossed_above(slow).shift(1, fill_value=False)
         exits = fast.vbt.crossed_below(slow).shift(1, fill_value=False)
-        t_signals = time.perf_counter()
-        pf = vbt.Portfolio.from_signals(close, entries, exits, price=open_, fees=FEE, size=np.inf,
-                                        init_cash=CAPITAL, direction="longonly", freq="1min")
-        return pf, t_signals
+        return entries, exits
+
+    def simulate(close, open_, entries, exits):
+        return vbt.Portfolio.from_signals(close, entries, exits, price=open_, fees=FEE, size=np.inf,
+                                          init_cash=CAPITAL, direction="longonly", freq="1min")
 
     df = frame(bars)
     close, open_ = df["Close"], df["Open"]
     # Numba compiles on first use: one small run first, outside the clock.
-    once(close.iloc[:2000], open_.iloc[:2000])[0].final_value()
-    best = None
-    for _ in range(repeats):
-        gc.collect()
-        base = reset_peak()
-        t0 = time.perf_counter()
-        pf, t1 = once(close, open_)
-        t2 = time.perf_counter()
-        final = float(pf.final_value())
-        trades = int(pf.trades.count())
-        t3 = time.perf_counter()
-        stages = {"signals": t1 - t0, "simulate": t2 - t1, "results": t3 - t2}
-        mem = {"rss_before_mib": base / 1024, "peak_mib": peak() / 1024}
-        result = {"trades": trades, "final_equity": final}
-        del pf
-        if best is None:
-            best = {**result, "stages": stages, **mem}
-        else:
-            best["stages"] = {k: min(best["stages"][k], stages[k]) for k in stages}
-    best["total"] = sum(best["stages"].values())
-    return best
+    small = simulate(close.iloc[:2000], open_.iloc[:2000], *signals(close.iloc[:2000]))
+    small.final_value(), small.trades.count()
+
+    def once():
+        clock = Clock()
+        entries, exits = signals(close)
+        clock.lap("signals")
+        pf = simulate(close, open_, entries, exits)
+        clock.lap("simulate")
+        result = {"final_equity": float(pf.final_value()), "trades": int(pf.trades.count())}
+        clock.lap("results")
+        return clock, result
+
+    return measure(repeats, once)
 
 
 TOOLS = {"ours": run_ours, "backtesting": run_backtesting, "backtrader": run_backtrader, "vectorbt": run_vectorbt}

@@ -1,0 +1,351 @@
+"""RESULTS.md and the ratio chart from the suite's results."""
+
+from __future__ import annotations
+
+from pathlib import Path
+
+# Targets, each as a speed-up of ours over the peer (peer time / our time, higher is better).
+TARGETS = {
+    "indicators": 1 / 1.3,   # our update within 1.3x of TA-Lib's batch loop per value
+    "backtesting": 100.0,
+    "backtrader": 100.0,
+    "vectorbt": 1.0,
+    "parse": 4.0,            # run / orjson.loads at most 0.25
+}
+PEER_NAMES = {"vectorbt": "vectorbt", "backtesting": "backtesting.py", "backtrader": "backtrader"}
+
+
+def fmt(x, digits: int = 3) -> str:
+    if x is None:
+        return "n/a"
+    if isinstance(x, int):
+        return f"{x:,}"
+    if abs(x) >= 1000:
+        return f"{x:,.0f}"
+    return f"{x:.{digits}g}"
+
+
+def ms(seconds) -> str:
+    return "n/a" if seconds is None else f"{seconds * 1e3:,.1f}"
+
+
+def verdict(speedup: float | None, target: float) -> str:
+    if speedup is None:
+        return "not measured"
+    return "met" if speedup >= target else "**short**"
+
+
+def crossover_rows(res: dict) -> dict:
+    by = {}
+    for r in res.get("crossover", []):
+        by.setdefault(r["bars"], {})[r["tool"]] = r
+    return by
+
+
+def summary(res: dict) -> list[tuple[str, str, float | None, float, str]]:
+    """(target, measured text, speed-up, target speed-up, chart label) rows."""
+    out = []
+    ind = res.get("indicators", {})
+    for c in ind.get("cases", []):
+        if c.get("headline"):
+            out.append((f"{c['label']}: our update within 1.3x of TA-Lib {c['talib']} per value",
+                        f"{c['ratio']:.2f}x TA-Lib's time", 1 / c["ratio"], TARGETS["indicators"],
+                        f"{c['label']} vs TA-Lib"))
+    if ind.get("mix"):
+        m = ind["mix"]
+        out.append((f"one pass of {m['count']} mixed indicators within 1.3x of the {m['count']} TA-Lib calls",
+                    f"{m['ratio']:.2f}x TA-Lib's time", 1 / m["ratio"], TARGETS["indicators"],
+                    f"mix of {m['count']} vs TA-Lib"))
+    by = crossover_rows(res)
+    for n in sorted(by):
+        ours = by[n].get("ours")
+        for tool in ("backtesting", "backtrader", "vectorbt"):
+            peer = by[n].get(tool)
+            if not ours or not peer or "error" in ours or "error" in peer:
+                continue
+            s = peer["total_cpu"] / ours["total_cpu"]
+            want = "at least 100x faster than" if TARGETS[tool] > 1 else "faster than"
+            out.append((f"SMA crossover, {n:,} bars: {want} {PEER_NAMES[tool]} end to end",
+                        f"{s:.1f}x faster" if s >= 1 else f"{1 / s:.1f}x slower", s, TARGETS[tool],
+                        f"crossover {n // 1000:,}k bars vs {PEER_NAMES[tool]}"))
+    for label, run_s, loads_s in parse_rows(res):
+        if run_s and loads_s:
+            out.append((f"run / orjson.loads at most 0.25 ({label})", f"{run_s / loads_s:.2f}", loads_s / run_s,
+                        TARGETS["parse"], f"parse: {label}"))
+    return out
+
+
+def parse_rows(res: dict) -> list[tuple[str, float | None, float | None]]:
+    rows = []
+    by = crossover_rows(res)
+    for n in sorted(by):
+        o = by[n].get("ours")
+        if o and "error" not in o:
+            rows.append((f"candles only, {n:,} bars, {o['text_mb']:.0f} MB", o["cpu"]["engine"], o.get("orjson_loads_s")))
+    b = res.get("books", {})
+    if b and "error" not in b:
+        rows.append((f"books + prints, {b['bars']:,} bars, {b['text_mb']:.0f} MB", b["models"]["orderbook_walk"]["full_s"],
+                     b["orjson_loads_s"]))
+    h = res.get("heavy", {})
+    if h and "error" not in h:
+        rows.append((f"candles + derivatives, {h['bars']:,} bars, {h['text_mb']:.0f} MB", h["cpu"]["engine"],
+                     h["orjson_loads_s"]))
+    return rows
+
+
+def chart(rows, path: Path) -> None:
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    rows = [r for r in rows if r[2] is not None]
+    if not rows:
+        return
+    labels = [r[4] for r in rows]
+    values = [r[2] for r in rows]
+    targets = [r[3] for r in rows]
+    fig, ax = plt.subplots(figsize=(9, 0.45 * len(rows) + 1.6))
+    y = range(len(rows))
+    colors = ["tab:green" if v >= t else "tab:red" for v, t in zip(values, targets)]
+    ax.barh(list(y), values, color=colors, alpha=0.8)
+    ax.scatter(targets, list(y), marker="|", s=400, linewidths=2.5, color="black", zorder=3,
+               label="target (green: met, red: short)")
+    for yi, v in zip(y, values):
+        ax.text(v * 1.08, yi, f"{v:.2g}x", va="center", fontsize=8)
+    ax.axvline(1.0, color="grey", lw=0.8, ls="--")
+    ax.set_xscale("log")
+    ax.set_yticks(list(y))
+    ax.set_yticklabels(labels, fontsize=8)
+    ax.invert_yaxis()
+    ax.set_xlabel("speed-up of this engine over the peer (peer time / our time; log scale, higher is better)")
+    ax.set_title("tarvel-impact against its peers, same machine, same run", fontsize=10)
+    ax.legend(loc="lower right", fontsize=8)
+    lo = min(min(values), min(targets)) / 2
+    hi = max(max(values), max(targets)) * 3
+    ax.set_xlim(lo, hi)
+    fig.tight_layout()
+    fig.savefig(path, dpi=110)
+    plt.close(fig)
+
+
+def write(res: dict, path: Path, png: Path) -> None:
+    m = res["machine"]
+    L: list[str] = []
+    add = L.append
+    add("# Benchmark results")
+    add("")
+    add(f"Machine: {m['cpu']}, {m['cores']} cores, {m['memory']}, Linux {m['kernel']}, Python {m['python']}. "
+        f"Date: {m['date']}. Mode: {res['mode']} (`./scripts/bench.sh{' --quick' if res['mode'] == 'quick' else ''}`), "
+        f"{res['elapsed_s'] / 60:.1f} minutes.")
+    add(f"Load average at the start {m['load_start'][0]:.2f} / {m['load_start'][1]:.2f} / {m['load_start'][2]:.2f}, "
+        f"at the end {m['load_end'][0]:.2f} / {m['load_end'][1]:.2f} / {m['load_end'][2]:.2f}: the machine is shared "
+        "with builds and test runs, so times are process CPU time (user + system) and each is the minimum over "
+        "the repetitions; every ratio below was measured side by side in this run.")
+    add("")
+    add("| peer | version |")
+    add("|---|---|")
+    for name, p in res["peers"].items():
+        add(f"| {name} | {p['version'] if p['ok'] else 'not installed here: ' + p['error']} |")
+    add("")
+
+    rows = summary(res)
+    add("## Targets")
+    add("")
+    add("| target | measured | speed-up over the peer | target speed-up | verdict |")
+    add("|---|---|---|---|---|")
+    for target, measured, s, t, _ in rows:
+        add(f"| {target} | {measured} | {fmt(s)} | {fmt(t)} | {verdict(s, t)} |")
+    add("")
+    add(f"![ratios]({png.name})")
+    add("")
+
+    # 1 ---------------------------------------------------------------------------------------------
+    ind = res.get("indicators", {})
+    add("## 1. Indicators")
+    add("")
+    if "error" in ind:
+        add(f"Not measured: {ind['error']}")
+    else:
+        add(f"{ind['bars']:,} bars (one seeded random walk). Ours: one `update` per bar through the indicator "
+            "interface with a candle-only bar context, Google Benchmark, ns per update. TA-Lib "
+            f"{ind['talib_version']}: the batch function called from Python on the same arrays, ns per value "
+            "(output allocation included). Agreement: the largest difference relative to max(|a|, |b|, 1) "
+            "over every bar after both warm-ups (and, where TA-Lib seeds differently, 600 more bars).")
+        add("")
+        if ind["not_built"]:
+            add("Not built yet, so not measured: " + ", ".join(ind["not_built"]) + ".")
+            add("")
+        add("| indicator | ours ns/update | TA-Lib ns/value | ours / TA-Lib | bars compared | max rel. diff |")
+        add("|---|---|---|---|---|---|")
+        for c in ind["cases"]:
+            if c["headline"]:
+                add(f"| {c['label']} ({c['talib']}) | {c['ours_ns']:.2f} | {c['talib_ns']:.2f} | {c['ratio']:.2f} | "
+                    f"{c['compared']:,} | {fmt(c['max_rel_diff'], 2)} |")
+        mx = ind.get("mix")
+        if mx:
+            add(f"| one pass of {mx['count']} mixed (per bar) | {mx['ours_ns_per_bar']:.1f} | "
+                f"{mx['talib_ns_per_bar']:.1f} | {mx['ratio']:.2f} | | |")
+            add(f"| the same, per value | {mx['ours_ns_per_update']:.2f} | {mx['talib_ns_per_value']:.2f} | "
+                f"{mx['ratio']:.2f} | | |")
+        add("")
+        detail = [c for c in ind["cases"] if not c["headline"]]
+        if detail:
+            worst = max(d["max_rel_diff"] or 0 for d in detail)
+            add(f"<details><summary>The {len(detail)} mixed indicators one by one (largest relative difference "
+                f"from TA-Lib over all of them: {worst:.2g})</summary>")
+            add("")
+            add("| indicator | TA-Lib | ours ns/update | TA-Lib ns/value | ratio | max rel. diff |")
+            add("|---|---|---|---|---|---|")
+            for c in detail:
+                add(f"| {c['type']} {' '.join(fmt(p) for p in c['params'])} | {c['talib']} | {c['ours_ns']:.2f} | "
+                    f"{c['talib_ns']:.2f} | {c['ratio']:.2f} | {fmt(c['max_rel_diff'], 2)} |")
+            add("")
+            add("</details>")
+            add("")
+
+    # 2 ---------------------------------------------------------------------------------------------
+    add("## 2. SMA(10/50) crossover")
+    add("")
+    add("Long only, signal on the close, fill at the next open, 10 bps on both legs, all in with the fee "
+        "included (q = cash / (open x 1.001), fractional), capital 1,000,000. Ours: from a Python dict with "
+        "the candles in positional form: orjson.dumps, `command`, orjson.loads of the report. Peers: from a "
+        "pandas DataFrame (built before the clock), computing their own averages. Each tool runs in its own "
+        "process; peak memory is that process's resident high-water mark during the timed work.")
+    add("")
+    add("Same results first (trades counts entries, the open one included; final equity is cash + position "
+        "x last close):")
+    add("")
+    add("| bars | tool | trades | final equity | rel. diff from ours | same? |")
+    add("|---|---|---|---|---|---|")
+    by = crossover_rows(res)
+    for n in sorted(by):
+        ours = by[n].get("ours", {})
+        for tool, r in by[n].items():
+            if "error" in r:
+                add(f"| {n:,} | {tool} | {r['error']} | | | |")
+                continue
+            rel = abs(r["final_equity"] - ours["final_equity"]) / abs(ours["final_equity"]) if "final_equity" in ours else None
+            same = rel is not None and rel <= 1e-9 and r["trades"] == ours.get("trades") and not r.get("canceled_orders")
+            add(f"| {n:,} | {PEER_NAMES.get(tool, 'ours')} | {r['trades']:,} | {r['final_equity']:,.6f} | "
+                f"{fmt(rel, 2)} | {'yes' if same else '**NO**'} |")
+    add("")
+    add("| bars | tool | stages (ms) | total ms | ns/bar | ours faster by | peak MiB (before) |")
+    add("|---|---|---|---|---|---|---|")
+    for n in sorted(by):
+        ours = by[n].get("ours", {})
+        for tool, r in by[n].items():
+            if "error" in r:
+                continue
+            stages = ", ".join(f"{k} {ms(v)}" for k, v in r["cpu"].items())
+            ratio = r["total_cpu"] / ours["total_cpu"] if "total_cpu" in ours else None
+            add(f"| {n:,} | {PEER_NAMES.get(tool, 'ours')} | {stages} | {ms(r['total_cpu'])} | "
+                f"{r['total_cpu'] / n * 1e9:,.0f} | {'' if tool == 'ours' else fmt(ratio) + 'x'} | "
+                f"{r['peak_mib']:,.0f} ({r['rss_before_mib']:,.0f}) |")
+    add("")
+
+    # 3 ---------------------------------------------------------------------------------------------
+    b = res.get("books", {})
+    add("## 3. Book impact")
+    add("")
+    if "error" in b or not b:
+        add(f"Not measured: {b.get('error', 'no result')}")
+    else:
+        n = b["bars"]
+        add(f"{n:,} bars, each with a {b['levels']}-level book per side and {b['prints_per_bar']} trade prints "
+            f"({b['text_mb']:.0f} MB of command text). Entry whenever flat, exit two bars after the entry fill, "
+            f"fixed quantity {b['qty']}: every fill takes {b['levels_walked'][0]} to {b['levels_walked'][1]} levels "
+            "of the book it meets. Parse: a specification the run refuses after reading the whole text "
+            "(participation_cap 0). Loop and fills: the profile's shares of the full command (see 'Where the "
+            "time goes'); the subtraction estimates beside them (a never-holding entry rule minus the parse, the "
+            "full run minus the never-holding one, median over interleaved rounds) are shown to make the point "
+            "that on this machine they drown in run-to-run noise.")
+        add("")
+        add("| model | trades | fills | command ms | parse ns/bar | loop ns/bar (profile) | ns/fill (profile) | "
+            "subtraction: loop ns/bar, ns/fill | avg slippage bps |")
+        add("|---|---|---|---|---|---|---|---|---|")
+        profs = res.get("profiles", {})
+        for name, r in b["models"].items():
+            p = profs.get(f"books/{name}", {}).get("stages")
+            loop = p["loop"] * r["full_s"] / n * 1e9 if p else None
+            fill = p["fills"] * r["full_s"] / r["fills"] * 1e9 if p and r["fills"] else None
+            sub_fill = r["fills_s"] / r["fills"] * 1e9 if r["fills"] else None
+            add(f"| {name} | {r['trades']:,} | {r['fills']:,} | {ms(r['full_s'])} | {b['parse_s'] / n * 1e9:,.0f} | "
+                f"{fmt(loop)} | {fmt(fill)} | {b['loop_s'] / n * 1e9:,.0f}, {fmt(sub_fill)} | "
+                f"{r['avg_slippage_bps']:.2f} |")
+        add("")
+        add(f"Parse rate: {b['text_mb'] / b['parse_s']:,.0f} MB/s of command text. Peak memory of the process: "
+            f"{b['peak_mib']:,.0f} MiB.")
+        add("")
+
+    # 4 ---------------------------------------------------------------------------------------------
+    h = res.get("heavy", {})
+    add("## 4. Indicator-heavy")
+    add("")
+    if "error" in h or not h:
+        add(f"Not measured: {h.get('error', 'no result')}")
+    else:
+        n = h["bars"]
+        reasons = ", ".join(f"{k} {v}" for k, v in sorted(h["exit_reasons"].items()))
+        add(f"{n:,} bars with a derivatives observation each ({h['text_mb']:.0f} MB), {h['indicators']} indicators "
+            f"(the mix of scenario 1), a rule tree of {h['rule_nodes']} nodes, stop loss, take profit, trailing "
+            f"stop and funding. {h['trades']:,} trades (exits: {reasons}).")
+        add("")
+        add("| stage | ms | ns/bar |")
+        add("|---|---|---|")
+        for k, v in h["cpu"].items():
+            add(f"| {k} | {ms(v)} | {v / n * 1e9:,.0f} |")
+        add(f"| end to end | {ms(h['total_cpu'])} | {h['total_cpu'] / n * 1e9:,.0f} |")
+        p = res.get("profiles", {}).get("heavy", {}).get("stages")
+        eng = h["cpu"]["engine"]
+        add(f"| of the engine: parse (refused run) | {ms(h['parse_s'])} | {h['parse_s'] / n * 1e9:,.0f} |")
+        if p:
+            add(f"| of the engine: bar loop (profile share) | {ms(p['loop'] * eng)} | {p['loop'] * eng / n * 1e9:,.0f} |")
+            add(f"| of the engine: report (profile share) | {ms(p['report'] * eng)} | {p['report'] * eng / n * 1e9:,.0f} |")
+        mx = res.get("indicators", {}).get("mix")
+        if mx and p:
+            add("")
+            add(f"The {mx['count']} indicators alone cost {mx['ours_ns_per_bar']:.0f} ns per bar (scenario 1); the "
+                f"bar loop costs {p['loop'] * eng / n * 1e9:,.0f} ns per bar, so storing the values, the rules, "
+                f"the risk checks and funding add about {p['loop'] * eng / n * 1e9 - mx['ours_ns_per_bar']:,.0f} ns "
+                "per bar.")
+        add("")
+        add(f"Peak memory: {h['peak_mib']:,.0f} MiB (before the run {h['rss_before_mib']:,.0f} MiB).")
+        add("")
+
+    # 5 ---------------------------------------------------------------------------------------------
+    add("## 5. Parse: the run command against orjson.loads of the same text")
+    add("")
+    add("Our whole `run` (parse, simulation and report) divided by orjson.loads of the same command text "
+        "(Python's fastest parser doing only the parse, garbage collector paused). Target: at most 0.25.")
+    add("")
+    add("| text | run ms | orjson.loads ms | run / loads | verdict |")
+    add("|---|---|---|---|---|")
+    for label, run_s, loads_s in parse_rows(res):
+        r = run_s / loads_s if run_s and loads_s else None
+        add(f"| {label} | {ms(run_s)} | {ms(loads_s)} | {fmt(r)} | {'met' if r is not None and r <= 0.25 else '**short**'} |")
+    add("")
+
+    # where the time goes ------------------------------------------------------------------------------
+    profs = res.get("profiles", {})
+    add("## Where the time goes")
+    add("")
+    if "unavailable" in profs or "skipped" in profs:
+        add(f"No profile: {profs.get('unavailable') or profs.get('skipped')}.")
+    else:
+        add("Share of the binding's `command` per stage, from perf with DWARF call stacks (each sample counts "
+            "for every function on its stack): parse text (JSON text to a generic value), read records "
+            "(generic value to candles, books, prints), loop (checks, indicators, rules, risk, equity), fills "
+            "(sizing, filling and booking entries and signal exits), report (metrics and text), teardown "
+            "(releasing the parsed value and records), to str (the response into a Python str).")
+        add("")
+        keys = ["parse_text", "read_records", "loop", "fills", "report", "teardown", "to_str"]
+        add("| command | bars | " + " | ".join(k.replace("_", " ") for k in keys) + " |")
+        add("|---|---|" + "---|" * len(keys))
+        for name, p in profs.items():
+            if "stages" in p and p["stages"]:
+                add(f"| {name} | {p['bars']:,} | " + " | ".join(f"{p['stages'][k] * 100:.1f}%" for k in keys) + " |")
+            else:
+                add(f"| {name} | | {p.get('error', 'no samples')} |")
+        add("")
+    path.write_text("\n".join(L) + "\n")
+    chart(rows, png)
