@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the project needs, builds the package with its C++ tests in one tree, runs every test.
+# Installs what the project needs, builds the package with its C++ tests in one tree, runs every test,
+# then runs them again in a sanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/env.sh
@@ -17,3 +18,43 @@ ctest --test-dir "$build_dir" --output-on-failure
 
 echo "== Python tests"
 python -m pytest -q tests
+
+# The same suites again in an ASan + UBSan tree, where any report ends the run with a failure.
+# TARVEL_SANITIZE_TESTS=0 leaves this pass out.
+if [ "${TARVEL_SANITIZE_TESTS:-1}" != 0 ]; then
+  san_dir=build/sanitize
+  echo "== building the ASan + UBSan tree"
+  cmake -S . -B "$san_dir" -G Ninja -DTARVEL_SANITIZE=ON -DTARVEL_BUILD_TESTS=ON \
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DPython_EXECUTABLE="$(command -v python)" >/dev/null
+  cmake --build "$san_dir"
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+  echo "== C++ tests (ASan + UBSan)"
+  ctest --test-dir "$san_dir" --output-on-failure
+
+  echo "== Python tests (ASan + UBSan)"
+  # The package as it stands in the source tree, with the sanitized extension beside it.
+  rm -rf "$san_dir/py" && mkdir -p "$san_dir/py"
+  cp -rs "$PWD/python/tarvel_impact" "$san_dir/py/"
+  ln -sf "$PWD/$san_dir"/binding/_tarvel_impact*.so "$PWD/$san_dir/binding/_catalogue.py" "$san_dir/py/tarvel_impact/"
+  # An interpreter that carries the sanitizer runtimes (they must be loaded before anything else),
+  # in a virtual environment that shares .venv's packages.
+  san_env="$san_dir/venv"
+  mkdir -p "$san_env/bin"
+  read -r -a py_flags < <(python - <<'PY'
+import sysconfig
+v = sysconfig.get_config_var
+flags = ["-I" + v("INCLUDEPY")]
+if v("Py_ENABLE_SHARED"):
+    flags += ["-L" + v("LIBDIR"), "-lpython" + v("LDVERSION"), "-Wl,-rpath," + v("LIBDIR")]
+else:
+    flags += [f"{v('LIBPL')}/libpython{v('LDVERSION')}.a", "-Wl,--export-dynamic", *v("LIBS").split(), *v("SYSLIBS").split()]
+print(" ".join(flags))
+PY
+  )
+  gcc -O1 -fsanitize=address,undefined scripts/sanitized_python.c "${py_flags[@]}" -o "$san_env/bin/python"
+  grep -v '^command' .venv/pyvenv.cfg > "$san_env/pyvenv.cfg"
+  ln -sfn "$PWD/.venv/lib" "$san_env/lib"
+  PYTHONPATH="$PWD/$san_dir/py" TARVEL_SERIES_TOOL="$PWD/$san_dir/tarvel-core/tarvel_series" \
+    "$san_env/bin/python" -m pytest -q -p no:cacheprovider tests
+fi
