@@ -241,9 +241,12 @@ def profile_target(which: str, n: int, loops: int, model: str | None) -> None:
         import crossover
         text = orjson.dumps(crossover.ours_command(synth.candles(n))).decode()
         spec = crossover.ours_spec()
+    import perf_stages
     handle = Impact(json.dumps(spec))
-    for _ in range(loops):
-        assert handle.command(text).startswith('{"report"')
+    assert handle.command(text).startswith('{"report"')
+    with perf_stages.control():
+        for _ in range(loops):
+            handle.command(text)
 
 
 def main() -> None:

@@ -18,6 +18,7 @@ Stages of one command (the functions that mark them):
 
 from __future__ import annotations
 
+import os
 import re
 import shutil
 import subprocess
@@ -50,16 +51,25 @@ def available() -> str | None:
 
 
 def inclusive(command: list[str]) -> dict[str, float]:
-    """Runs command under perf record; the inclusive sample share (per cent) of each mark."""
+    """Runs command under perf record; the inclusive sample share (per cent) of each mark, and the
+    number of samples. Recording starts disabled: the command enables it around the part to profile
+    by writing to the control FIFO named in TARVEL_PERF_CTL (see control())."""
     with tempfile.TemporaryDirectory(prefix="tarvel-perf-") as tmp:
-        data = Path(tmp) / "perf.data"
-        subprocess.run(["perf", "record", "-q", "-F", "499", "--call-graph", "dwarf,16384", "-o", str(data), "--",
-                        *command], check=True, stdout=subprocess.DEVNULL)
+        data, ctl, ack = Path(tmp) / "perf.data", Path(tmp) / "ctl", Path(tmp) / "ack"
+        os.mkfifo(ctl)
+        os.mkfifo(ack)
+        subprocess.run(["perf", "record", "-q", "-F", "1999", "--call-graph", "dwarf,16384", "-D", "-1",
+                        f"--control=fifo:{ctl},{ack}", "-o", str(data), "--", *command], check=True,
+                       stdout=subprocess.DEVNULL, env={**os.environ, "TARVEL_PERF_CTL": f"{ctl},{ack}"})
         report = subprocess.run(["perf", "report", "-i", str(data), "--children", "--sort", "sym", "--stdio",
                                  "-g", "none", "--percent-limit", "0"], capture_output=True, text=True,
                                 check=True).stdout
     out = {k: 0.0 for k in MARKS}
+    out["samples"] = 0
     for line in report.splitlines():
+        m = re.match(r"# Samples: ([\d.]+)([KM]?) of event", line)
+        if m:
+            out["samples"] = int(float(m.group(1)) * {"": 1, "K": 1e3, "M": 1e6}[m.group(2)])
         m = re.match(r"\s*([\d.]+)%\s+[\d.]+%\s+\[[.k]\]\s+(.*)$", line)
         if not m:
             continue
@@ -68,6 +78,31 @@ def inclusive(command: list[str]) -> dict[str, float]:
             if mark in sym and "[clone" not in sym:
                 out[key] = max(out[key], float(m.group(1)))
     return out
+
+
+class control:
+    """In the profiled process: `with control():` records samples only inside the block (no-op when
+    the process is not run by inclusive())."""
+
+    def __init__(self) -> None:
+        names = os.environ.get("TARVEL_PERF_CTL", "")
+        self.paths = names.split(",") if names else None
+
+    def _send(self, word: str) -> None:
+        if not self.paths:
+            return
+        with open(self.paths[0], "w") as ctl:
+            ctl.write(word + "\n")
+        with open(self.paths[1]) as ack:
+            ack.readline()
+
+    def __enter__(self):
+        self._send("enable")
+        return self
+
+    def __exit__(self, *exc):
+        self._send("disable")
+        return False
 
 
 def stages(shares: dict[str, float]) -> dict[str, float]:

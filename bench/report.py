@@ -68,28 +68,30 @@ def summary(res: dict) -> list[tuple[str, str, float | None, float, str]]:
             out.append((f"SMA crossover, {n:,} bars: {want} {PEER_NAMES[tool]} end to end",
                         f"{s:.1f}x faster" if s >= 1 else f"{1 / s:.1f}x slower", s, TARGETS[tool],
                         f"crossover {n // 1000:,}k bars vs {PEER_NAMES[tool]}"))
-    for label, run_s, loads_s in parse_rows(res):
+    for label, run_s, loads_s, _, _ in parse_rows(res):
         if run_s and loads_s:
             out.append((f"run / orjson.loads at most 0.25 ({label})", f"{run_s / loads_s:.2f}", loads_s / run_s,
                         TARGETS["parse"], f"parse: {label}"))
     return out
 
 
-def parse_rows(res: dict) -> list[tuple[str, float | None, float | None]]:
+def parse_rows(res: dict) -> list[tuple]:
+    """(text, run seconds, orjson.loads seconds, parse-only seconds, MB) for every command text measured."""
     rows = []
     by = crossover_rows(res)
     for n in sorted(by):
         o = by[n].get("ours")
         if o and "error" not in o:
-            rows.append((f"candles only, {n:,} bars, {o['text_mb']:.0f} MB", o["cpu"]["engine"], o.get("orjson_loads_s")))
+            rows.append((f"candles only, {n:,} bars, {o['text_mb']:.0f} MB", o["cpu"]["engine"], o.get("orjson_loads_s"),
+                         o.get("parse_only_s"), o["text_mb"]))
     b = res.get("books", {})
     if b and "error" not in b:
         rows.append((f"books + prints, {b['bars']:,} bars, {b['text_mb']:.0f} MB", b["models"]["orderbook_walk"]["full_s"],
-                     b["orjson_loads_s"]))
+                     b["orjson_loads_s"], b["parse_s"], b["text_mb"]))
     h = res.get("heavy", {})
     if h and "error" not in h:
         rows.append((f"candles + derivatives, {h['bars']:,} bars, {h['text_mb']:.0f} MB", h["cpu"]["engine"],
-                     h["orjson_loads_s"]))
+                     h["orjson_loads_s"], h["parse_s"], h["text_mb"]))
     return rows
 
 
@@ -212,6 +214,31 @@ def write(res: dict, path: Path, png: Path) -> None:
         "pandas DataFrame (built before the clock), computing their own averages. Each tool runs in its own "
         "process; peak memory is that process's resident high-water mark during the timed work.")
     add("")
+    add("How each tool was set up to follow the same rules:")
+    add("")
+    add("- ours: `Sma` 10 and 50, entry `cross_above`, exit `cross_below`, market orders at the next open, "
+        "`fixed_fraction` 1/1.001, `taker_bps` 10, `linear_impact` with coef 0 and no books, so a fill takes "
+        "the whole quantity (the candles carry a volume of 1e12) at exactly the next open. The engine rounds "
+        "the filled quantity to 1e-8; the prices lie on a 1e-8 grid so no price is rounded.")
+    add("- backtesting.py: `FractionalBacktest` (whole units of 1e-8 share), `commission=0.001` (charged on "
+        "both legs), `buy(size=1 - 2**-53)`, which spends the available cash less the commission, market "
+        "orders at the next open (`trade_on_close=False`), `finalize_trades=False`, averages from pandas' "
+        "rolling mean, the crossing written out with the same comparisons as ours.")
+    add("- backtrader: `Cerebro(cheat_on_open=True)` and `broker.set_coo(True)`: the signal is taken in "
+        "`next()` at the close, the order placed in `next_open()` of the next bar and filled at its open, "
+        "sized cash / (open x 1.001) x (1 - 1e-12) (it refuses an order that exceeds the cash by a rounding "
+        "error); `setcommission(commission=0.001)`; `bt.indicators.SMA`; `stdstats=False`.")
+    add("- vectorbt: `MA.run`, `crossed_above` / `crossed_below` shifted one bar, "
+        "`Portfolio.from_signals(price=open, fees=0.001, size=inf, direction='longonly')`; numba compiles in a "
+        "warm-up run on 2,000 bars before the clock starts.")
+    add("- The one mismatch that could not be removed: the engine's `fixed_fraction` 1 buys cash / open and "
+        "pays the fee on top (the cash goes slightly negative); vectorbt refuses any order whose value and fee "
+        "exceed the cash, so every tool spends the cash including the fee, which the engine does with "
+        "`fixed_fraction` 1/1.001. Left over: the quantity roundings (the engine to the nearest 1e-8, "
+        "backtesting.py down to 1e-8, backtrader 1e-12 short) and the sums in the averages, all far below "
+        "1e-9 of the final equity. Ties between the averages would be read differently by vectorbt (it "
+        "needs a bar strictly below before a crossing); this data has none, as the equal trade counts show.")
+    add("")
     add("Same results first (trades counts entries, the open one included; final equity is cash + position "
         "x last close):")
     add("")
@@ -316,13 +343,16 @@ def write(res: dict, path: Path, png: Path) -> None:
     add("## 5. Parse: the run command against orjson.loads of the same text")
     add("")
     add("Our whole `run` (parse, simulation and report) divided by orjson.loads of the same command text "
-        "(Python's fastest parser doing only the parse, garbage collector paused). Target: at most 0.25.")
+        "(Python's fastest parser doing only the parse, garbage collector paused). Target: at most 0.25. "
+        "'Our parse alone' is the refused run (the text read and released, nothing simulated).")
     add("")
-    add("| text | run ms | orjson.loads ms | run / loads | verdict |")
-    add("|---|---|---|---|---|")
-    for label, run_s, loads_s in parse_rows(res):
+    add("| text | run ms | orjson.loads ms | run / loads | verdict | our parse alone / loads | our parse MB/s |")
+    add("|---|---|---|---|---|---|---|")
+    for label, run_s, loads_s, parse_s, mb in parse_rows(res):
         r = run_s / loads_s if run_s and loads_s else None
-        add(f"| {label} | {ms(run_s)} | {ms(loads_s)} | {fmt(r)} | {'met' if r is not None and r <= 0.25 else '**short**'} |")
+        p = parse_s / loads_s if parse_s and loads_s else None
+        add(f"| {label} | {ms(run_s)} | {ms(loads_s)} | {fmt(r)} | "
+            f"{'met' if r is not None and r <= 0.25 else '**short**'} | {fmt(p)} | {fmt(mb / parse_s if parse_s else None)} |")
     add("")
 
     # where the time goes ------------------------------------------------------------------------------
@@ -332,20 +362,29 @@ def write(res: dict, path: Path, png: Path) -> None:
     if "unavailable" in profs or "skipped" in profs:
         add(f"No profile: {profs.get('unavailable') or profs.get('skipped')}.")
     else:
-        add("Share of the binding's `command` per stage, from perf with DWARF call stacks (each sample counts "
-            "for every function on its stack): parse text (JSON text to a generic value), read records "
+        add("Share of the binding's `command` per stage, from perf with DWARF call stacks, recording only "
+            "while the command runs (each sample counts for every function on its stack; a stage's precision "
+            "is about one over the square root of its samples): parse text (JSON text to a generic value), read records "
             "(generic value to candles, books, prints), loop (checks, indicators, rules, risk, equity), fills "
             "(sizing, filling and booking entries and signal exits), report (metrics and text), teardown "
             "(releasing the parsed value and records), to str (the response into a Python str).")
         add("")
         keys = ["parse_text", "read_records", "loop", "fills", "report", "teardown", "to_str"]
-        add("| command | bars | " + " | ".join(k.replace("_", " ") for k in keys) + " |")
-        add("|---|---|" + "---|" * len(keys))
+        add("| command | bars | samples | " + " | ".join(k.replace("_", " ") for k in keys) + " |")
+        add("|---|---|---|" + "---|" * len(keys))
         for name, p in profs.items():
             if "stages" in p and p["stages"]:
-                add(f"| {name} | {p['bars']:,} | " + " | ".join(f"{p['stages'][k] * 100:.1f}%" for k in keys) + " |")
+                add(f"| {name} | {p['bars']:,} | {p['shares'].get('samples', 0):,} | "
+                    + " | ".join(f"{p['stages'][k] * 100:.1f}%" for k in keys) + " |")
             else:
                 add(f"| {name} | | {p.get('error', 'no samples')} |")
         add("")
     path.write_text("\n".join(L) + "\n")
     chart(rows, png)
+
+
+if __name__ == "__main__":
+    import json
+    import sys
+    src = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).parent / "results.json")
+    write(json.loads(src.read_text()), src.parent / "RESULTS.md", src.parent / "ratios.png")

@@ -104,14 +104,14 @@ def crossover(plan: dict, peers: dict) -> list[dict]:
     return rows
 
 
-def profiles(plan: dict, results: dict) -> dict:
+def profiles(plan: dict) -> dict:
     why = prof.available()
     if why:
         return {"unavailable": why}
     out = {}
-    jobs = [("crossover", plan["crossover_sizes"][-1], 2, None)]
-    jobs += [("books", plan["books_bars"], 2, m) for m in ("orderbook_walk", "linear_impact", "square_root")]
-    jobs += [("heavy", plan["heavy_bars"], 1, None)]
+    jobs = [("crossover", plan["crossover_sizes"][-1], 3, None)]
+    jobs += [("books", plan["books_bars"], 4, m) for m in ("orderbook_walk", "linear_impact", "square_root")]
+    jobs += [("heavy", plan["heavy_bars"], 2, None)]
     for which, n, loops, model in jobs:
         key = which if model is None else f"books/{model}"
         log(f"  profile: {key}, {n:,} bars")
@@ -160,7 +160,7 @@ def main() -> None:
 
     if plan["profile"]:
         log("where the time goes: profiles")
-        results["profiles"] = profiles(plan, results)
+        results["profiles"] = profiles(plan)
     else:
         results["profiles"] = {"skipped": "quick mode"}
 
