@@ -35,6 +35,11 @@ def verdict(speedup: float | None, target: float) -> str:
     return "met" if speedup >= target else "**short**"
 
 
+def agrees(c: dict) -> str:
+    ok = c.get("compared", 0) > 0 and not c.get("missing") and c["max_rel_diff"] is not None and c["max_rel_diff"] <= 1e-9
+    return "yes" if ok else "**NO**"
+
+
 def crossover_rows(res: dict) -> dict:
     by = {}
     for r in res.get("crossover", []):
@@ -177,12 +182,12 @@ def write(res: dict, path: Path, png: Path) -> None:
         if ind["not_built"]:
             add("Not built yet, so not measured: " + ", ".join(ind["not_built"]) + ".")
             add("")
-        add("| indicator | ours ns/update | TA-Lib ns/value | ours / TA-Lib | bars compared | max rel. diff |")
-        add("|---|---|---|---|---|---|")
+        add("| indicator | ours ns/update | TA-Lib ns/value | ours / TA-Lib | bars compared | max rel. diff | agree (1e-9)? |")
+        add("|---|---|---|---|---|---|---|")
         for c in ind["cases"]:
             if c["headline"]:
                 add(f"| {c['label']} ({c['talib']}) | {c['ours_ns']:.2f} | {c['talib_ns']:.2f} | {c['ratio']:.2f} | "
-                    f"{c['compared']:,} | {fmt(c['max_rel_diff'], 2)} |")
+                    f"{c['compared']:,} | {fmt(c['max_rel_diff'], 2)} | {agrees(c)} |")
         mx = ind.get("mix")
         if mx:
             add(f"| one pass of {mx['count']} mixed (per bar) | {mx['ours_ns_per_bar']:.1f} | "
@@ -196,11 +201,11 @@ def write(res: dict, path: Path, png: Path) -> None:
             add(f"<details><summary>The {len(detail)} mixed indicators one by one (largest relative difference "
                 f"from TA-Lib over all of them: {worst:.2g})</summary>")
             add("")
-            add("| indicator | TA-Lib | ours ns/update | TA-Lib ns/value | ratio | max rel. diff |")
-            add("|---|---|---|---|---|---|")
+            add("| indicator | TA-Lib | ours ns/update | TA-Lib ns/value | ratio | max rel. diff | agree (1e-9)? |")
+            add("|---|---|---|---|---|---|---|")
             for c in detail:
                 add(f"| {c['type']} {' '.join(fmt(p) for p in c['params'])} | {c['talib']} | {c['ours_ns']:.2f} | "
-                    f"{c['talib_ns']:.2f} | {c['ratio']:.2f} | {fmt(c['max_rel_diff'], 2)} |")
+                    f"{c['talib_ns']:.2f} | {c['ratio']:.2f} | {fmt(c['max_rel_diff'], 2)} | {agrees(c)} |")
             add("")
             add("</details>")
             add("")
@@ -256,8 +261,8 @@ def write(res: dict, path: Path, png: Path) -> None:
             add(f"| {n:,} | {PEER_NAMES.get(tool, 'ours')} | {r['trades']:,} | {r['final_equity']:,.6f} | "
                 f"{fmt(rel, 2)} | {'yes' if same else '**NO**'} |")
     add("")
-    add("| bars | tool | stages (ms) | total ms | ns/bar | ours faster by | peak MiB (before) |")
-    add("|---|---|---|---|---|---|---|")
+    add("| bars | tool | stages (ms) | total ms | ns/bar | ours faster by | by our engine stage alone | peak MiB (before) |")
+    add("|---|---|---|---|---|---|---|---|")
     for n in sorted(by):
         ours = by[n].get("ours", {})
         for tool, r in by[n].items():
@@ -265,9 +270,10 @@ def write(res: dict, path: Path, png: Path) -> None:
                 continue
             stages = ", ".join(f"{k} {ms(v)}" for k, v in r["cpu"].items())
             ratio = r["total_cpu"] / ours["total_cpu"] if "total_cpu" in ours else None
+            engine = r["total_cpu"] / ours["cpu"]["engine"] if "cpu" in ours else None
             add(f"| {n:,} | {PEER_NAMES.get(tool, 'ours')} | {stages} | {ms(r['total_cpu'])} | "
                 f"{r['total_cpu'] / n * 1e9:,.0f} | {'' if tool == 'ours' else fmt(ratio) + 'x'} | "
-                f"{r['peak_mib']:,.0f} ({r['rss_before_mib']:,.0f}) |")
+                f"{'' if tool == 'ours' else fmt(engine) + 'x'} | {r['peak_mib']:,.0f} ({r['rss_before_mib']:,.0f}) |")
     add("")
 
     # 3 ---------------------------------------------------------------------------------------------
@@ -379,6 +385,19 @@ def write(res: dict, path: Path, png: Path) -> None:
             else:
                 add(f"| {name} | | {p.get('error', 'no samples')} |")
         add("")
+    add("## Method")
+    add("")
+    add("- Data: seeded synthetic bars from `bench/synth.py` (a random walk whose returns carry an AR(1) trend, "
+        "prices on a 1e-8 grid), the same arrays for every tool.")
+    add("- Times: process CPU time (user + system), so that time given to other processes on this shared "
+        "machine is left out; every tool measured is single-threaded. Each figure is the minimum over the "
+        "repetitions (Google Benchmark: the minimum over its repetitions of the mean per iteration; TA-Lib: "
+        "the minimum over repetitions of the mean of a batch of calls).")
+    add("- Every tool runs in its own process; vectorbt's numba compilation happens in a warm-up run before "
+        "the clock starts. Peak memory: the kernel's resident high-water mark, reset before the timed work.")
+    add("- Speed-ups in the chart are peer time / our time for the same work; for the parse rows, orjson.loads "
+        "time / our whole run time.")
+    add("")
     path.write_text("\n".join(L) + "\n")
     chart(rows, png)
 

@@ -167,6 +167,7 @@ def main() -> None:
     results["machine"]["load_end"] = os.getloadavg()
     results["elapsed_s"] = time.perf_counter() - started
     out = Path(args.out)
+    out.parent.mkdir(parents=True, exist_ok=True)
     (out.parent / "results.json").write_text(json.dumps(results, indent=1) + "\n")
     report.write(results, out, out.parent / "ratios.png")
     log(f"done in {results['elapsed_s']:.0f} s: {out}, {out.parent / 'ratios.png'}")
