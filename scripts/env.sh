@@ -8,6 +8,8 @@ _need_apt=()
 [ -f /usr/include/benchmark/benchmark.h ] || _need_apt+=(libbenchmark-dev)
 command -v ccache >/dev/null || _need_apt+=(ccache)
 command -v g++ >/dev/null || _need_apt+=(g++)
+# libFuzzer comes with clang; only scripts/fuzz.sh asks for it.
+if [ -n "${TARVEL_NEED_CLANG:-}" ]; then command -v clang++ >/dev/null || _need_apt+=(clang); fi
 if [ ${#_need_apt[@]} -gt 0 ]; then
   echo "== installing ${_need_apt[*]}"
   _sudo=""; [ "$(id -u)" = 0 ] || _sudo="sudo"

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ with clang (ASan + UBSan) in build/fuzz and runs them one
+# after the other.
+#
+#   scripts/fuzz.sh [SECONDS]          each target for SECONDS of fuzzing (default 60)
+#   FUZZ_TARGETS="open_fuzzer" scripts/fuzz.sh 600
+#   FUZZ_JOBS_NICE=10                  niceness of the fuzzers (default 10)
+#
+# Corpora grow in build/fuzz/corpus/<target>, seeded from fuzz/seeds/ and the JSON parsing test suite
+# (TARVEL_JSON_TEST_SUITE, default /work/shared/data/jsontestsuite). A crash, a failed check, a leak or
+# an input slower than 10 s is written to build/fuzz/artifacts/ and fails the script.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+TARVEL_NEED_CLANG=1 . scripts/env.sh
+
+seconds=${1:-60}
+targets=${FUZZ_TARGETS:-"open_fuzzer command_fuzzer"}
+fuzz_dir=build/fuzz
+suite=${TARVEL_JSON_TEST_SUITE:-/work/shared/data/jsontestsuite}/test_parsing
+
+echo "== building the fuzz targets (clang, libFuzzer, ASan + UBSan)"
+CXX=clang++ cmake -S fuzz -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=None >/dev/null
+cmake --build "$fuzz_dir"
+
+# The dictionary: the system's keys and words, and every indicator type name of the catalogue.
+{
+  cat fuzz/impact.dict
+  sed -n 's/^TARVEL_TYPE(\([A-Za-z0-9_]*\),.*/"\\"\1\\""/p' tarvel-core/src/catalogue.def
+} > "$fuzz_dir/impact.dict"
+
+mkdir -p "$fuzz_dir/artifacts"
+for target in $targets; do
+  case $target in
+    open_fuzzer) seeds=fuzz/seeds/open ;;
+    command_fuzzer) seeds=fuzz/seeds/command ;;
+    *) echo "unknown target $target" >&2; exit 2 ;;
+  esac
+  corpus="$fuzz_dir/corpus/$target"
+  mkdir -p "$corpus"
+  extra=("$seeds")
+  [ -d "$suite" ] && extra+=("$suite")
+  log="$fuzz_dir/$target.log"
+  echo "== $target for ${seconds}s (log: $log)"
+  status=0
+  nice -n "${FUZZ_JOBS_NICE:-10}" "$fuzz_dir/$target" "$corpus" "${extra[@]}" \
+    -dict="$fuzz_dir/impact.dict" -max_total_time="$seconds" -timeout=10 -max_len=4096 -rss_limit_mb=2048 \
+    -artifact_prefix="$fuzz_dir/artifacts/$target-" -print_final_stats=1 >"$log" 2>&1 || status=$?
+  if [ "$status" != 0 ]; then
+    tail -n 60 "$log"
+    echo "$target failed (exit $status); the input is in $fuzz_dir/artifacts/" >&2
+    exit 1
+  fi
+  # The last status line (coverage, features, corpus) and the run count.
+  grep -E '^#[0-9]+' "$log" | tail -n 1
+  grep -E 'stat::number_of_executed_units|stat::peak_rss_mb' "$log" | tr '\n' ' '
+  echo "corpus files: $(find "$corpus" -type f | wc -l)"
+done
