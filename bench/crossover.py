@@ -96,7 +96,7 @@ def run_ours(bars, repeats: int) -> dict:
     # The same text read by Python's fastest JSON parser alone (collector paused), and by the engine
     # alone: a specification that breaks a cross-field rule is refused only after the whole text is read.
     text = kept.pop("text")
-    del command
+    command = None  # the dict is no longer needed
 
     def loads():
         gc.disable()
@@ -220,7 +220,6 @@ def run_backtrader(bars, repeats: int) -> dict:
 
 def run_vectorbt(bars, repeats: int) -> dict:
     import numpy as np
-    import pandas as pd
     import vectorbt as vbt
 
     def signals(close):

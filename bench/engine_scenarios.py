@@ -218,7 +218,7 @@ def heavy_scenario(n: int, repeats: int) -> dict:
     s = spec["strategy"]
     res = {"bars": n, "indicators": len(s["indicators"]), "rule_nodes": nodes(s["entry"]) + nodes(s["exit"]),
            **measure(repeats, once)}
-    del command
+    command = None  # the dict is no longer needed
     text = kept.pop("text")
     times, _ = interleaved({**variants(spec), "full": spec}, text, repeats)
     res["parse_s"], res["never_s"] = min(times["parse"]), min(times["never"])
