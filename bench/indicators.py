@@ -174,41 +174,44 @@ def run(tool: Path, n: int, quick: bool, log) -> dict:
                         f"--dump={tmpd / 'dump'}"], check=True)
         reps = 2 if quick else 3
         min_time = 0.05 if quick else 0.2
-        log(f"  Google Benchmark: {len(per_case)} cases + the mix of {len(mix)}, {reps} repetitions")
-        subprocess.run([str(tool), f"--bars={tmpd / 'bars.bin'}", f"--cases={tmpd / 'cases.txt'}",
-                        f"--mix={tmpd / 'mix.txt'}", f"--benchmark_repetitions={reps}",
-                        f"--benchmark_min_time={min_time}", "--benchmark_format=json",
-                        f"--benchmark_out={tmpd / 'gb.json'}", "--benchmark_out_format=json"],
-                       check=True, stdout=subprocess.DEVNULL)
-        gb = json.loads((tmpd / "gb.json").read_text())
-        ns: dict[str, float] = {}
-        ns_bar: dict[str, float] = {}
-        for b in gb["benchmarks"]:
-            if b.get("run_type") != "iteration":
-                continue
-            name = b["run_name"] if "run_name" in b else b["name"]
-            ns[name] = min(ns.get(name, float("inf")), b["update"] * 1e9)
-            if "bar" in b:
-                ns_bar[name] = min(ns_bar.get(name, float("inf")), b["bar"] * 1e9)
-        res["gbench_context"] = {k: gb["context"].get(k) for k in ("num_cpus", "mhz_per_cpu", "library_build_type")}
+        res["gbench_context"] = None
 
+        def ours(label: str) -> dict:
+            """Google Benchmark of one case (or the mix): the minimum over repetitions, ns."""
+            out = tmpd / "gb.json"
+            done = subprocess.run([str(tool), f"--bars={tmpd / 'bars.bin'}", f"--cases={tmpd / 'cases.txt'}",
+                            f"--mix={tmpd / 'mix.txt'}", f"--benchmark_filter=^{label}$",
+                            f"--benchmark_repetitions={reps}", f"--benchmark_min_time={min_time}",
+                            f"--benchmark_out={out}", "--benchmark_out_format=json"],
+                           check=False, capture_output=True, text=True)
+            if done.returncode != 0:
+                raise RuntimeError(f"{tool.name} {label}: {done.stderr.strip()[-500:]}")
+            gb = json.loads(out.read_text())
+            if res["gbench_context"] is None:
+                res["gbench_context"] = {k: gb["context"].get(k) for k in ("num_cpus", "mhz_per_cpu",
+                                                                           "library_build_type")}
+            runs = [b for b in gb["benchmarks"] if b.get("run_type") == "iteration"]
+            return {k: min(b[k] for b in runs) * 1e9 for k in ("update", "bar") if k in runs[0]}
+
+        # Each case is timed in our benchmark and right after in TA-Lib, so that both see about the
+        # same load on the machine.
+        log(f"  {len(per_case)} cases and the mix of {len(mix)}, {reps} repetitions each, ours then TA-Lib")
         for c in per_case:
             width = 1 + len(outputs_of(c.ours))
             raw = np.fromfile(tmpd / "dump" / f"{c.label}.f64").reshape(n, width)
             col = 0 if c.column == "value" else 1 + outputs_of(c.ours).index(c.column)
+            ours_ns = ours(c.label)["update"]
             t_sec, theirs = talib_time(talib, c, bars, reps, min_time)
             row = {"label": c.label, "type": c.ours, "params": list(c.params), "talib": c.function,
-                   "ours_ns": ns[c.label], "talib_ns": t_sec / n * 1e9, "headline": c in headline,
+                   "ours_ns": ours_ns, "talib_ns": t_sec / n * 1e9, "headline": c in headline,
                    **agreement(raw[:, col], theirs, c.settle)}
             row["ratio"] = row["ours_ns"] / row["talib_ns"]
             res["cases"].append(row)
 
         if mix:
-            total = 0.0
-            for c in mix:
-                t_sec, _ = talib_time(talib, c, bars, reps, min_time / 4)
-                total += t_sec
-            res["mix"] = {"count": len(mix), "ours_ns_per_bar": ns_bar["mix"], "ours_ns_per_update": ns["mix"],
+            m = ours("mix")
+            total = sum(talib_time(talib, c, bars, reps, min_time / 4)[0] for c in mix)
+            res["mix"] = {"count": len(mix), "ours_ns_per_bar": m["bar"], "ours_ns_per_update": m["update"],
                           "talib_ns_per_bar": total / n * 1e9, "talib_ns_per_value": total / n / len(mix) * 1e9}
             res["mix"]["ratio"] = res["mix"]["ours_ns_per_bar"] / res["mix"]["talib_ns_per_bar"]
     return res

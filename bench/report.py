@@ -392,7 +392,10 @@ def write(res: dict, path: Path, png: Path) -> None:
     add("- Times: process CPU time (user + system), so that time given to other processes on this shared "
         "machine is left out; every tool measured is single-threaded. Each figure is the minimum over the "
         "repetitions (Google Benchmark: the minimum over its repetitions of the mean per iteration; TA-Lib: "
-        "the minimum over repetitions of the mean of a batch of calls).")
+        "the minimum over repetitions of the mean of a batch of calls). Each indicator is timed in our "
+        "benchmark and right after in TA-Lib, so both see about the same load. Google Benchmark warns that "
+        "Debian's build of its library is a debug build: that is the harness around the timed loop, not "
+        "the code under test, which is built Release.")
     add("- Every tool runs in its own process; vectorbt's numba compilation happens in a warm-up run before "
         "the clock starts. Peak memory: the kernel's resident high-water mark, reset before the timed work.")
     add("- Speed-ups in the chart are peer time / our time for the same work; for the parse rows, orjson.loads "
