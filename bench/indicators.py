@@ -21,6 +21,7 @@ import numpy as np
 import synth
 
 ROOT = Path(__file__).resolve().parent.parent
+CACHED = 10_000  # bars of the in-cache variant: 480 KB of candles, within the second-level cache
 
 
 @dataclass(frozen=True)
@@ -166,6 +167,7 @@ def run(tool: Path, n: int, quick: bool, log) -> dict:
     with tempfile.TemporaryDirectory(prefix="tarvel-ind-") as tmp:
         tmpd = Path(tmp)
         synth.write_bars(tmpd / "bars.bin", bars)
+        synth.write_bars(tmpd / "cached.bin", {k: v[:CACHED] for k, v in bars.items()})
         (tmpd / "cases.txt").write_text("".join(c.line() + "\n" for c in per_case))
         (tmpd / "mix.txt").write_text("".join(c.line() + "\n" for c in mix))
         (tmpd / "dump").mkdir()
@@ -176,10 +178,10 @@ def run(tool: Path, n: int, quick: bool, log) -> dict:
         min_time = 0.05 if quick else 0.2
         res["gbench_context"] = None
 
-        def ours(label: str) -> dict:
+        def ours(label: str, bars_file: str = "bars.bin") -> dict:
             """Google Benchmark of one case (or the mix): the minimum over repetitions, ns."""
             out = tmpd / "gb.json"
-            done = subprocess.run([str(tool), f"--bars={tmpd / 'bars.bin'}", f"--cases={tmpd / 'cases.txt'}",
+            done = subprocess.run([str(tool), f"--bars={tmpd / bars_file}", f"--cases={tmpd / 'cases.txt'}",
                             f"--mix={tmpd / 'mix.txt'}", f"--benchmark_filter=^{label}$",
                             f"--benchmark_repetitions={reps}", f"--benchmark_min_time={min_time}",
                             f"--benchmark_out={out}", "--benchmark_out_format=json"],
@@ -206,6 +208,8 @@ def run(tool: Path, n: int, quick: bool, log) -> dict:
                    "ours_ns": ours_ns, "talib_ns": t_sec / n * 1e9, "headline": c in headline,
                    **agreement(raw[:, col], theirs, c.settle)}
             row["ratio"] = row["ours_ns"] / row["talib_ns"]
+            if row["headline"]:
+                row["ours_ns_cached"] = ours(c.label, "cached.bin")["update"]
             res["cases"].append(row)
 
         if mix:
