@@ -35,6 +35,10 @@ def verdict(speedup: float | None, target: float) -> str:
     return "met" if speedup >= target else "**short**"
 
 
+def bars_label(n: int) -> str:
+    return f"{n / 1e6:g}M" if n >= 1_000_000 else f"{n / 1e3:g}k"
+
+
 def agrees(c: dict) -> str:
     ok = c.get("compared", 0) > 0 and not c.get("missing") and c["max_rel_diff"] is not None and c["max_rel_diff"] <= 1e-9
     return "yes" if ok else "**NO**"
@@ -72,7 +76,7 @@ def summary(res: dict) -> list[tuple[str, str, float | None, float, str]]:
             want = "at least 100x faster than" if TARGETS[tool] > 1 else "faster than"
             out.append((f"SMA crossover, {n:,} bars: {want} {PEER_NAMES[tool]} end to end",
                         f"{s:.1f}x faster" if s >= 1 else f"{1 / s:.1f}x slower", s, TARGETS[tool],
-                        f"crossover {n // 1000:,}k bars vs {PEER_NAMES[tool]}"))
+                        f"crossover {bars_label(n)} bars vs {PEER_NAMES[tool]}"))
     for label, run_s, loads_s, _, _ in parse_rows(res):
         if run_s and loads_s:
             out.append((f"run / orjson.loads at most 0.25 ({label})", f"{run_s / loads_s:.2f}", loads_s / run_s,
@@ -118,13 +122,13 @@ def chart(rows, path: Path) -> None:
     ax.scatter(targets, list(y), marker="|", s=400, linewidths=2.5, color="black", zorder=3,
                label="target (green: met, red: short)")
     for yi, v in zip(y, values):
-        ax.text(v * 1.08, yi, f"{v:.2g}x", va="center", fontsize=8)
+        ax.text(v * 1.08, yi - 0.28, f"{v:.2g}x", va="center", fontsize=8)
     ax.axvline(1.0, color="grey", lw=0.8, ls="--")
     ax.set_xscale("log")
     ax.set_yticks(list(y))
     ax.set_yticklabels(labels, fontsize=8)
     ax.invert_yaxis()
-    ax.set_xlabel("speed-up of this engine over the peer (peer time / our time; log scale, higher is better)")
+    ax.set_xlabel("speed-up over the peer: peer time / our time (log scale, higher is better)")
     ax.set_title("tarvel-impact against its peers, same machine, same run", fontsize=10)
     ax.legend(loc="lower right", fontsize=8)
     lo = min(min(values), min(targets)) / 2
@@ -381,14 +385,14 @@ def write(res: dict, path: Path, png: Path) -> None:
             "(releasing the parsed value and records), to str (the response into a Python str).")
         add("")
         keys = ["parse_text", "read_records", "loop", "fills", "report", "teardown", "to_str"]
-        add("| command | bars | samples | " + " | ".join(k.replace("_", " ") for k in keys) + " |")
+        add("| command | bars | samples (approx.) | " + " | ".join(k.replace("_", " ") for k in keys) + " |")
         add("|---|---|---|" + "---|" * len(keys))
         for name, p in profs.items():
             if "stages" in p and p["stages"]:
                 add(f"| {name} | {p['bars']:,} | {p['shares'].get('samples', 0):,} | "
                     + " | ".join(f"{p['stages'][k] * 100:.1f}%" for k in keys) + " |")
             else:
-                add(f"| {name} | | {p.get('error', 'no samples')} |")
+                add(f"| {name} | | | {p.get('error', 'no samples')} |")
         add("")
     add("## Method")
     add("")
