@@ -27,19 +27,6 @@ using K = CoreError::Kind;
 bool finite(double x) { return std::isfinite(x); }
 }  // namespace
 
-std::optional<CoreError> validate(const Candle& c) noexcept {
-  if (!finite(c.open) || !finite(c.high) || !finite(c.low) || !finite(c.close))
-    return CoreError{K::InvalidCandle, "open, high, low, close must all be finite"};
-  if (!finite(c.volume)) return CoreError{K::InvalidCandle, "volume must be finite"};
-  if (c.volume < 0) return CoreError{K::InvalidCandle, "volume must be non-negative"};
-  if (c.high < c.low) return CoreError{K::InvalidCandle, "high must be >= low"};
-  if (c.open > c.high || c.close > c.high)
-    return CoreError{K::InvalidCandle, "high must be >= open and >= close"};
-  if (c.open < c.low || c.close < c.low)
-    return CoreError{K::InvalidCandle, "low must be <= open and <= close"};
-  return std::nullopt;
-}
-
 std::optional<CoreError> validate(const Level& l) noexcept {
   if (!finite(l.price) || !(l.price > 0))
     return CoreError{K::InvalidOrderBook, "level price must be finite and positive"};

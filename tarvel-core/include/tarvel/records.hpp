@@ -1,6 +1,7 @@
 // Market-data records consumed by indicators, and their validation.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -68,8 +69,21 @@ struct CrossSection {
   std::vector<CrossSectionMember> members;
 };
 
-// Each returns the first violated rule, or nothing when the record is valid.
-std::optional<CoreError> validate(const Candle& c) noexcept;
+// Each returns the first violated rule, or nothing when the record is valid. The candle check runs
+// for every candle indicator on every bar, so it is inline.
+inline std::optional<CoreError> validate(const Candle& c) noexcept {
+  if (!std::isfinite(c.open) || !std::isfinite(c.high) || !std::isfinite(c.low) || !std::isfinite(c.close))
+    return CoreError{CoreError::Kind::InvalidCandle, "open, high, low, close must all be finite"};
+  if (!std::isfinite(c.volume)) return CoreError{CoreError::Kind::InvalidCandle, "volume must be finite"};
+  if (c.volume < 0) return CoreError{CoreError::Kind::InvalidCandle, "volume must be non-negative"};
+  if (c.high < c.low) return CoreError{CoreError::Kind::InvalidCandle, "high must be >= low"};
+  if (c.open > c.high || c.close > c.high)
+    return CoreError{CoreError::Kind::InvalidCandle, "high must be >= open and >= close"};
+  if (c.open < c.low || c.close < c.low)
+    return CoreError{CoreError::Kind::InvalidCandle, "low must be <= open and <= close"};
+  return std::nullopt;
+}
+
 std::optional<CoreError> validate(const Level& l) noexcept;
 std::optional<CoreError> validate(const OrderBook& b) noexcept;
 std::optional<CoreError> validate(const TradePrint& t) noexcept;

@@ -1,6 +1,7 @@
 // True range of a candle against the previous close, and its Wilder average (ATR).
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <optional>
@@ -13,11 +14,12 @@ namespace tarvel {
 class TrueRange {
  public:
   // high - low for the first candle; afterwards the largest of high - low, |high - previous close| and
-  // |low - previous close|, a NaN candidate being ignored. Expects a validated candle.
+  // |low - previous close|. Expects a validated candle: finite prices give no NaN candidate (at worst
+  // an infinite one), so the plain maximum is exact and avoids a library call per bar.
   double push(const Candle& c) noexcept {
     double tr = c.high - c.low;
     if (has_previous_)
-      tr = std::fmax(tr, std::fmax(std::fabs(c.high - previous_close_), std::fabs(c.low - previous_close_)));
+      tr = std::max(tr, std::max(std::fabs(c.high - previous_close_), std::fabs(c.low - previous_close_)));
     previous_close_ = c.close;
     has_previous_ = true;
     return tr;
