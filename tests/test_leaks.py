@@ -1,0 +1,124 @@
+"""Ten thousand commands that succeed and fail in every way leave the process as they found it: the
+same reference counts, the same number of Python memory blocks, about the same resident memory.
+
+The commands run in a child interpreter. Under the sanitizer build (scripts/test.sh) the child also
+runs with LeakSanitizer on, so that a native allocation lost on any path fails the test; the
+interpreter's own allocations, which it keeps until exit on purpose, are suppressed by the
+allocator functions they come from (Python objects are counted by the child itself).
+"""
+
+import json
+import os
+import subprocess
+import sys
+import textwrap
+from pathlib import Path
+
+SANITIZED = "libasan" in Path("/proc/self/maps").read_text()
+
+SPEC = {
+    "strategy": {
+        "symbol": "T",
+        "timeframe": "1m",
+        "indicators": {"fast": {"type": "Sma", "params": [3]}, "slow": {"type": "Ema", "params": [2000]}},
+        "entry": {"gt": [{"price": "close"}, "fast"]},
+        "exit": {"lt": [{"price": "close"}, "fast"]},
+        "sizing": {"type": "fixed_qty", "qty": 1},
+        "warmup": 3,
+    },
+    "book_model": {"kind": "orderbook_walk"},
+}
+BARS = [[60_000 * i, 10 + i % 3, 12, 9, 10 + (i * 7) % 5, 5] for i in range(30)]
+BOOKS = [{"bids": [[9.9, 2], [9.5, 5]], "asks": [[10.1, 1], [10.6, 4]]}] * 30
+CHILD = textwrap.dedent(
+    r"""
+    import gc, json, resource, sys
+    from tarvel_impact import Impact
+
+    spec, bars, books = (json.loads(a) for a in sys.argv[1:4])
+    SPEC = json.dumps(spec)
+    RUN = json.dumps({"cmd": "run", "data": {"candles": bars, "books": books}})
+    unknown = dict(spec["strategy"]["indicators"], x={"type": "NoSuchType"})
+    bad_type = dict(spec, strategy=dict(spec["strategy"], indicators=unknown))
+    COMMANDS = [
+        RUN,                                                         # a report
+        json.dumps({"cmd": "set_spec", "spec": spec}),               # {"ok":true}
+        json.dumps({"cmd": "set_spec", "spec": {"strategy": {}}}),   # parse: missing field
+        '{"cmd":"run","data":{"candles":[[0,1,2]]}}',               # parse: invalid length
+        '{"cmd":"run","data":{"candles":[]}}',                       # data: no candles
+        json.dumps({"cmd": "run", "data": {"candles": bars}}),       # data: walk without books
+        '{"cmd":"version"}',
+        '{"cmd":"nope"}',                                            # bad spec: unknown cmd
+        '[' * 200,                                                   # parse: recursion limit
+        '{"cmd":"run","data":{"candles":[[0,1e400,1,1,1]]}}',        # parse: number out of range
+    ]
+    handle = Impact(SPEC)
+    other = Impact("")
+
+    def step(i):
+        k = i % 14
+        if k < len(COMMANDS):
+            handle.command(COMMANDS[k])
+        elif k == 10:
+            Impact(SPEC).command(RUN)                                # a handle built, run and dropped
+        elif k == 11:
+            try:
+                Impact('{"strategy": 1}')                            # ValueError
+            except ValueError:
+                pass
+        elif k == 12:
+            other.command(json.dumps({"cmd": "set_spec", "spec": bad_type}))
+            other.command(RUN)                                       # backtest: unknown type
+        else:
+            for arg in (5, "\ud800"):                                # TypeError, UnicodeEncodeError
+                try:
+                    handle.command(arg)
+                except (TypeError, UnicodeEncodeError):
+                    pass
+
+    def measure():
+        gc.collect()
+        with open("/proc/self/statm") as f:
+            rss = int(f.read().split()[1]) * resource.getpagesize()
+        return {"blocks": sys.getallocatedblocks(), "rss": rss, "type_refs": sys.getrefcount(Impact),
+                "run_refs": sys.getrefcount(RUN), "handle_refs": sys.getrefcount(handle)}
+
+    for i in range(1400):  # every path once before counting, so that caches are warm
+        step(i)
+    before = measure()
+    for i in range(10_000):
+        step(i)
+    after = measure()
+    assert handle.command('{"cmd":"version"}') == '{"version":"0.2.0"}'
+    print(json.dumps([before, after]))
+    """
+)
+SUPPRESSIONS = """\
+leak:_PyObject_Malloc
+leak:_PyObject_Calloc
+leak:_PyObject_Realloc
+leak:_PyMem_RawMalloc
+leak:_PyMem_RawCalloc
+leak:_PyMem_RawRealloc
+"""
+
+
+def test_ten_thousand_commands_leave_no_trace(tmp_path):
+    env = dict(os.environ)
+    if SANITIZED:
+        (tmp_path / "lsan.supp").write_text(SUPPRESSIONS)
+        env["ASAN_OPTIONS"] = "detect_leaks=1"
+        env["LSAN_OPTIONS"] = f"suppressions={tmp_path / 'lsan.supp'}"
+    proc = subprocess.run(
+        [sys.executable, "-c", CHILD, json.dumps(SPEC), json.dumps(BARS), json.dumps(BOOKS)],
+        capture_output=True, text=True, timeout=900, env=env,
+    )
+    assert proc.returncode == 0, f"child exited with {proc.returncode}:\n{proc.stderr[-6000:]}"
+    before, after = json.loads(proc.stdout)
+    for refs in ("type_refs", "run_refs", "handle_refs"):
+        assert after[refs] == before[refs], (refs, before, after)
+    # One object kept per command would be ten thousand blocks.
+    assert after["blocks"] - before["blocks"] < 500, (before, after)
+    if not SANITIZED:  # ASan holds freed memory in quarantine: its resident size says nothing here
+        # Each run claims a 2000-bar window and writes a report: a lost one would be megabytes.
+        assert after["rss"] - before["rss"] < 8 << 20, (before, after)
