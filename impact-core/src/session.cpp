@@ -82,10 +82,27 @@ bool Session::open(std::string_view spec_text, std::string& error) {
   return true;
 }
 
+namespace {
+
+// Scratch memory larger than this is given back after the command.
+constexpr std::size_t kKeepScratch = std::size_t{256} << 20;
+
+// Returns the scratch memory of oversized commands when the command ends, however it ends.
+struct ScratchTrim {
+  std::unique_ptr<json::Document>& doc;
+  ~ScratchTrim() {
+    if (doc && doc->footprint() > kKeepScratch) doc.reset();
+  }
+};
+
+}  // namespace
+
 std::string Session::command(std::string_view cmd_text) noexcept {
   RunError::Kind stage = RunError::Kind::Parse;
+  ScratchTrim trim{scratch_};
   try {
-    json::Document doc;
+    if (!scratch_) scratch_ = std::make_unique<json::Document>();
+    json::Document& doc = *scratch_;
     if (!doc.parse(cmd_text, false)) return error_response(parse_error(doc.error()));
     const std::uint32_t cmd = doc[0].kind == json::Kind::Object ? json::find_last(doc, 0, "cmd") : 0;
     if (cmd == 0 || doc[cmd].kind != json::Kind::String) return error_response(parse_error("missing cmd"));

@@ -10,6 +10,9 @@ namespace impact {
 inline constexpr std::string_view kVersion = "0.2.0";
 
 struct ImpactSpec;
+namespace json {
+class Document;
+}
 
 // Trims Unicode White_Space from both ends of UTF-8 text.
 std::string_view trim_unicode(std::string_view text) noexcept;
@@ -33,6 +36,9 @@ class Session {
 
  private:
   std::unique_ptr<ImpactSpec> spec_;
+  // The parse tape and text copy of the last command, kept (up to a size) so that the next command
+  // of the same size writes into memory that is already mapped. Holds no state between commands.
+  std::unique_ptr<json::Document> scratch_;
 };
 
 }  // namespace impact

@@ -50,6 +50,10 @@ class Document {
   std::uint32_t size() const { return static_cast<std::uint32_t>(slots_.size()); }
   std::string_view text() const { return text_; }
 
+  // Bytes held by the text copy and the tape, used or not.
+  std::size_t footprint() const {
+    return buffer_.capacity() + slots_.capacity() * sizeof(Slot) + kinds_.capacity() + ends_.capacity() * 4;
+  }
   // " at line L column C" for a place `pos` bytes into the text.
   std::string position_suffix(std::uint32_t pos) const;
 
