@@ -25,7 +25,7 @@ if [ "${TARVEL_SANITIZE_TESTS:-1}" != 0 ]; then
   san_dir=build/sanitize
   echo "== building the ASan + UBSan tree"
   cmake -S . -B "$san_dir" -G Ninja -DTARVEL_SANITIZE=ON -DTARVEL_BUILD_TESTS=ON \
-    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DPython_EXECUTABLE="$(command -v python)" >/dev/null
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" -DPython_EXECUTABLE="$(command -v python)" >/dev/null
   cmake --build "$san_dir"
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
@@ -57,4 +57,10 @@ PY
   ln -sfn "$PWD/.venv/lib" "$san_env/lib"
   PYTHONPATH="$PWD/$san_dir/py" TARVEL_SERIES_TOOL="$PWD/$san_dir/tarvel-core/tarvel_series" \
     "$san_env/bin/python" -m pytest -q -p no:cacheprovider tests
+fi
+
+# A short fuzzing round over the C++ core when clang is installed (scripts/fuzz.sh installs it and runs
+# longer campaigns). TARVEL_FUZZ_SECONDS sets the time per target; 0 leaves the round out.
+if command -v clang++ >/dev/null && [ "${TARVEL_FUZZ_SECONDS:-60}" != 0 ]; then
+  ./scripts/fuzz.sh "${TARVEL_FUZZ_SECONDS:-60}"
 fi
