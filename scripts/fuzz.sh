@@ -7,7 +7,7 @@
 #   FUZZ_JOBS_NICE=10                  niceness of the fuzzers (default 10)
 #
 # Corpora grow in build/fuzz/corpus/<target>, seeded from fuzz/seeds/ and the JSON parsing test suite
-# (TARVEL_JSON_TEST_SUITE, default /work/shared/data/jsontestsuite). A crash, a failed check, a leak or
+# (TARVEL_JSON_TEST_SUITE, default shared/data/jsontestsuite beside the checkout). A crash, a failed check, a leak or
 # an input slower than 10 s is written to build/fuzz/artifacts/ and fails the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +16,7 @@ TARVEL_NEED_CLANG=1 . scripts/env.sh
 seconds=${1:-60}
 targets=${FUZZ_TARGETS:-"open_fuzzer command_fuzzer"}
 fuzz_dir=build/fuzz
-suite=${TARVEL_JSON_TEST_SUITE:-/work/shared/data/jsontestsuite}/test_parsing
+suite=${TARVEL_JSON_TEST_SUITE:-$PWD/../shared/data/jsontestsuite}/test_parsing
 
 echo "== building the fuzz targets (clang, libFuzzer, ASan + UBSan)"
 CXX=clang++ cmake -S fuzz -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=None >/dev/null

@@ -17,8 +17,10 @@ from pathlib import Path
 
 import pytest
 
-SUITE = Path(os.environ.get("TARVEL_JSON_TEST_SUITE", "/work/shared/data/jsontestsuite")) / "test_parsing"
-TABLE = Path(__file__).resolve().parent.parent / "docs" / "json_conformance.md"
+ROOT = Path(__file__).resolve().parent.parent
+# The suite lives in the team's shared folder beside the checkout.
+SUITE = Path(os.environ.get("TARVEL_JSON_TEST_SUITE", ROOT.parent / "shared" / "data" / "jsontestsuite")) / "test_parsing"
+TABLE = ROOT / "docs" / "json_conformance.md"
 FILES = sorted(p.name for p in SUITE.glob("*.json")) if SUITE.is_dir() else []
 
 # How the parser's own messages begin; a text that parses must never be answered with one of them.

@@ -18,7 +18,7 @@ TEST(HostileText, TruncatedUtf8AtTheEnd) {
   GTEST_SKIP() << "known fault: Document::parse reads up to three bytes past a text that ends in a UTF-8 "
                   "lead byte (ASan heap-buffer-overflow in rapidjson's UTF8::Validate); lift this skip with the fix";
   for (const std::string tail : {"\xC3", "\xE3", "\xE3\x81", "\xF0", "\xF0\x9F", "\xF0\x9F\x98"}) {
-    for (const std::string head : {std::string("[\"") + std::string(40, 'a'), std::string("{\"") + std::string(75, '1')}) {
+    for (const std::string& head : {std::string("[\"") + std::string(40, 'a'), std::string("{\"") + std::string(75, '1')}) {
       const std::string text = head + tail;
       SCOPED_TRACE(text);
       Document d;

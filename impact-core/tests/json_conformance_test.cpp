@@ -1,7 +1,8 @@
-// The JSON parsing test suite (TARVEL_JSON_TEST_SUITE, default /work/shared/data/jsontestsuite) over
-// the raw bytes of every file: as the constructor's text, as a whole command and as a run command's
-// "data". y_ texts must parse (they may still fail our schema), n_ texts must be refused by the parser
-// in every place, and what the parser does with each i_ text is the table in docs/json_conformance.md.
+// The JSON parsing test suite (TARVEL_JSON_TEST_SUITE, default shared/data/jsontestsuite beside the
+// checkout) over the raw bytes of every file: as the constructor's text, as a whole command and as a
+// run command's "data". y_ texts must parse (they may still fail our schema), n_ texts must be refused
+// by the parser in every place, and what the parser does with each i_ text is the table in
+// docs/json_conformance.md.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,12 +23,14 @@ using impact::json::Document;
 
 namespace {
 
+const fs::path kRoot = fs::path(IMPACT_TEST_DATA_DIR) / ".." / ".." / "..";
+const fs::path kTable = kRoot / "docs" / "json_conformance.md";
+
+// The suite lives in the team's shared folder beside the checkout.
 fs::path suite_dir() {
   const char* root = std::getenv("TARVEL_JSON_TEST_SUITE");
-  return fs::path(root ? root : "/work/shared/data/jsontestsuite") / "test_parsing";
+  return (root ? fs::path(root) : kRoot / ".." / "shared" / "data" / "jsontestsuite") / "test_parsing";
 }
-
-const fs::path kTable = fs::path(IMPACT_TEST_DATA_DIR) / ".." / ".." / ".." / "docs" / "json_conformance.md";
 
 std::string read_bytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
