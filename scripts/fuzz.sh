@@ -4,7 +4,12 @@
 #
 #   scripts/fuzz.sh [SECONDS]          each target for SECONDS of fuzzing (default 60)
 #   FUZZ_TARGETS="open_fuzzer" scripts/fuzz.sh 600
+#   FUZZ_TARGETS=atheris scripts/fuzz.sh 600
 #   FUZZ_JOBS_NICE=10                  niceness of the fuzzers (default 10)
+#
+# Targets: open_fuzzer (the constructor's text), command_fuzzer (command sequences on one handle),
+# atheris (texts through the Python module; installs atheris from PyPI into build/fuzz/atheris-venv).
+# The default is the two libFuzzer targets.
 #
 # Corpora grow in build/fuzz/corpus/<target>, seeded from fuzz/seeds/ and the JSON parsing test suite
 # (TARVEL_JSON_TEST_SUITE, default shared/data/jsontestsuite beside the checkout). A crash, a failed check, a leak or
@@ -19,7 +24,8 @@ fuzz_dir=build/fuzz
 suite=${TARVEL_JSON_TEST_SUITE:-$PWD/../shared/data/jsontestsuite}/test_parsing
 
 echo "== building the fuzz targets (clang, libFuzzer, ASan + UBSan)"
-CXX=clang++ cmake -S fuzz -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=None >/dev/null
+CXX=clang++ cmake -S fuzz -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=None \
+  -DPython_EXECUTABLE="$(command -v python)" >/dev/null
 cmake --build "$fuzz_dir"
 
 # The dictionary: the system's keys and words, and every indicator type name of the catalogue.
@@ -31,18 +37,26 @@ cmake --build "$fuzz_dir"
 mkdir -p "$fuzz_dir/artifacts"
 for target in $targets; do
   case $target in
-    open_fuzzer) seeds=fuzz/seeds/open ;;
-    command_fuzzer) seeds=fuzz/seeds/command ;;
+    open_fuzzer) seeds=(fuzz/seeds/open); run=("$fuzz_dir/$target") ;;
+    command_fuzzer) seeds=(fuzz/seeds/command); run=("$fuzz_dir/$target") ;;
+    atheris)
+      venv="$fuzz_dir/atheris-venv"
+      [ -x "$venv/bin/python" ] || python -m venv "$venv"
+      "$venv/bin/python" -c "import atheris" 2>/dev/null || "$venv/bin/python" -m pip install -q atheris
+      runtime="$("$venv/bin/python" -c 'import atheris; print(atheris.path())')/asan_with_fuzzer.so"
+      seeds=(fuzz/seeds/open fuzz/seeds/command)
+      run=(env LD_PRELOAD="$runtime" ASAN_OPTIONS=detect_leaks=0 PYTHONPATH="$PWD/$fuzz_dir"
+           "$venv/bin/python" fuzz/atheris_fuzzer.py) ;;
     *) echo "unknown target $target" >&2; exit 2 ;;
   esac
   corpus="$fuzz_dir/corpus/$target"
   mkdir -p "$corpus"
-  extra=("$seeds")
+  extra=("${seeds[@]}")
   [ -d "$suite" ] && extra+=("$suite")
   log="$fuzz_dir/$target.log"
   echo "== $target for ${seconds}s (log: $log)"
   status=0
-  nice -n "${FUZZ_JOBS_NICE:-10}" "$fuzz_dir/$target" "$corpus" "${extra[@]}" \
+  nice -n "${FUZZ_JOBS_NICE:-10}" "${run[@]}" "$corpus" "${extra[@]}" \
     -dict="$fuzz_dir/impact.dict" -max_total_time="$seconds" -timeout=10 -max_len=4096 -rss_limit_mb=2048 \
     -artifact_prefix="$fuzz_dir/artifacts/$target-" -print_final_stats=1 >"$log" 2>&1 || status=$?
   if [ "$status" != 0 ]; then
