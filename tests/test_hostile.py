@@ -27,7 +27,10 @@ SPEC = {
 }
 CANDLES = [[60_000 * i, 10, 11, 9, 10.5, 5] for i in range(6)]
 RUN = json.dumps({"cmd": "run", "data": {"candles": CANDLES}})
+BOOKS = [{"bids": [[9, 1]], "asks": [[11, 1]]}] * len(CANDLES)
+RUN_BOOKS = json.dumps({"cmd": "run", "data": {"candles": CANDLES, "books": BOOKS}})
 MAX_PERIOD = 16_777_216
+U32_MAX, U64_MAX = 2**32 - 1, 2**64 - 1
 # The child interpreter carries the sanitizer runtimes when this one does (scripts/test.sh).
 SANITIZED = "libasan" in Path("/proc/self/maps").read_text()
 
@@ -127,6 +130,15 @@ CASES = {
     "200-longest-windows": ("commands", lambda: [set_spec(spec(**sma(*[MAX_PERIOD] * 200))), RUN],
                             ["ok", "backtest: indicators would claim about 102400 MiB of window memory, over the "
                                    "budget of ..."]),
+    # The largest counts the schema reads neither allocate nor loop by them.
+    "largest-u32-counts": ("commands", lambda: [set_spec(spec(
+        sizing={"type": "vol_target", "target_vol": 0.2, "lookback": U32_MAX}, warmup=U32_MAX,
+        entry={"any": [{"rising": [{"price": "close"}, U32_MAX]},
+                       {"gt": [{"prev": [{"price": "close"}, U32_MAX]}, 0]}]},
+        exit={"bars_since_entry": {"ge": U32_MAX}}, execution={"latency_bars": U32_MAX})), RUN], ["ok", "report"]),
+    "largest-u64-counts": ("commands", lambda: [
+        set_spec(dict(spec(), book_model={"kind": "orderbook_walk", "levels": U64_MAX}, latency_ms=U64_MAX)),
+        RUN_BOOKS], ["ok", "report"]),
     # Ten million elements: where a key is ignored, as the specification, as the candles.
     "1e7-array-ignored": ("commands", lambda: '{"cmd":"version","x":[' + BIG + "]}", "version"),
     "1e7-array-constructor": ("constructor", lambda: "[" + BIG + "]",
