@@ -13,6 +13,7 @@
 
 #include "tarvel/blocks/nonnegative_sum.hpp"
 #include "tarvel/registry.hpp"
+#include "sequences.hpp"
 
 namespace tarvel {
 namespace {
@@ -21,14 +22,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr std::nullopt_t none = std::nullopt;
 
-struct Case {
-  const char* why;
-  const char* type;
-  std::vector<double> params;
-  std::vector<double> closes;
-  std::vector<std::optional<double>> expected;
-  std::size_t warmup;
-};
+using Case = testing::CloseCase;
 
 const Case kCases[] = {
     {"mean of the last 3", "Sma", {3}, {1, 2, 3, 4}, {none, none, 2, 3}, 3},
@@ -97,23 +91,7 @@ const Case kCases[] = {
 };
 
 TEST(Averages, Sequences) {
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(std::string(c.type) + ": " + c.why);
-    Created made = create_indicator(c.type, c.params);
-    ASSERT_TRUE(made) << made.error().display();
-    Indicator& ind = **made;
-    EXPECT_EQ(ind.warmup_period(), c.warmup);
-    ASSERT_EQ(c.closes.size(), c.expected.size());
-    for (std::size_t i = 0; i < c.closes.size(); ++i) {
-      const Candle candle{0, c.closes[i], c.closes[i], c.closes[i], c.closes[i], 1};
-      const std::optional<double> got = ind.update(BarContext{.candle = candle});
-      ASSERT_EQ(got.has_value(), c.expected[i].has_value()) << "bar " << i;
-      if (got) {
-        EXPECT_NEAR(*got, *c.expected[i], 1e-12 * std::max(1.0, std::fabs(*c.expected[i]))) << "bar " << i;
-      }
-      EXPECT_TRUE(ind.outputs().empty());
-    }
-  }
+  for (const Case& c : kCases) testing::check_closes(c, 1e-12, true);
 }
 
 // Bars for the candle-input averages: high/low around the close so that the typical price is the close

@@ -16,6 +16,7 @@
 #include "tarvel/blocks/calendar.hpp"
 #include "tarvel/blocks/shifted_moments.hpp"
 #include "tarvel/registry.hpp"
+#include "sequences.hpp"
 #include "support.hpp"
 
 namespace tarvel {
@@ -27,39 +28,10 @@ constexpr std::int64_t kDay = 86'400'000;  // ms
 constexpr std::int64_t kHour = 3'600'000;  // ms
 const double e1 = std::exp(1.0);
 
-std::unique_ptr<Indicator> make(const char* type, const std::vector<double>& params) {
-  Created made = create_indicator(type, params);
-  EXPECT_TRUE(made) << made.error().display();
-  return made ? std::move(*made) : nullptr;
-}
-
-std::optional<double> feed(Indicator& ind, const Candle& c) { return ind.update(BarContext{.candle = c}); }
-std::optional<double> feed_close(Indicator& ind, double x) { return feed(ind, Candle{0, x, x, x, x, 1}); }
-
-// Builds the type, checks its warm-up and feeds the bars, comparing every bar's value.
-void check_sequence(const char* type, const std::vector<double>& params, const std::vector<Candle>& bars,
-                    const std::vector<std::optional<double>>& want, std::size_t warmup) {
-  std::unique_ptr<Indicator> ind = make(type, params);
-  ASSERT_TRUE(ind);
-  EXPECT_EQ(ind->warmup_period(), warmup);
-  ASSERT_EQ(bars.size(), want.size());
-  for (std::size_t i = 0; i < bars.size(); ++i) {
-    const std::optional<double> got = feed(*ind, bars[i]);
-    ASSERT_EQ(got.has_value(), want[i].has_value()) << "bar " << i;
-    if (got) {
-      EXPECT_NEAR(*got, *want[i], 1e-9 * std::max(1.0, std::fabs(*want[i]))) << "bar " << i;
-    }
-  }
-}
-
-struct CloseCase {
-  const char* why;
-  const char* type;
-  std::vector<double> params;
-  std::vector<double> closes;
-  std::vector<std::optional<double>> expected;
-  std::size_t warmup;
-};
+using testing::CloseCase;
+using testing::check_sequence;
+using testing::feed_close;
+using testing::make;
 
 const double kSd123 = std::sqrt(2.0 / 3);  // population sd of 1, 2, 3
 
@@ -144,12 +116,7 @@ const CloseCase kCloseCases[] = {
 };
 
 TEST(Volatility, CloseSequences) {
-  for (const CloseCase& c : kCloseCases) {
-    SCOPED_TRACE(std::string(c.type) + ": " + c.why);
-    std::vector<Candle> bars;
-    for (double x : c.closes) bars.push_back({0, x, x, x, x, 1});
-    check_sequence(c.type, c.params, bars, c.expected, c.warmup);
-  }
+  for (const CloseCase& c : kCloseCases) testing::check_closes(c);
 }
 
 struct CandleCase {
