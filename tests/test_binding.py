@@ -17,22 +17,13 @@ import pytest
 import tarvel_impact
 from tarvel_impact import _tarvel_impact as native
 from tarvel_impact._tarvel_impact import Impact
+from specs import minimal_spec
 
 VERSION_CMD = '{"cmd":"version"}'
 VERSION_RESPONSE = '{"version":"0.2.0"}'
 
 # The smallest specification that reads: no indicators, rules that need none.
-SPEC = {
-    "strategy": {
-        "symbol": "TEST",
-        "timeframe": "1m",
-        "indicators": {},
-        "entry": {"in_position": False},
-        "exit": {"in_position": True},
-        "sizing": {"type": "fixed_qty", "qty": 1},
-    },
-    "book_model": {"kind": "linear_impact", "coef": 0.1},
-}
+SPEC = minimal_spec("TEST")
 # Reads fine but breaks a cross-field rule, which only a run checks.
 SPEC_BAD_CAP = {**SPEC, "participation_cap": 2}
 CAP_ERROR = {"ok": False, "error": "bad spec: participation_cap must be in (0, 1]"}

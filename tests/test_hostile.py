@@ -13,18 +13,9 @@ import textwrap
 from pathlib import Path
 
 import pytest
+from specs import minimal_spec
 
-SPEC = {
-    "strategy": {
-        "symbol": "T",
-        "timeframe": "1m",
-        "indicators": {},
-        "entry": {"in_position": False},
-        "exit": {"in_position": True},
-        "sizing": {"type": "fixed_qty", "qty": 1},
-    },
-    "book_model": {"kind": "linear_impact", "coef": 0.1},
-}
+SPEC = minimal_spec("T")
 CANDLES = [[60_000 * i, 10, 11, 9, 10.5, 5] for i in range(6)]
 RUN = json.dumps({"cmd": "run", "data": {"candles": CANDLES}})
 BOOKS = [{"bids": [[9, 1]], "asks": [[11, 1]]}] * len(CANDLES)

@@ -6,19 +6,10 @@ import json
 import pytest
 
 from tarvel_impact._tarvel_impact import Impact
+from specs import minimal_spec
 
 # The smallest specification that reads.
-SPEC = {
-    "strategy": {
-        "symbol": "X",
-        "timeframe": "1m",
-        "indicators": {},
-        "entry": {"in_position": False},
-        "exit": {"in_position": True},
-        "sizing": {"type": "fixed_qty", "qty": 1},
-    },
-    "book_model": {"kind": "linear_impact", "coef": 0.1},
-}
+SPEC = minimal_spec("X")
 SPEC_TEXT = json.dumps(SPEC, separators=(",", ":"))
 DATA = {"candles": [{"time": 0, "open": 10, "high": 11, "low": 9, "close": 10.5, "volume": 5}]}
 RUN = json.dumps({"cmd": "run", "data": DATA})
