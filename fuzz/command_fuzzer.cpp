@@ -39,7 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string cmd(rest.substr(0, cut));
     rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + kSeparator.size());
     if (const std::size_t at = cmd.find(kMarket); at != std::string::npos) cmd.replace(at, kMarket.size(), fuzz::market_data());
-    if (fuzz::ends_in_lead_byte(cmd)) continue;
     fuzz::check_response(session.command(cmd));
   }
   return 0;

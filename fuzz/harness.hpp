@@ -31,15 +31,6 @@ namespace fuzz {
 
 inline bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
-// Known fault, left out until it is fixed: the parser's UTF-8 check takes every byte a lead byte
-// announces, so a text that ends inside a multi-byte sequence is read up to three bytes past its end
-// (hostile_test.cpp, TruncatedUtf8AtTheEnd). Texts whose last three bytes hold a lead byte are skipped.
-inline bool ends_in_lead_byte(std::string_view text) {
-  for (std::size_t k = text.size() > 3 ? text.size() - 3 : 0; k < text.size(); ++k)
-    if (static_cast<unsigned char>(text[k]) >= 0xC0) return true;
-  return false;
-}
-
 // A response is one JSON text (UTF-8, which the parser validates): a report, an acknowledgement, the
 // version, or an error whose message names its stage. "internal error" means an exception escaped
 // that the command layer did not expect.

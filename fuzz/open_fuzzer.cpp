@@ -11,7 +11,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (fuzz::ends_in_lead_byte(text)) return 0;
   impact::Session opened;
   std::string error;
   bool ok = false;

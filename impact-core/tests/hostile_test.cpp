@@ -12,11 +12,9 @@ using impact::json::Document;
 
 // A text that ends inside a multi-byte UTF-8 sequence. The parser's encoding check takes as many bytes
 // as the lead byte announces, so it must stop at the end of the text rather than read past it. The
-// texts are longer than a short-string buffer so that the copy the parser works on is a heap block of
-// exactly the text's size plus its terminator, where ASan sees the first byte beyond.
+// texts are longer than a short-string buffer so that the copy the parser works on is a heap block,
+// where ASan sees any byte read beyond it.
 TEST(HostileText, TruncatedUtf8AtTheEnd) {
-  GTEST_SKIP() << "known fault: Document::parse reads up to three bytes past a text that ends in a UTF-8 "
-                  "lead byte (ASan heap-buffer-overflow in rapidjson's UTF8::Validate); lift this skip with the fix";
   for (const std::string tail : {"\xC3", "\xE3", "\xE3\x81", "\xF0", "\xF0\x9F", "\xF0\x9F\x98"}) {
     for (const std::string& head : {std::string("[\"") + std::string(40, 'a'), std::string("{\"") + std::string(75, '1')}) {
       const std::string text = head + tail;

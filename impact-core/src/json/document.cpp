@@ -203,7 +203,12 @@ bool Document::parse(std::string_view text, bool positions) {
     error_ = "input too large (4 GiB or more)";
     return false;
   }
+  // The copy ends in four NULs: the parser's UTF-8 check takes all the continuation bytes a lead byte
+  // announces, even past the end of a text cut inside a character, and must find them inside the
+  // buffer (where a NUL fails the check).
+  buffer_.reserve(text.size() + 4);
   buffer_.assign(text.data(), text.size());
+  buffer_.append(4, '\0');
   // Typical market data needs one node per 7 to 8 bytes; reserving address space is cheap (pages are
   // only claimed when written) and spares the copy of a regrowth.
   const std::size_t expected = text.size() / 6 + 16;

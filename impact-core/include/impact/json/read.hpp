@@ -324,7 +324,8 @@ struct RecordReader {
 };
 
 template <class T>
-struct Codec<T, std::void_t<decltype(Record<T>::fields)>> : RecordReader<T> {};
+// Spelled unlike the word case above: some compilers take two void_t specializations for one.
+struct Codec<T, std::enable_if_t<sizeof(Record<T>::fields) != 0>> : RecordReader<T> {};
 
 // ---- entry points -----------------------------------------------------------------------------
 
