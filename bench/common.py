@@ -66,6 +66,24 @@ class Clock:
         self._c, self._w = cpu(), wall()
 
 
+def run_command(handle, command: dict, dumps) -> tuple[Clock, dict, str, int]:
+    """One run in three timed stages: serialise the command with `dumps` (dict -> str), the engine's
+    `command`, decode the response with orjson. Returns the clock, the report, the text sent and the
+    response's length; an engine error ends the benchmark."""
+    import orjson
+
+    clock = Clock()
+    text = dumps(command)
+    clock.lap("serialise")
+    response = handle.command(text)
+    clock.lap("engine")
+    decoded = orjson.loads(response)
+    clock.lap("decode")
+    if "report" not in decoded:
+        raise SystemExit(f"engine error: {response[:300]}")
+    return clock, decoded["report"], text, len(response)
+
+
 def measure(repeats: int, once) -> dict:
     """Runs once() -> (Clock, result dict) repeats times; per stage the minimum CPU and wall times,
     the result of the first run (every run must give the same), and the peak resident memory."""

@@ -34,7 +34,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import synth  # noqa: E402
-from common import Clock, best_of, measure  # noqa: E402
+from common import Clock, best_of, measure, run_command  # noqa: E402
 
 FAST, SLOW = 10, 50
 FEE = 0.001          # 10 bps
@@ -77,19 +77,10 @@ def run_ours(bars, repeats: int) -> dict:
     handle = Impact(orjson.dumps(ours_spec()).decode())
 
     def once():
-        clock = Clock()
-        text = orjson.dumps(command).decode()
-        clock.lap("serialise")
-        response = handle.command(text)
-        clock.lap("engine")
-        report = orjson.loads(response)
-        clock.lap("decode")
-        if "report" not in report:
-            raise SystemExit(f"engine error: {response[:300]}")
-        rep = report["report"]
+        clock, rep, text, response_len = run_command(handle, command, lambda c: orjson.dumps(c).decode())
         kept["text"] = text
         return clock, {"trades": rep["metrics"]["num_trades"], "final_equity": rep["equity"][-1]["equity"],
-                       "text_mb": len(text) / 1e6, "report_mb": len(response) / 1e6}
+                       "text_mb": len(text) / 1e6, "report_mb": response_len / 1e6}
 
     kept: dict = {}
     out = measure(repeats, once)

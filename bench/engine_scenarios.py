@@ -33,7 +33,7 @@ import orjson
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import indicators  # noqa: E402
 import synth  # noqa: E402
-from common import Clock, best_of, measure, peak, reset_peak  # noqa: E402
+from common import best_of, measure, peak, reset_peak, run_command  # noqa: E402
 
 NEVER = {"lt": [{"price": "close"}, 0]}
 
@@ -199,20 +199,13 @@ def heavy_scenario(n: int, repeats: int) -> dict:
     kept: dict = {}
 
     def once():
-        clock = Clock()
-        text = orjson.dumps(command, option=orjson.OPT_SERIALIZE_NUMPY).decode()
-        clock.lap("serialise")
-        response = handle.command(text)
-        clock.lap("engine")
-        report = orjson.loads(response)
-        clock.lap("decode")
-        if "report" not in report:
-            raise SystemExit(f"engine error: {response[:300]}")
+        clock, rep, text, _ = run_command(
+            handle, command, lambda c: orjson.dumps(c, option=orjson.OPT_SERIALIZE_NUMPY).decode())
         reasons: dict[str, int] = {}
-        for t in report["report"]["trades"]:
+        for t in rep["trades"]:
             reasons[t["reason"]] = reasons.get(t["reason"], 0) + 1
         kept["text"] = text
-        return clock, {"trades": report["report"]["metrics"]["num_trades"], "exit_reasons": reasons,
+        return clock, {"trades": rep["metrics"]["num_trades"], "exit_reasons": reasons,
                        "text_mb": len(text) / 1e6}
 
     s = spec["strategy"]
