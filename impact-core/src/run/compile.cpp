@@ -176,4 +176,16 @@ CompiledRules compile_rules(const StrategySpec& s, const SlotMap& slots) {
   return out;
 }
 
+std::vector<std::uint32_t> compact_slots(Program& program, std::size_t slots) {
+  std::vector<std::uint32_t> dense(slots, kUnusedSlot);
+  std::uint32_t used = 0;
+  for (OpNode& op : program.ops) {
+    if (op.kind != OpNode::Kind::Value) continue;
+    std::uint32_t& d = dense[op.a];
+    if (d == kUnusedSlot) d = used++;
+    op.a = d;
+  }
+  return dense;
+}
+
 }  // namespace impact

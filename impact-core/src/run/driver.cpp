@@ -227,7 +227,17 @@ std::optional<RunError> Run::build() {
     prints_.reserve(most);
   }
   rules_ = compile_rules(st_, slots);
-  values_.reset(slots.size(), rules_.program.reach, n_);
+  // Only values some rule reads are kept; an indicator none of whose outputs is read skips them.
+  const std::vector<std::uint32_t> dense = compact_slots(rules_.program, slots.size());
+  for (std::uint32_t& slot : output_slots_) slot = dense[slot];
+  for (BuiltIndicator& b : built_) {
+    b.slot = dense[b.slot];
+    const auto outs = std::span(output_slots_).subspan(b.first_output, b.outputs);
+    if (std::all_of(outs.begin(), outs.end(), [](std::uint32_t s) { return s == kUnusedSlot; })) b.outputs = 0;
+  }
+  const auto used = static_cast<std::size_t>(
+      std::count_if(dense.begin(), dense.end(), [](std::uint32_t s) { return s != kUnusedSlot; }));
+  values_.reset(used, rules_.program.reach, n_);
   return std::nullopt;
 }
 
@@ -257,11 +267,14 @@ void Run::feed_indicators(std::size_t i) {
   for (BuiltIndicator& b : built_) {
     const std::optional<double> v = b.indicator->update(ctx);
     if (!v) continue;
-    values_.set(i, b.slot, *v);
+    if (b.slot != kUnusedSlot) values_.set(i, b.slot, *v);
     if (b.outputs == 0) continue;
     const auto outs = b.indicator->outputs();
     const std::size_t count = std::min<std::size_t>(outs.size(), b.outputs);
-    for (std::size_t j = 0; j < count; ++j) values_.set(i, output_slots_[b.first_output + j], outs[j].value);
+    for (std::size_t j = 0; j < count; ++j) {
+      const std::uint32_t slot = output_slots_[b.first_output + j];
+      if (slot != kUnusedSlot) values_.set(i, slot, outs[j].value);
+    }
   }
 }
 

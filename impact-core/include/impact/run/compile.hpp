@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "impact/errors.hpp"
 #include "impact/run/program.hpp"
@@ -35,6 +36,14 @@ struct CompiledRules {
 
 // References that name no published value compile to an operand that is always absent.
 CompiledRules compile_rules(const StrategySpec& strategy, const SlotMap& slots);
+
+// A slot no rule reads.
+inline constexpr std::uint32_t kUnusedSlot = UINT32_MAX;
+
+// Renumbers the slots the program reads as 0, 1, ... in order of first use, so that the history keeps
+// only values some rule can ask for. Returns, for each of the `slots` original slots, its new number
+// or kUnusedSlot.
+std::vector<std::uint32_t> compact_slots(Program& program, std::size_t slots);
 
 // Adds `k` to `reach`, saturating.
 inline std::uint64_t add_reach(std::uint64_t reach, std::uint64_t k) {
