@@ -13,18 +13,14 @@ arguments, and which of its outputs to compare (index into a tuple result) with 
 
 from __future__ import annotations
 
-import os
-import subprocess
 from dataclasses import dataclass, field
-from pathlib import Path
 
 import numpy as np
 import pytest
+from series import random_walk, series
 
 talib = pytest.importorskip("talib", reason="the ta-lib package is not installed")
 
-ROOT = Path(__file__).resolve().parent.parent
-TOOL = Path(os.environ.get("TARVEL_SERIES_TOOL", ROOT / "build" / "test" / "tarvel-core" / "tarvel_series"))
 BARS = 3000
 
 
@@ -91,36 +87,14 @@ ROWS = [
 ]
 
 
-def random_walk(n: int, seed: int = 20240611) -> dict[str, np.ndarray]:
-    """Valid candles around a geometric random walk, with a volume per bar."""
-    rng = np.random.default_rng(seed)
-    close = 100 * np.exp(np.cumsum(0.01 * rng.standard_normal(n)))
-    open_ = np.concatenate(([100.0], close[:-1]))
-    high = np.maximum(open_, close) * (1 + 0.005 * np.abs(rng.standard_normal(n)))
-    low = np.minimum(open_, close) * (1 - 0.005 * np.abs(rng.standard_normal(n)))
-    volume = rng.uniform(100, 1000, n)
-    time = np.arange(n, dtype=np.int64) * 60_000
-    return {"time": time, "open": open_, "high": high, "low": low, "close": close, "volume": volume}
-
-
 @pytest.fixture(scope="module")
 def bars() -> dict[str, np.ndarray]:
     return random_walk(BARS)
 
 
 def ours(row: Row, bars: dict[str, np.ndarray]) -> np.ndarray:
-    """Our values for every bar (NaN where there is none) from the series tool."""
-    if not TOOL.is_file():
-        pytest.skip(f"{TOOL} is not built (build with TARVEL_BUILD_TESTS=ON or set TARVEL_SERIES_TOOL)")
-    columns = [bars[c].tolist() for c in ("time", "open", "high", "low", "close", "volume")]
-    lines = "".join(",".join(map(repr, bar)) + "\n" for bar in zip(*columns))
-    done = subprocess.run([str(TOOL), row.ours, *map(repr, row.params)], input=lines, capture_output=True,
-                          text=True, check=False)
-    assert done.returncode == 0, done.stderr
-    header, *table = done.stdout.splitlines()
-    assert len(table) == BARS
-    k = header.split(",").index(row.column)
-    return np.array([float(f) if (f := r.split(",")[k]) else np.nan for r in table])
+    """Our values for every bar (NaN where there is none)."""
+    return series(row.ours, row.params, bars)[row.column]
 
 
 def theirs(row: Row, bars: dict[str, np.ndarray]) -> np.ndarray:
