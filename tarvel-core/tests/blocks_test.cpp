@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <limits>
 #include <numeric>
@@ -13,6 +14,7 @@
 #include "tarvel/blocks/regression_window.hpp"
 #include "tarvel/blocks/ring_window.hpp"
 #include "tarvel/blocks/rolling_sum.hpp"
+#include "tarvel/blocks/session.hpp"
 #include "tarvel/blocks/seeded_ema.hpp"
 #include "tarvel/blocks/shifted_moments.hpp"
 #include "tarvel/blocks/sliding_extreme.hpp"
@@ -385,6 +387,52 @@ TEST(SlidingExtreme, OldestOnTieKeepsTheEarlierExtreme) {
   for (double x : {5.0, 1.0, 5.0}) e.push(x);
   EXPECT_EQ(e.value(), 5.0);
   EXPECT_EQ(e.ago(), 2u);
+}
+
+}  // namespace
+}  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+TEST(SessionClock, NewDayAtLocalMidnight) {
+  struct Step {
+    std::int64_t time_ms;
+    bool fresh;
+    int hour;
+  };
+  constexpr std::int64_t h = 3'600'000;
+  // Offset -300 (UTC-5): local midnight falls at 05:00 UTC.
+  SessionClock clock(-300);
+  const Step steps[] = {
+      {0, true, 19},            // first bar: 19:00 the day before, local
+      {4 * h, false, 23},       // same local day
+      {5 * h, true, 0},         // 05:00 UTC is local midnight
+      {29 * h - 1, false, 23},  // the last millisecond of that local day
+      {29 * h, true, 0},
+      {-1, true, 18},           // going back in time to another day also starts a session
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.time_ms);
+    EXPECT_EQ(clock.advance(s.time_ms), s.fresh);
+    EXPECT_EQ(clock.hour(), s.hour);
+    EXPECT_GE(clock.ms_of_day(), 0);
+    EXPECT_LT(clock.ms_of_day(), kMsPerDay);
+  }
+}
+
+TEST(SessionClock, ExtremeTimesAndOffsetsStayInRange) {
+  const std::int64_t times[] = {std::numeric_limits<std::int64_t>::min(), -1, 0,
+                                std::numeric_limits<std::int64_t>::max()};
+  const std::int32_t offsets[] = {std::numeric_limits<std::int32_t>::min(), 0,
+                                  std::numeric_limits<std::int32_t>::max()};
+  for (std::int64_t t : times)
+    for (std::int32_t o : offsets) {
+      SessionClock clock(o);
+      EXPECT_TRUE(clock.advance(t));
+      EXPECT_GE(clock.ms_of_day(), 0);
+      EXPECT_LT(clock.ms_of_day(), kMsPerDay);
+    }
 }
 
 }  // namespace
