@@ -7,11 +7,10 @@
 #include <span>
 #include <vector>
 
+#include "impact/numbers.hpp"
 #include "tarvel/records.hpp"
 
 namespace impact {
-
-inline constexpr double kEps = 2.220446049250313e-16;  // 2^-52, the engine's one tolerance
 
 // The values indicators produced on the last few bars: one row per bar, one column per slot.
 class ValueHistory {
