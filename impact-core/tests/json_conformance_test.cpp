@@ -16,6 +16,7 @@
 
 #include "impact/json/document.hpp"
 #include "impact/session.hpp"
+#include "impact/text.hpp"
 
 namespace fs = std::filesystem;
 using impact::Session;

@@ -6,6 +6,7 @@
 #include "impact/json/document.hpp"
 #include "impact/json/read.hpp"
 #include "impact/spec/rules.hpp"
+#include "tarvel/format.hpp"
 
 using namespace impact;
 
@@ -27,7 +28,7 @@ std::string show(const Expr& e) {
 std::string show(const Operand& o) {
   switch (o.kind) {
     case Operand::Kind::Ref: return "@" + o.ref;
-    case Operand::Kind::Const: return json::format_plain(o.value);
+    case Operand::Kind::Const: return tarvel::format_number(o.value);
     case Operand::Kind::Expr: return o.expr ? show(*o.expr) : "<no expr>";
   }
   return "?";

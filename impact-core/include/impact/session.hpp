@@ -14,9 +14,6 @@ namespace json {
 class Document;
 }
 
-// Trims Unicode White_Space from both ends of UTF-8 text.
-std::string_view trim_unicode(std::string_view text) noexcept;
-
 class Session {
  public:
   Session() noexcept;

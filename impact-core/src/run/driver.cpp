@@ -211,7 +211,7 @@ RunResult Run::walk() {
     // The position pays (or receives) the bar's funding.
     if (funding && account_.open()) {
       const tarvel::DerivativesTick& d = (*data_.derivs)[i];
-      if (!tarvel::validate(d)) account_.pay_funding(d.funding_rate, d.mark_price);
+      if (is_valid(d)) account_.pay_funding(d.funding_rate, d.mark_price);
     }
     // Equity at the close, then the rules decide, once the warm-up is over.
     r.equity.push_back({c.time, account_.equity(c.close)});

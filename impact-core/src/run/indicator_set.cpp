@@ -101,18 +101,18 @@ void IndicatorSet::feed(std::size_t i, const RunData& data, ValueHistory& values
   std::optional<double> reference_close;
   if (data.reference) reference_close = (*data.reference)[i].close;
   const tarvel::DerivativesTick* derivs = nullptr;
-  if (need_derivs_ && data.derivs && !tarvel::validate((*data.derivs)[i])) derivs = &(*data.derivs)[i];
+  if (need_derivs_ && data.derivs && is_valid((*data.derivs)[i])) derivs = &(*data.derivs)[i];
   const tarvel::OrderBook* book = nullptr;
-  if (need_books_ && data.books && !tarvel::validate((*data.books)[i])) book = &(*data.books)[i];
+  if (need_books_ && data.books && is_valid((*data.books)[i])) book = &(*data.books)[i];
   std::span<const tarvel::TradePrint> prints;
   if (need_trades_ && data.trades) {
     const auto& all = (*data.trades)[i];
     prints = all;
     // Bad prints are dropped one by one; the rest keep their order.
-    if (!std::all_of(all.begin(), all.end(), [](const auto& t) { return !tarvel::validate(t); })) {
+    if (!std::all_of(all.begin(), all.end(), [](const auto& t) { return is_valid(t); })) {
       valid_prints_.clear();
       for (const auto& t : all)
-        if (!tarvel::validate(t)) valid_prints_.push_back(t);
+        if (is_valid(t)) valid_prints_.push_back(t);
       prints = valid_prints_;
     }
   }

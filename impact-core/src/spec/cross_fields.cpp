@@ -8,7 +8,8 @@ namespace impact {
 
 namespace {
 
-// Rules 1 to 6 concern the strategy; their texts carry this prefix.
+// The checks of the strategy itself (its version, sizing, indicator feeds and execution) name it in
+// their texts with this prefix; those of the impact settings do not.
 RunError invalid_strategy(std::string text) {
   return {RunError::Kind::BadSpec, "invalid strategy spec: " + std::move(text)};
 }

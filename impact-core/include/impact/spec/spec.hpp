@@ -140,16 +140,25 @@ struct Words<tarvel::Feed> {
       tarvel::json_word(tarvel::Feed::Kline),      tarvel::json_word(tarvel::Feed::Trade),
       tarvel::json_word(tarvel::Feed::Orderbook),  tarvel::json_word(tarvel::Feed::TradeQuote),
       tarvel::json_word(tarvel::Feed::Derivatives), tarvel::json_word(tarvel::Feed::CrossSection)};
+  static_assert([] {
+    for (std::size_t k = 0; k < names.size(); ++k)
+      if (names[k] != tarvel::json_word(static_cast<tarvel::Feed>(k))) return false;
+    return true;
+  }());
 };
 
 template <>
 struct Words<OrderType> {
   static constexpr std::array<std::string_view, 4> names{"market", "limit", "stop", "stop_limit"};
+  static_assert(names.size() == static_cast<std::size_t>(OrderType::StopLimit) + 1 &&
+                names[static_cast<std::size_t>(OrderType::Stop)] == "stop");
 };
 
 template <>
 struct Words<FillTiming> {
   static constexpr std::array<std::string_view, 2> names{"next_open", "close"};
+  static_assert(names.size() == static_cast<std::size_t>(FillTiming::Close) + 1 &&
+                names[static_cast<std::size_t>(FillTiming::Close)] == "close");
 };
 
 template <>
