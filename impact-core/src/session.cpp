@@ -37,20 +37,16 @@ Session::~Session() = default;
 Session::Session(Session&&) noexcept = default;
 Session& Session::operator=(Session&&) noexcept = default;
 
-bool Session::open(std::string_view spec_text, std::string& error) {
+Checked Session::open(std::string_view spec_text) {
   const std::string_view t = trim_unicode(spec_text);
   if (t.empty() || t == "{}") {
     spec_.reset();
-    return true;
+    return Ok{};
   }
-  auto spec = std::make_unique<ImpactSpec>();
-  std::string msg;
-  if (!read_spec_text(spec_text, *spec, msg)) {
-    error = "parse: " + msg;
-    return false;
-  }
-  spec_ = std::move(spec);
-  return true;
+  auto spec = read_spec_text(spec_text);
+  if (!spec) return parse_error(std::move(spec).error().message);
+  spec_ = std::make_unique<ImpactSpec>(std::move(*spec));
+  return Ok{};
 }
 
 namespace {
@@ -82,22 +78,20 @@ std::string Session::command(std::string_view cmd_text) noexcept {
     if (name == "run") {
       const std::uint32_t data_node = json::find_last(doc, 0, "data");
       if (data_node == 0) return error_response(parse_error("missing data"));
-      RunData data;
-      std::string msg;
-      if (!json::read_value(doc, data_node, data, msg)) return error_response(parse_error(std::move(msg)));
+      auto data = json::read_value<RunData>(doc, data_node);
+      if (!data) return error_response(parse_error(std::move(data).error().message));
       if (!spec_) return error_response({RunError::Kind::BadSpec, "no spec set"});
       stage = RunError::Kind::Backtest;
-      auto result = run_backtest(*spec_, data);
+      auto result = run_backtest(*spec_, *data);
       if (!result) return error_response(result.error());
-      return write_report(*result, compute_metrics(result->equity, result->trades, data.capital));
+      return write_report(*result, compute_metrics(result->equity, result->trades, data->capital));
     }
     if (name == "set_spec") {
       const std::uint32_t spec_node = json::find_last(doc, 0, "spec");
       if (spec_node == 0) return error_response(parse_error("missing spec"));
-      auto spec = std::make_unique<ImpactSpec>();
-      std::string msg;
-      if (!read_spec_value(doc, spec_node, *spec, msg)) return error_response(parse_error(std::move(msg)));
-      spec_ = std::move(spec);
+      auto spec = read_spec_value(doc, spec_node);
+      if (!spec) return error_response(parse_error(std::move(spec).error().message));
+      spec_ = std::make_unique<ImpactSpec>(std::move(*spec));
       return "{\"ok\":true}";
     }
     if (name == "version") return "{\"version\":\"" + std::string(kVersion) + "\"}";

@@ -140,18 +140,18 @@ namespace {
 
 template <class T>
 std::string text_error(std::string_view text) {
-  T out{};
-  std::string err;
-  return read_text(text, out, err) ? "<ok>" : err;
+  const auto read = read_text<T>(text);
+  return read ? "<ok>" : read.error().message;
 }
 
 template <class T>
 std::string value_error(std::string_view text, T* out = nullptr) {
   Document d;
   if (!d.parse(text)) return "syntax: " + d.error();
-  T tmp{};
-  std::string err;
-  return read_value(d, 0, out ? *out : tmp, err) ? "<ok>" : err;
+  auto read = read_value<T>(d, 0);
+  if (!read) return read.error().message;
+  if (out) *out = std::move(*read);
+  return "<ok>";
 }
 
 }  // namespace

@@ -184,7 +184,7 @@ class Compiler {
 
 }  // namespace
 
-std::optional<RunError> check_references(const StrategySpec& s) {
+Checked check_references(const StrategySpec& s) {
   ReferenceWalk walk(s.indicators);
   const Rule* rules[] = {&s.entry, &s.exit, s.short_entry ? &*s.short_entry : nullptr,
                          s.short_exit ? &*s.short_exit : nullptr};
@@ -193,7 +193,7 @@ std::optional<RunError> check_references(const StrategySpec& s) {
     if (const std::string* bad = walk.rule(*r))
       return RunError{RunError::Kind::BadSpec, "rule references undeclared indicator: " + *bad};
   }
-  return std::nullopt;
+  return Ok{};
 }
 
 CompiledRules compile_rules(const StrategySpec& s, const SlotMap& slots) {

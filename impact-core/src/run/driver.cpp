@@ -25,7 +25,7 @@ using tarvel::Candle;
 RunError data_error(std::string text) { return {RunError::Kind::Data, std::move(text)}; }
 
 // The run data's series must line up with the candles.
-std::optional<RunError> check_data(const ImpactSpec& spec, const RunData& d) {
+Checked check_data(const ImpactSpec& spec, const RunData& d) {
   const std::size_t n = d.candles.size();
   if (n == 0) return data_error("no candles");
   if (!d.books) {
@@ -36,7 +36,7 @@ std::optional<RunError> check_data(const ImpactSpec& spec, const RunData& d) {
   if (d.reference && d.reference->size() != n) return data_error("reference length must match candles");
   if (d.derivs && d.derivs->size() != n) return data_error("derivs length must match candles");
   if (d.trades && d.trades->size() != n) return data_error("trades length must match candles");
-  return std::nullopt;
+  return Ok{};
 }
 
 ImpactModel impact_model(const ImpactSpec& spec) {
@@ -230,9 +230,9 @@ RunResult Run::walk() {
 }  // namespace
 
 tarvel::Expected<RunResult, RunError> run_backtest(const ImpactSpec& spec, const RunData& data) {
-  if (auto e = check_references(spec.strategy)) return *e;
-  if (auto e = check_cross_fields(spec)) return *e;
-  if (auto e = check_data(spec, data)) return *e;
+  if (Checked c = check_references(spec.strategy); !c) return std::move(c).error();
+  if (Checked c = check_cross_fields(spec); !c) return std::move(c).error();
+  if (Checked c = check_data(spec, data); !c) return std::move(c).error();
   const auto bar_ms = parse_timeframe(spec.strategy.timeframe);
   if (!bar_ms) return RunError{RunError::Kind::BadSpec, bar_ms.error()};
   SlotMap slots;

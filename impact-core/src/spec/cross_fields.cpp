@@ -22,7 +22,7 @@ const std::string kRiskNeedsStop = "sizing risk_per_trade requires risk.stop_los
 const std::string kStopLimitNeedsBoth = "stop_limit order_type requires both execution.stop_offset_pct and" +
                                         std::string(22, ' ') + "execution.limit_offset_pct";
 
-std::optional<RunError> check_execution(const Execution& e) {
+Checked check_execution(const Execution& e) {
   switch (e.order_type) {
     case OrderType::Market: break;
     case OrderType::Limit:
@@ -41,12 +41,12 @@ std::optional<RunError> check_execution(const Execution& e) {
     if (e.order_type != OrderType::Market) return invalid_strategy("fill_timing close requires a market order_type");
     if (e.latency_bars != 0) return invalid_strategy("fill_timing close is incompatible with latency_bars");
   }
-  return std::nullopt;
+  return Ok{};
 }
 
 }  // namespace
 
-std::optional<RunError> check_cross_fields(const ImpactSpec& spec) {
+Checked check_cross_fields(const ImpactSpec& spec) {
   const StrategySpec& st = spec.strategy;
   if (st.spec_version != 1)
     return invalid_strategy("spec_version " + std::to_string(st.spec_version) +
@@ -64,7 +64,7 @@ std::optional<RunError> check_cross_fields(const ImpactSpec& spec) {
                               std::string(tarvel::display_name(*consumed)));
   }
 
-  if (auto e = check_execution(st.execution)) return e;
+  if (Checked c = check_execution(st.execution); !c) return c;
 
   // Written so that NaN fails.
   if (!(spec.participation_cap > 0.0 && spec.participation_cap <= 1.0))
@@ -79,7 +79,7 @@ std::optional<RunError> check_cross_fields(const ImpactSpec& spec) {
   const auto* fixed = std::get_if<FixedBps>(&st.costs.slippage);
   if (!fixed || !(fixed->bps == 0.0)) return bad_spec("impact runs override slippage; remove costs.slippage");
 
-  return std::nullopt;
+  return Ok{};
 }
 
 }  // namespace impact

@@ -122,13 +122,13 @@ struct ImpactSpec {
 };
 
 // Reads the constructor's text: strict, with positions.
-bool read_spec_text(std::string_view text, ImpactSpec& out, std::string& error);
+tarvel::Expected<ImpactSpec, json::ReadError> read_spec_text(std::string_view text);
 // Reads the "spec" value of a command: last key wins, no positions.
-bool read_spec_value(const json::Document& doc, std::uint32_t node, ImpactSpec& out, std::string& error);
+tarvel::Expected<ImpactSpec, json::ReadError> read_spec_value(const json::Document& doc, std::uint32_t node);
 
 // The rules between fields that reading cannot see, checked in a fixed order when a run starts.
 // The first broken rule gives its BadSpec error.
-std::optional<RunError> check_cross_fields(const ImpactSpec& spec);
+Checked check_cross_fields(const ImpactSpec& spec);
 
 }  // namespace impact
 
