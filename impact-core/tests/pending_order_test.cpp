@@ -4,22 +4,30 @@
 #include <cstdint>
 #include <optional>
 
+#include "bar_fixture.hpp"
 #include "impact/run/pending_order.hpp"
 
 using namespace impact;
+using impact::testing::bar;
 using tarvel::Candle;
 
 namespace {
 
-Execution order(OrderType type, std::optional<double> limit_offset = {}, std::optional<double> stop_offset = {}) {
+Execution order(OrderType type) {
   Execution x;
   x.order_type = type;
-  x.limit_offset_pct = limit_offset;
-  x.stop_offset_pct = stop_offset;
   return x;
 }
-
-Candle bar(double o, double h, double l, double c) { return {0, o, h, l, c, 1}; }
+Execution limit(double offset_pct) {
+  Execution x = order(OrderType::Limit);
+  x.limit_offset_pct = offset_pct;
+  return x;
+}
+Execution stop(double offset_pct) {
+  Execution x = order(OrderType::Stop);
+  x.stop_offset_pct = offset_pct;
+  return x;
+}
 
 }  // namespace
 
@@ -76,16 +84,16 @@ TEST(PendingOrder, EntryPricesByOrderTypeAndSide) {
     std::optional<double> price;  // none: not filled on this bar
     bool maker;
   } cases[] = {
-      {"long limit 99 touched inside the bar: at the limit", false, order(OrderType::Limit, -1), bar(100, 101, 98.5, 100), 99, true},
-      {"long limit 99 under an open of 98: at the open", false, order(OrderType::Limit, -1), bar(98, 99, 97, 98), 98, true},
-      {"long limit 99 not reached", false, order(OrderType::Limit, -1), bar(100, 101, 99.5, 100), std::nullopt, false},
-      {"short limit 101 reached: at the limit", true, order(OrderType::Limit, 1), bar(100, 101.5, 99, 100), 101, true},
-      {"short limit 101 above an open of 102: at the open", true, order(OrderType::Limit, 1), bar(102, 103, 101, 102), 102, true},
-      {"long stop 101 on an open of 102: at the open", false, order(OrderType::Stop, {}, 1), bar(102, 103, 101, 102), 102, false},
-      {"long stop 101 reached inside the bar: at the stop", false, order(OrderType::Stop, {}, 1), bar(100, 101.5, 99, 100), 101, false},
-      {"long stop 101 not reached", false, order(OrderType::Stop, {}, 1), bar(100, 100.5, 99, 100), std::nullopt, false},
-      {"short stop 99 reached: at the stop", true, order(OrderType::Stop, {}, -1), bar(100, 100.5, 98, 99), 99, false},
-      {"short stop 99 under an open of 98: at the open", true, order(OrderType::Stop, {}, -1), bar(98, 99, 97, 98), 98, false},
+      {"long limit 99 touched inside the bar: at the limit", false, limit(-1), bar(100, 101, 98.5, 100), 99, true},
+      {"long limit 99 under an open of 98: at the open", false, limit(-1), bar(98, 99, 97, 98), 98, true},
+      {"long limit 99 not reached", false, limit(-1), bar(100, 101, 99.5, 100), std::nullopt, false},
+      {"short limit 101 reached: at the limit", true, limit(1), bar(100, 101.5, 99, 100), 101, true},
+      {"short limit 101 above an open of 102: at the open", true, limit(1), bar(102, 103, 101, 102), 102, true},
+      {"long stop 101 on an open of 102: at the open", false, stop(1), bar(102, 103, 101, 102), 102, false},
+      {"long stop 101 reached inside the bar: at the stop", false, stop(1), bar(100, 101.5, 99, 100), 101, false},
+      {"long stop 101 not reached", false, stop(1), bar(100, 100.5, 99, 100), std::nullopt, false},
+      {"short stop 99 reached: at the stop", true, stop(-1), bar(100, 100.5, 98, 99), 99, false},
+      {"short stop 99 under an open of 98: at the open", true, stop(-1), bar(98, 99, 97, 98), 98, false},
   };
   for (const Case& c : cases) {
     PendingOrder o;
@@ -105,7 +113,10 @@ TEST(PendingOrder, EntryPricesByOrderTypeAndSide) {
 
 TEST(PendingOrder, StopLimitRestsAsALimitOnceItsStopTraded) {
   PendingOrder o;
-  o.place_entry(false, order(OrderType::StopLimit, 0.5, 1), 100, 0);  // stop 101, then a limit at 100.5
+  Execution x = stop(1);  // stop 101, then a limit at 100.5
+  x.order_type = OrderType::StopLimit;
+  x.limit_offset_pct = 0.5;
+  o.place_entry(false, x, 100, 0);
   EXPECT_EQ(o.meet(bar(100, 100.8, 99, 100)).action, PendingOrder::Action::None);  // stop not reached
   EXPECT_EQ(o.meet(bar(100, 102, 99, 101)).action, PendingOrder::Action::None);    // stop trades: rests from now on
   EXPECT_EQ(o.meet(bar(101, 102, 100.6, 101)).action, PendingOrder::Action::None);  // limit not reached
@@ -117,7 +128,7 @@ TEST(PendingOrder, StopLimitRestsAsALimitOnceItsStopTraded) {
 
 TEST(PendingOrder, AnExitReplacesWhateverRested) {
   PendingOrder o;
-  o.place_entry(true, order(OrderType::Limit, 5), 100, 4);
+  o.place_entry(true, limit(5), 100, 4);
   o.place_exit(1);
   EXPECT_EQ(o.action(), PendingOrder::Action::Exit);
   EXPECT_EQ(o.meet(bar(100, 101, 99, 100)).action, PendingOrder::Action::None);

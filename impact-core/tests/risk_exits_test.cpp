@@ -4,9 +4,11 @@
 #include <optional>
 #include <string_view>
 
+#include "bar_fixture.hpp"
 #include "impact/run/risk_exits.hpp"
 
 using namespace impact;
+using impact::testing::bar;
 using tarvel::Candle;
 
 namespace {
@@ -19,8 +21,6 @@ Risk risk(std::optional<double> stop, std::optional<double> target, std::optiona
   r.liquidation = liquidation;
   return r;
 }
-
-Candle bar(double o, double h, double l, double c) { return {0, o, h, l, c, 1}; }
 
 }  // namespace
 
