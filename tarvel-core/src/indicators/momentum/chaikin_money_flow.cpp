@@ -3,7 +3,6 @@
 // over their summed volume. A window without volume gives no value. Both sums are re-summed every n.
 #include "tarvel/adapters.hpp"
 #include "tarvel/blocks/nonnegative_sum.hpp"
-#include "tarvel/blocks/rolling_sum.hpp"
 #include "tarvel/blocks/volume_flow.hpp"
 
 namespace tarvel {
@@ -21,7 +20,7 @@ class ChaikinMoneyFlow final : public CandleIndicator<ChaikinMoneyFlow> {
   std::size_t warmup_period() const noexcept override { return volume_.period(); }
 
  private:
-  RollingSum flow_;
+  ZeroExactRollingSum flow_;
   NonNegativeRollingSum volume_;
 };
 

@@ -3,7 +3,7 @@
 // averaged over the last n candles (SMA). A candle without volume or without range moves 0.
 #include "tarvel/adapters.hpp"
 #include "tarvel/blocks/previous.hpp"
-#include "tarvel/blocks/rolling_sum.hpp"
+#include "tarvel/blocks/nonnegative_sum.hpp"
 #include "tarvel/blocks/stage.hpp"
 
 namespace tarvel {
@@ -20,13 +20,14 @@ class EaseOfMovement final : public CandleIndicator<EaseOfMovement> {
     if (!previous) return std::nullopt;
     const double range = c.high - c.low;
     const double emv = (c.volume == 0 || range == 0) ? 0.0 : (mid - *previous) * range * (kVolumeScale / c.volume);
-    return feed_finite(mean_, emv);
+    if (!feed_finite(mean_, emv)) return std::nullopt;
+    return mean_.mean();
   }
   std::size_t warmup_period() const noexcept override { return mean_.period() + 1; }
 
  private:
   Previous<double> previous_mid_;
-  RollingSum mean_;
+  ZeroExactRollingSum mean_;  // a window without movement reads exactly 0
 };
 
 }  // namespace

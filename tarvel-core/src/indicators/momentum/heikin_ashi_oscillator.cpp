@@ -2,7 +2,7 @@
 // n bars (positive while the smoothed candles are white).
 #include "tarvel/adapters.hpp"
 #include "tarvel/blocks/heikin_ashi.hpp"
-#include "tarvel/blocks/rolling_sum.hpp"
+#include "tarvel/blocks/nonnegative_sum.hpp"
 
 namespace tarvel {
 namespace {
@@ -12,13 +12,14 @@ class HeikinAshiOscillator final : public CandleIndicator<HeikinAshiOscillator> 
   explicit HeikinAshiOscillator(std::size_t n) : body_(n) {}
   std::optional<double> on_candle(const Candle& c) noexcept {
     const Candle ha = candles_.push(c);
-    return body_.push(ha.close - ha.open);
+    if (!body_.push(ha.close - ha.open)) return std::nullopt;
+    return body_.mean();
   }
   std::size_t warmup_period() const noexcept override { return body_.period(); }
 
  private:
   HeikinAshiCandles candles_;
-  RollingSum body_;
+  ZeroExactRollingSum body_;
 };
 
 }  // namespace

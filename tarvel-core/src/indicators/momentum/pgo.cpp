@@ -1,7 +1,8 @@
 // Pretty good oscillator (Mark Johnson): (close - SMA(n) of the closes) / EMA(n) of the true range,
 // the distance from the mean in average true ranges; 0 when the average range is 0. The true range of
-// the first candle is its high - low.
+// the first candle is its high - low. n equal closes give exactly 0.
 #include "tarvel/adapters.hpp"
+#include "tarvel/blocks/previous.hpp"
 #include "tarvel/blocks/rolling_sum.hpp"
 #include "tarvel/blocks/seeded_ema.hpp"
 #include "tarvel/blocks/true_range.hpp"
@@ -15,13 +16,16 @@ class Pgo final : public CandleIndicator<Pgo> {
   std::optional<double> on_candle(const Candle& c) noexcept {
     const std::optional<double> mean = mean_.push(c.close);
     const std::optional<double> atr = range_average_.push(range_.push(c));
+    const bool flat = run_.push(c.close) >= mean_.period();
     if (!mean || !atr) return std::nullopt;
-    return *atr == 0 ? 0.0 : (c.close - *mean) / *atr;
+    if (flat || *atr == 0) return 0.0;
+    return (c.close - *mean) / *atr;
   }
   std::size_t warmup_period() const noexcept override { return mean_.period(); }
 
  private:
   RollingSum mean_;
+  EqualRun run_;  // n equal closes: the close is the mean exactly
   TrueRange range_;
   SeededEma range_average_;
 };

@@ -1,6 +1,7 @@
-// Qstick (Chande): the mean of close - open over the last n candles.
+// Qstick (Chande): the mean of close - open over the last n candles; exactly 0 when every body
+// in the window is 0.
 #include "tarvel/adapters.hpp"
-#include "tarvel/blocks/rolling_sum.hpp"
+#include "tarvel/blocks/nonnegative_sum.hpp"
 
 namespace tarvel {
 namespace {
@@ -8,11 +9,14 @@ namespace {
 class Qstick final : public CandleIndicator<Qstick> {
  public:
   explicit Qstick(std::size_t n) : body_(n) {}
-  std::optional<double> on_candle(const Candle& c) noexcept { return body_.push(c.close - c.open); }
+  std::optional<double> on_candle(const Candle& c) noexcept {
+    if (!body_.push(c.close - c.open)) return std::nullopt;
+    return body_.mean();
+  }
   std::size_t warmup_period() const noexcept override { return body_.period(); }
 
  private:
-  RollingSum body_;
+  ZeroExactRollingSum body_;  // a run of doji reads exactly 0
 };
 
 }  // namespace

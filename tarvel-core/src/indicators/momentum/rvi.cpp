@@ -4,7 +4,6 @@
 #include "tarvel/adapters.hpp"
 #include "tarvel/blocks/fixed_weight_window.hpp"
 #include "tarvel/blocks/nonnegative_sum.hpp"
-#include "tarvel/blocks/rolling_sum.hpp"
 
 namespace tarvel {
 namespace {
@@ -28,7 +27,7 @@ class Rvi final : public CandleIndicator<Rvi> {
  private:
   FixedWeightWindow body4_;
   FixedWeightWindow range4_;
-  RollingSum body_;
+  ZeroExactRollingSum body_;
   NonNegativeRollingSum range_;
 };
 

@@ -9,7 +9,6 @@
 #include "tarvel/adapters.hpp"
 #include "tarvel/blocks/nonnegative_sum.hpp"
 #include "tarvel/blocks/ring_window.hpp"
-#include "tarvel/blocks/rolling_sum.hpp"
 
 namespace tarvel {
 namespace {
@@ -45,7 +44,7 @@ class TdRei final : public CandleIndicator<TdRei> {
 
  private:
   Ring<Candle> candles_;
-  RollingSum counted_;
+  ZeroExactRollingSum counted_;
   NonNegativeRollingSum absolute_;
 };
 

@@ -1,7 +1,7 @@
 // Time segmented volume (Worden): the sum over the last n candles of volume x (close - previous close).
 #include "tarvel/adapters.hpp"
 #include "tarvel/blocks/previous.hpp"
-#include "tarvel/blocks/rolling_sum.hpp"
+#include "tarvel/blocks/nonnegative_sum.hpp"
 #include "tarvel/blocks/stage.hpp"
 
 namespace tarvel {
@@ -20,7 +20,7 @@ class Tsv final : public CandleIndicator<Tsv> {
 
  private:
   Previous<double> previous_close_;
-  RollingSum sum_;
+  ZeroExactRollingSum sum_;  // unchanged closes read exactly 0
 };
 
 }  // namespace
