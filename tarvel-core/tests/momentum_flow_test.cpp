@@ -290,6 +290,31 @@ TEST(MomentumFlow, FlatPricesGiveTheNeutralValue) {
   }
 }
 
+// Prices and volumes near the largest doubles overflow products such as price x volume and ranges
+// such as high - low; a member then gives no value rather than an infinity or a NaN.
+TEST(MomentumFlow, OverflowingBarsPublishNothingNonFinite) {
+  const double big = 1e300;
+  std::vector<Candle> bars = grid_candles(60, 6);
+  for (int i = 0; i < 8; ++i) bars.push_back({0, big, 1.5 * big, 0.5 * big, (i % 2 ? 1.2 : 0.7) * big, big});
+  for (int i = 0; i < 8; ++i) bars.push_back({0, -big, 0.5 * big, -1.5 * big, (i % 2 ? 0.2 : -0.7) * big, 0});
+  const double top = std::numeric_limits<double>::max();
+  for (int i = 0; i < 8; ++i) bars.push_back({0, 0, top, -top, (i % 2 ? 0.5 : -0.5) * top, top});
+  const std::vector<Candle> calm = grid_candles(200, 7);
+  bars.insert(bars.end(), calm.begin(), calm.end());
+  for (const Member& m : kMembers) {
+    SCOPED_TRACE(m.type);
+    std::unique_ptr<Indicator> ind = testing::make(m.type, m.params);
+    ASSERT_TRUE(ind);
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+      const std::optional<double> v = testing::feed(*ind, bars[i]);
+      if (v && !std::isfinite(*v)) {
+        ADD_FAILURE() << "bar " << i << ": " << *v;
+        break;
+      }
+    }
+  }
+}
+
 // The running sum of the typical prices is re-summed every n bars; the deviation scan is exact. Over a
 // long walk far from zero the value matches the definition recomputed for each window.
 TEST(MomentumFlow, CciMatchesItsDefinitionOverALongWalk) {

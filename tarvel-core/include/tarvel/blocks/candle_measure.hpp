@@ -1,18 +1,19 @@
-// An indicator that is a function of each candle alone: a value on every valid candle (warm-up 1).
+// An indicator that is a function of each candle alone: a value on every valid candle (warm-up 1)
+// whose value is finite.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 
-#include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 
 namespace tarvel {
 
 // F(candle) gives the value, or nothing when the candle does not define one.
 template <std::optional<double> (*F)(const Candle&) noexcept>
-class CandleMeasure final : public CandleIndicator<CandleMeasure<F>> {
+class CandleMeasure final : public FiniteCandleIndicator<CandleMeasure<F>> {
  public:
-  std::optional<double> on_candle(const Candle& c) noexcept { return F(c); }
+  std::optional<double> value(const Candle& c) noexcept { return F(c); }
   std::size_t warmup_period() const noexcept override { return 1; }
 };
 

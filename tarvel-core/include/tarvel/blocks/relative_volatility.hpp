@@ -4,6 +4,7 @@
 // the value is 100 up / (up + down), 50 when both are 0. First value at the (2n - 1)-th close.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <optional>
 
@@ -22,6 +23,8 @@ class RelativeVolatility {
     closes_.push(x);
     if (!closes_.full()) return std::nullopt;
     const double sd = closes_.stddev();
+    // Closes near the largest doubles overflow the deviation: no value, and the averages stay clean.
+    if (!std::isfinite(sd)) return std::nullopt;
     const std::optional<double> up = up_.push(x > previous ? sd : 0.0);
     const std::optional<double> down = down_.push(x < previous ? sd : 0.0);
     if (!up) return std::nullopt;

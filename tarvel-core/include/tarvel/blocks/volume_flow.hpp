@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/records.hpp"
 
 namespace tarvel {
@@ -43,9 +43,9 @@ class CloseAccumulator {
 // (close - previous) / previous) on the candles where Counts{}(volume, previous volume) holds; unchanged
 // on the others and after a zero close. A value on every candle, the first included.
 template <class Counts>
-class VolumeIndex final : public CandleIndicator<VolumeIndex<Counts>> {
+class VolumeIndex final : public FiniteCandleIndicator<VolumeIndex<Counts>> {
  public:
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> value(const Candle& c) noexcept {
     const double previous_volume = previous_volume_;
     previous_volume_ = c.volume;
     return index_.push(c.close, [&](double previous, double index) {

@@ -5,7 +5,7 @@
 // absolute deviation is taken about that centre; 0 when it is 0. O(n) per bar (the deviation).
 #include <cmath>
 
-#include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/channel_index.hpp"
 #include "tarvel/blocks/nonnegative_sum.hpp"
 
@@ -15,10 +15,10 @@ namespace {
 constexpr double kFast = 2.0 / 3;   // Kaufman's fastest constant, 2 / (2 + 1)
 constexpr double kSlow = 2.0 / 31;  // and slowest, 2 / (30 + 1)
 
-class AdaptiveCci final : public CandleIndicator<AdaptiveCci> {
+class AdaptiveCci final : public FiniteCandleIndicator<AdaptiveCci> {
  public:
   explicit AdaptiveCci(std::size_t n) : tp_(n, n), path_(n - 1, n - 1) {}
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> value(const Candle& c) noexcept {
     const double tp = typical_price(c);
     if (tp_.window().size() > 0) path_.push(std::fabs(tp - tp_.window().newest()));
     if (!tp_.push(tp)) return std::nullopt;

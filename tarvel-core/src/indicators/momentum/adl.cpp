@@ -1,14 +1,14 @@
 // Accumulation/distribution line (Chaikin): the running total of volume times the close location
 // ((close - low) - (high - close)) / (high - low); a candle with high = low adds nothing.
-#include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/volume_flow.hpp"
 
 namespace tarvel {
 namespace {
 
-class Adl final : public CandleIndicator<Adl> {
+class Adl final : public FiniteCandleIndicator<Adl> {
  public:
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> value(const Candle& c) noexcept {
     if (c.high != c.low) total_ += c.volume * close_location(c);
     return total_;
   }

@@ -9,17 +9,17 @@
 // Extremes come from monotonic deques: O(1) amortised per candle.
 #include <limits>
 
-#include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/sliding_extreme.hpp"
 
 namespace tarvel {
 namespace {
 
-class BetterVolume final : public CandleIndicator<BetterVolume> {
+class BetterVolume final : public FiniteCandleIndicator<BetterVolume> {
  public:
   explicit BetterVolume(std::size_t n) : climax_(n), churn_(n), low_(n) {}
 
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> value(const Candle& c) noexcept {
     const double range = c.high - c.low;
     const double climax = c.volume * range;
     const double churn = c.volume == 0 ? 0.0 : range == 0 ? std::numeric_limits<double>::infinity() : c.volume / range;

@@ -1,17 +1,17 @@
 // Chaikin money flow: the money-flow volume (volume times the close location
 // ((close - low) - (high - close)) / (high - low), 0 when high = low) summed over the last n candles,
 // over their summed volume. A window without volume gives no value. Both sums are re-summed every n.
-#include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/nonnegative_sum.hpp"
 #include "tarvel/blocks/volume_flow.hpp"
 
 namespace tarvel {
 namespace {
 
-class ChaikinMoneyFlow final : public CandleIndicator<ChaikinMoneyFlow> {
+class ChaikinMoneyFlow final : public FiniteCandleIndicator<ChaikinMoneyFlow> {
  public:
   explicit ChaikinMoneyFlow(std::size_t n) : flow_(n, n), volume_(n, n) {}
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> value(const Candle& c) noexcept {
     flow_.push(c.volume * close_location(c));
     if (!volume_.push(c.volume)) return std::nullopt;
     if (volume_.sum() == 0) return std::nullopt;

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/previous.hpp"
 #include "tarvel/blocks/rolling_sum.hpp"
 #include "tarvel/blocks/wilder.hpp"
@@ -21,11 +21,11 @@ namespace {
 
 constexpr double kMaxExponent = 88;  // e^88 stays far below the largest double
 
-class DemandIndex final : public CandleIndicator<DemandIndex> {
+class DemandIndex final : public FiniteCandleIndicator<DemandIndex> {
  public:
   explicit DemandIndex(std::size_t n) : volume_(n, n), range_(n, n), buy_(n, 1), sell_(n, 1) {}
 
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> value(const Candle& c) noexcept {
     const std::optional<Candle> previous = previous_.exchange(c);
     if (!previous) return std::nullopt;
     const std::optional<double> mean_volume = volume_.push(c.volume);

@@ -1,7 +1,7 @@
 // Ease of movement (Richard Arms): the move of the range midpoint from the previous candle divided by
 // the box ratio (volume / 10 000) / (high - low), that is midpoint move x (high - low) x 10 000 / volume,
 // averaged over the last n candles (SMA). A candle without volume or without range moves 0.
-#include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/previous.hpp"
 #include "tarvel/blocks/nonnegative_sum.hpp"
 #include "tarvel/blocks/stage.hpp"
@@ -11,10 +11,10 @@ namespace {
 
 constexpr double kVolumeScale = 10'000;
 
-class EaseOfMovement final : public CandleIndicator<EaseOfMovement> {
+class EaseOfMovement final : public FiniteCandleIndicator<EaseOfMovement> {
  public:
   explicit EaseOfMovement(std::size_t n) : mean_(n) {}
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> value(const Candle& c) noexcept {
     const double mid = safe_mid(c.high, c.low);
     const std::optional<double> previous = previous_mid_.exchange(mid);
     if (!previous) return std::nullopt;

@@ -1,5 +1,5 @@
 // Force index (Elder): EMA(n) of volume x (close - previous close), from the second candle on.
-#include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/previous.hpp"
 #include "tarvel/blocks/seeded_ema.hpp"
 #include "tarvel/blocks/stage.hpp"
@@ -7,10 +7,10 @@
 namespace tarvel {
 namespace {
 
-class ForceIndex final : public CandleIndicator<ForceIndex> {
+class ForceIndex final : public FiniteCandleIndicator<ForceIndex> {
  public:
   explicit ForceIndex(std::size_t n) : ema_(n) {}
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> value(const Candle& c) noexcept {
     const std::optional<double> previous = previous_close_.exchange(c.close);
     if (!previous) return std::nullopt;
     return feed_finite(ema_, c.volume * (c.close - *previous));

@@ -1,16 +1,16 @@
 // Heikin-Ashi oscillator: Qstick on Heikin-Ashi candles, the mean of their close - open over the last
 // n bars (positive while the smoothed candles are white).
-#include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/heikin_ashi.hpp"
 #include "tarvel/blocks/nonnegative_sum.hpp"
 
 namespace tarvel {
 namespace {
 
-class HeikinAshiOscillator final : public CandleIndicator<HeikinAshiOscillator> {
+class HeikinAshiOscillator final : public FiniteCandleIndicator<HeikinAshiOscillator> {
  public:
   explicit HeikinAshiOscillator(std::size_t n) : body_(n) {}
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> value(const Candle& c) noexcept {
     const Candle ha = candles_.push(c);
     if (!body_.push(ha.close - ha.open)) return std::nullopt;
     return body_.mean();

@@ -1,7 +1,7 @@
 // Inertia (Dorsey): the relative volatility index of the closes over a bars (RviVolatility) smoothed by
 // a least-squares line over the last b of its values; the value is the line's fitted value at the
 // latest bar. A candle member: it reads the close of valid candles only.
-#include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/previous.hpp"
 #include "tarvel/blocks/regression_window.hpp"
 #include "tarvel/blocks/relative_volatility.hpp"
@@ -9,10 +9,10 @@
 namespace tarvel {
 namespace {
 
-class Inertia final : public CandleIndicator<Inertia> {
+class Inertia final : public FiniteCandleIndicator<Inertia> {
  public:
   Inertia(std::size_t a, std::size_t b) : rvi_(a), line_(b) {}
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> value(const Candle& c) noexcept {
     const std::optional<double> rvi = rvi_.push(c.close);
     if (!rvi) return std::nullopt;
     line_.push(*rvi);

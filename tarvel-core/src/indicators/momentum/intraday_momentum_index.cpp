@@ -3,16 +3,16 @@
 // open - close over the black ones; 50 when both are 0.
 #include <algorithm>
 
-#include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/up_down_window.hpp"
 
 namespace tarvel {
 namespace {
 
-class IntradayMomentumIndex final : public CandleIndicator<IntradayMomentumIndex> {
+class IntradayMomentumIndex final : public FiniteCandleIndicator<IntradayMomentumIndex> {
  public:
   explicit IntradayMomentumIndex(std::size_t n) : sums_(n) {}
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> value(const Candle& c) noexcept {
     const double body = c.close - c.open;
     if (!sums_.push(std::max(body, 0.0), std::max(-body, 0.0))) return std::nullopt;
     return sums_.share(100);

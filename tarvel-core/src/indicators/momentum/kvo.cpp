@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/previous.hpp"
 #include "tarvel/blocks/seeded_ema.hpp"
 #include "tarvel/blocks/stage.hpp"
@@ -14,10 +14,10 @@
 namespace tarvel {
 namespace {
 
-class Kvo final : public CandleIndicator<Kvo> {
+class Kvo final : public FiniteCandleIndicator<Kvo> {
  public:
   Kvo(std::size_t fast, std::size_t slow) : fast_(fast), slow_(slow) {}
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> value(const Candle& c) noexcept {
     const double sum = c.high + c.low + c.close;
     const double dm = c.high - c.low;
     const std::optional<Candle> previous = previous_.exchange(c);

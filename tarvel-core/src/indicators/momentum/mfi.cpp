@@ -2,7 +2,7 @@
 // typical price rose from the previous candle and as negative when it fell (neither when unchanged);
 // over the last n flows, 100 - 100 / (1 + positive / negative), 100 when the negative sum is 0 and 50
 // when both sums are 0.
-#include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/previous.hpp"
 #include "tarvel/blocks/up_down_window.hpp"
 #include "tarvel/blocks/volume_weighted.hpp"
@@ -10,10 +10,10 @@
 namespace tarvel {
 namespace {
 
-class Mfi final : public CandleIndicator<Mfi> {
+class Mfi final : public FiniteCandleIndicator<Mfi> {
  public:
   explicit Mfi(std::size_t n) : flows_(n) {}
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> value(const Candle& c) noexcept {
     const double tp = typical_price(c);
     const std::optional<double> previous = previous_tp_.exchange(tp);
     if (!previous) return std::nullopt;

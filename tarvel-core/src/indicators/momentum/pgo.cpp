@@ -1,7 +1,7 @@
 // Pretty good oscillator (Mark Johnson): (close - SMA(n) of the closes) / EMA(n) of the true range,
 // the distance from the mean in average true ranges; 0 when the average range is 0. The true range of
 // the first candle is its high - low. n equal closes give exactly 0.
-#include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/previous.hpp"
 #include "tarvel/blocks/rolling_sum.hpp"
 #include "tarvel/blocks/seeded_ema.hpp"
@@ -10,10 +10,10 @@
 namespace tarvel {
 namespace {
 
-class Pgo final : public CandleIndicator<Pgo> {
+class Pgo final : public FiniteCandleIndicator<Pgo> {
  public:
   explicit Pgo(std::size_t n) : mean_(n), range_average_(n) {}
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> value(const Candle& c) noexcept {
     const std::optional<double> mean = mean_.push(c.close);
     const std::optional<double> atr = range_average_.push(range_.push(c));
     const bool flat = run_.push(c.close) >= mean_.period();

@@ -6,19 +6,19 @@
 // need every candle of the window: O(n) per bar.
 #include <algorithm>
 
-#include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/previous.hpp"
 #include "tarvel/blocks/regression_window.hpp"
 
 namespace tarvel {
 namespace {
 
-class ProjectionOscillator final : public CandleIndicator<ProjectionOscillator> {
+class ProjectionOscillator final : public FiniteCandleIndicator<ProjectionOscillator> {
  public:
   // RegressionWindow needs two values; a window of one candle keeps two and reads only the newest.
   explicit ProjectionOscillator(std::size_t n) : n_(n), highs_(std::max<std::size_t>(n, 2)), lows_(std::max<std::size_t>(n, 2)) {}
 
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> value(const Candle& c) noexcept {
     highs_.push(c.high);
     lows_.push(c.low);
     const bool flat_highs = high_run_.push(c.high) >= n_;

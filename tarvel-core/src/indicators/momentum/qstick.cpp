@@ -1,15 +1,15 @@
 // Qstick (Chande): the mean of close - open over the last n candles; exactly 0 when every body
 // in the window is 0.
-#include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/nonnegative_sum.hpp"
 
 namespace tarvel {
 namespace {
 
-class Qstick final : public CandleIndicator<Qstick> {
+class Qstick final : public FiniteCandleIndicator<Qstick> {
  public:
   explicit Qstick(std::size_t n) : body_(n) {}
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> value(const Candle& c) noexcept {
     if (!body_.push(c.close - c.open)) return std::nullopt;
     return body_.mean();
   }

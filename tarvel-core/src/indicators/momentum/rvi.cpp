@@ -1,7 +1,7 @@
 // Relative vigor index (Ehlers): the candle body close - open against its range high - low, each
 // smoothed over four bars with weights 1, 2, 2, 1 and summed over n bars; value sum(body) / sum(range),
 // 0 when the summed range is 0. (The relative volatility index is RviVolatility.)
-#include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/fixed_weight_window.hpp"
 #include "tarvel/blocks/nonnegative_sum.hpp"
 
@@ -10,10 +10,10 @@ namespace {
 
 const std::vector<double> kSymmetric4 = {1, 2, 2, 1};
 
-class Rvi final : public CandleIndicator<Rvi> {
+class Rvi final : public FiniteCandleIndicator<Rvi> {
  public:
   explicit Rvi(std::size_t n) : body4_(kSymmetric4), range4_(kSymmetric4), body_(n, n), range_(n, n) {}
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> value(const Candle& c) noexcept {
     const std::optional<double> body = body4_.push(c.close - c.open);
     const std::optional<double> range = range4_.push(c.high - c.low);
     if (!body) return std::nullopt;

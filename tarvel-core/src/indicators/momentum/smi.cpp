@@ -2,7 +2,7 @@
 // lowest low of the last a candles, double-smoothed by EMA(b) then EMA(c), over half the range
 // smoothed the same way: 100 ds(close - mid) / (0.5 ds(high - low)); 0 when the smoothed range is 0.
 // (Not the SMI ergodic oscillator, which takes two periods.)
-#include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/seeded_ema.hpp"
 #include "tarvel/blocks/sliding_range.hpp"
 #include "tarvel/blocks/stage.hpp"
@@ -10,12 +10,12 @@
 namespace tarvel {
 namespace {
 
-class Smi final : public CandleIndicator<Smi> {
+class Smi final : public FiniteCandleIndicator<Smi> {
  public:
   Smi(std::size_t a, std::size_t b, std::size_t c)
       : range_(a), distance1_(b), distance2_(c), width1_(b), width2_(c) {}
 
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> value(const Candle& c) noexcept {
     range_.push(c.high, c.low);
     if (!range_.full()) return std::nullopt;
     const std::optional<double> distance = feed_finite(distance2_, distance1_.push(c.close - range_.mid()));

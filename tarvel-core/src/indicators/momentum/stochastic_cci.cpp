@@ -1,16 +1,16 @@
 // Stochastic CCI: where the latest CCI(n) sits between the lowest and highest of the last n CCI
 // values, 0 to 100; 50 when they are all equal.
-#include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/channel_index.hpp"
 #include "tarvel/blocks/sliding_range.hpp"
 
 namespace tarvel {
 namespace {
 
-class StochasticCci final : public CandleIndicator<StochasticCci> {
+class StochasticCci final : public FiniteCandleIndicator<StochasticCci> {
  public:
   explicit StochasticCci(std::size_t n) : cci_(n), range_(n) {}
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> value(const Candle& c) noexcept {
     const std::optional<double> cci = cci_.push(c);
     if (!cci) return std::nullopt;
     range_.push(*cci, *cci);

@@ -3,17 +3,17 @@
 // sum(DeMax) / (sum(DeMax) + sum(DeMin)) over the last n candles, 0.5 when both sums are 0.
 #include <algorithm>
 
-#include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/previous.hpp"
 #include "tarvel/blocks/up_down_window.hpp"
 
 namespace tarvel {
 namespace {
 
-class TdDeMarker final : public CandleIndicator<TdDeMarker> {
+class TdDeMarker final : public FiniteCandleIndicator<TdDeMarker> {
  public:
   explicit TdDeMarker(std::size_t n) : sums_(n) {}
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> value(const Candle& c) noexcept {
     const std::optional<Candle> previous = previous_.exchange(c);
     if (!previous) return std::nullopt;
     if (!sums_.push(std::max(c.high - previous->high, 0.0), std::max(previous->low - c.low, 0.0))) return std::nullopt;

@@ -3,16 +3,16 @@
 // the value is 100 buying / (buying + selling) over the last n candles, 50 when both are 0.
 #include <algorithm>
 
-#include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/up_down_window.hpp"
 
 namespace tarvel {
 namespace {
 
-class TdPressure final : public CandleIndicator<TdPressure> {
+class TdPressure final : public FiniteCandleIndicator<TdPressure> {
  public:
   explicit TdPressure(std::size_t n) : sums_(n) {}
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> value(const Candle& c) noexcept {
     const double range = c.high - c.low;
     const double p = range == 0 ? 0.0 : c.volume * ((c.close - c.open) / range);
     if (!sums_.push(std::max(p, 0.0), std::max(-p, 0.0))) return std::nullopt;

@@ -6,7 +6,7 @@
 // last n candles, 0 when that sum is 0. Each movement needs the 8 candles before it.
 #include <cmath>
 
-#include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/nonnegative_sum.hpp"
 #include "tarvel/blocks/ring_window.hpp"
 
@@ -28,10 +28,10 @@ double movement(const Ring<Candle>& w, double* absolute) noexcept {
   return overlaps_recent || overlaps_closes ? up + down : 0.0;
 }
 
-class TdRei final : public CandleIndicator<TdRei> {
+class TdRei final : public FiniteCandleIndicator<TdRei> {
  public:
   explicit TdRei(std::size_t n) : candles_(kHistory), counted_(n, n), absolute_(n, n) {}
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> value(const Candle& c) noexcept {
     candles_.push(c);
     if (!candles_.full()) return std::nullopt;
     double absolute = 0;

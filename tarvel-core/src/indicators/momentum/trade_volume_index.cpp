@@ -4,16 +4,16 @@
 // unchanged until the first change beyond the tick sets a direction.
 #include <cmath>
 
-#include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/previous.hpp"
 
 namespace tarvel {
 namespace {
 
-class TradeVolumeIndex final : public CandleIndicator<TradeVolumeIndex> {
+class TradeVolumeIndex final : public FiniteCandleIndicator<TradeVolumeIndex> {
  public:
   explicit TradeVolumeIndex(double min_tick) noexcept : min_tick_(min_tick) {}
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> value(const Candle& c) noexcept {
     const std::optional<double> previous = previous_close_.exchange(c.close);
     if (!previous) return std::nullopt;
     const double change = c.close - *previous;

@@ -1,5 +1,5 @@
 // Time segmented volume (Worden): the sum over the last n candles of volume x (close - previous close).
-#include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/previous.hpp"
 #include "tarvel/blocks/nonnegative_sum.hpp"
 #include "tarvel/blocks/stage.hpp"
@@ -7,10 +7,10 @@
 namespace tarvel {
 namespace {
 
-class Tsv final : public CandleIndicator<Tsv> {
+class Tsv final : public FiniteCandleIndicator<Tsv> {
  public:
   explicit Tsv(std::size_t n) : sum_(n, n) {}
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> value(const Candle& c) noexcept {
     const std::optional<double> previous = previous_close_.exchange(c.close);
     if (!previous) return std::nullopt;
     if (!feed_finite(sum_, c.volume * (c.close - *previous))) return std::nullopt;

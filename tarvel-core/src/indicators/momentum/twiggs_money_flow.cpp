@@ -5,17 +5,17 @@
 // the volume average is 0.
 #include <algorithm>
 
-#include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/previous.hpp"
 #include "tarvel/blocks/wilder.hpp"
 
 namespace tarvel {
 namespace {
 
-class TwiggsMoneyFlow final : public CandleIndicator<TwiggsMoneyFlow> {
+class TwiggsMoneyFlow final : public FiniteCandleIndicator<TwiggsMoneyFlow> {
  public:
   explicit TwiggsMoneyFlow(std::size_t n) : flow_(n), volume_(n) {}
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> value(const Candle& c) noexcept {
     const std::optional<double> previous = previous_close_.exchange(c.close);
     if (!previous) return std::nullopt;
     const double high = std::max(c.high, *previous);

@@ -6,20 +6,20 @@
 #include <algorithm>
 #include <array>
 
-#include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/nonnegative_sum.hpp"
 #include "tarvel/blocks/previous.hpp"
 
 namespace tarvel {
 namespace {
 
-class UltimateOscillator final : public CandleIndicator<UltimateOscillator> {
+class UltimateOscillator final : public FiniteCandleIndicator<UltimateOscillator> {
  public:
   explicit UltimateOscillator(std::array<std::size_t, 3> p)
       : pressure_{NonNegativeRollingSum(p[0]), NonNegativeRollingSum(p[1]), NonNegativeRollingSum(p[2])},
         range_{NonNegativeRollingSum(p[0]), NonNegativeRollingSum(p[1]), NonNegativeRollingSum(p[2])} {}
 
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> value(const Candle& c) noexcept {
     const std::optional<double> previous = previous_close_.exchange(c.close);
     if (!previous) return std::nullopt;
     const double true_low = std::min(c.low, *previous);

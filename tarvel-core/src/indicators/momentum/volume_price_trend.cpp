@@ -1,14 +1,14 @@
 // Volume-price trend: the running total of volume times the close's fractional change against the
 // previous close; 0 on the first candle, nothing added after a zero close.
-#include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/volume_flow.hpp"
 
 namespace tarvel {
 namespace {
 
-class VolumePriceTrend final : public CandleIndicator<VolumePriceTrend> {
+class VolumePriceTrend final : public FiniteCandleIndicator<VolumePriceTrend> {
  public:
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> value(const Candle& c) noexcept {
     return total_.push(c.close, [&](double previous, double) {
       return previous == 0 ? 0.0 : c.volume * ((c.close - previous) / previous);
     });

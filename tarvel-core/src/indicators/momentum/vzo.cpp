@@ -1,17 +1,17 @@
 // Volume zone oscillator (Khalil and Steckler, 2011): 100 EMA(n) of the signed volume (+volume when the
 // close rose from the previous close, -volume when it fell, 0 when unchanged) over EMA(n) of the volume,
 // both from the second candle; 0 when the volume average is 0.
-#include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/previous.hpp"
 #include "tarvel/blocks/seeded_ema.hpp"
 
 namespace tarvel {
 namespace {
 
-class Vzo final : public CandleIndicator<Vzo> {
+class Vzo final : public FiniteCandleIndicator<Vzo> {
  public:
   explicit Vzo(std::size_t n) : signed_(n), total_(n) {}
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> value(const Candle& c) noexcept {
     const std::optional<double> previous = previous_close_.exchange(c.close);
     if (!previous) return std::nullopt;
     const double sign = c.close > *previous ? 1.0 : c.close < *previous ? -1.0 : 0.0;

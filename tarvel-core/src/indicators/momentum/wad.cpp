@@ -4,15 +4,15 @@
 // not used. The first candle only sets the previous close.
 #include <algorithm>
 
-#include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/volume_flow.hpp"
 
 namespace tarvel {
 namespace {
 
-class Wad final : public CandleIndicator<Wad> {
+class Wad final : public FiniteCandleIndicator<Wad> {
  public:
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> value(const Candle& c) noexcept {
     const bool first = !started_;
     started_ = true;
     const double total = total_.push(c.close, [&](double previous, double) {

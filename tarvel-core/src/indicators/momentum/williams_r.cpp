@@ -1,15 +1,15 @@
 // Williams %R: the close against the highest high and lowest low of the last n candles,
 // -100 (H - close) / (H - L): -100 at the low, 0 at the high, -50 when the range is 0.
-#include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/sliding_range.hpp"
 
 namespace tarvel {
 namespace {
 
-class WilliamsR final : public CandleIndicator<WilliamsR> {
+class WilliamsR final : public FiniteCandleIndicator<WilliamsR> {
  public:
   explicit WilliamsR(std::size_t n) : range_(n) {}
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> value(const Candle& c) noexcept {
     range_.push(c.high, c.low);
     if (!range_.full()) return std::nullopt;
     const double width = range_.max() - range_.min();
