@@ -141,20 +141,22 @@ def _cmd_indicators(args: argparse.Namespace) -> int:
              and (args.feed is None or t.feed == args.feed)
              and (not args.built or t.built)]
     if args.json:
-        print(json.dumps([{**t._asdict(), "outputs": list(t.outputs), "parameters": list(t.parameters)}
-                          for t in types], indent=1))
+        print(json.dumps([{**t._asdict(), "outputs": list(t.outputs), "parameters": list(t.parameters),
+                           "params": [p._asdict() for p in t.params]} for t in types], indent=1))
         return EXIT_OK
-    rows = [(t.name, t.feed, " ".join(t.signature) or "-", ", ".join(t.outputs) or "-", "yes" if t.built else "no")
-            for t in types]
-    head = ("type", "feed", "params", "outputs", "built")
-    widths = [max([len(h)] + [len(r[i]) for r in rows]) for i, h in enumerate(head[:3])]
-    fmt = f"{{:<{widths[0]}}}  {{:<{widths[1]}}}  {{:<{widths[2]}}}  {{:<5}}  {{}}"
-    print(fmt.format(head[0], head[1], head[2], head[4], head[3]))
+    rows = [(t.name, t.feed, " ".join(t.signature) or "-", "yes" if t.built else "no", ", ".join(t.outputs) or "-",
+             ", ".join(map(str, t.params)) or "-") for t in types]
+    head = ("type", "feed", "params", "built", "outputs", "names")
+    widths = [max([len(h)] + [len(r[i]) for r in rows]) for i, h in enumerate(head[:-1])]
+    fmt = "  ".join(f"{{:<{w}}}" for w in widths) + "  {}"
+    print(fmt.format(*head))
     for r in rows:
-        print(fmt.format(r[0], r[1], r[2], r[4], r[3]))
+        print(fmt.format(*r))
     built = sum(t.built for t in types)
     print(f"\n{len(types)} types, {built} built. Parameters are positional numbers, one letter each: "
-          + "; ".join(f"{letter} {name}, {text}" for letter, (name, text) in PARAMETER_KINDS.items()) + ".")
+          + "; ".join(f"{letter} {name}, {text}" for letter, (name, text) in PARAMETER_KINDS.items()) + ". "
+          "Names say what each means; name=value is the published conventional value, which a specification "
+          "still has to write out.")
     return EXIT_OK
 
 
