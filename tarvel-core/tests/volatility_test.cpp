@@ -209,6 +209,85 @@ TEST(Volatility, ConstantWindowsGiveExactZeros) {
   }
 }
 
+// Windows at the edges of floating point: constant windows whose mean is inexact (three times 0.1 sums
+// to 0.30000000000000004), windows of zero terms, and windows whose spread is tiny against values that
+// passed through the running sums. Each last value is exact.
+TEST(Volatility, EdgeWindowsGiveTheirExactValues) {
+  struct Case {
+    const char* why;
+    const char* type;
+    std::vector<double> params;
+    std::vector<Candle> bars;
+    double last;
+  };
+  const auto flats = [](std::vector<double> closes) { return testing::flat_candles(closes); };
+  const std::vector<Candle> ranges_then_flat = {
+      {0, 1, 1.7, 1, 1, 1}, {0, 1, 1.1, 1, 1, 1}, {0, 1, 1, 1, 1, 1}, {0, 1, 1, 1, 1, 1}, {0, 1, 1, 1, 1, 1}};
+  const Case cases[] = {
+      {"constant chunks are left out, so too few lengths give 0.5", "HurstExponent", {6, 3},
+       flats({0.1, 0.1, 0.1, 0.1, 0.1, 0.1}), 0.5},
+      {"a constant window has autocorrelation 0", "Autocorrelation", {3, 1}, flats({0.1, 0.3, 1.1, 1.1, 1.1}), 0},
+      {"a window of zero range terms", "ParkinsonVolatility", {2, 1}, ranges_then_flat, 0},
+      {"a window of zero range terms", "GarmanKlassVolatility", {2, 1}, ranges_then_flat, 0},
+      {"a window of zero range terms", "RogersSatchellVolatility", {2, 1}, ranges_then_flat, 0},
+      {"flat candles without gaps", "YangZhangVolatility", {2, 1}, ranges_then_flat, 0},
+      {"constant after a move", "Variance", {3}, flats({0.1, 0.2, 0.1, 0.1, 0.1}), 0},
+      {"constant after a move", "StdDev", {3}, flats({0.1, 0.2, 0.1, 0.1, 0.1}), 0},
+      {"constant after a move", "ZScore", {3}, flats({0.1, 0.2, 0.1, 0.1, 0.1}), 0},
+      {"bands that coincide", "PercentB", {3, 2}, flats({0.1, 0.2, 0.1, 0.1, 0.1}), 0.5},
+      {"a constant window lies on its line", "StandardError", {3}, flats({0.7, 0.2, 0.1, 0.1, 0.1}), 0},
+      {"a constant window lies on its line", "DetrendedStdDev", {3}, flats({0.7, 0.2, 0.1, 0.1, 0.1}), 0},
+      {"two points always lie on their line", "DetrendedStdDev", {2}, flats({0.1, 0.7, 1e9 + 0.3, -3.3, 0.9}), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + ": " + c.why);
+    std::unique_ptr<Indicator> ind = make(c.type, c.params);
+    ASSERT_TRUE(ind);
+    std::optional<double> v;
+    for (const Candle& bar : c.bars) v = testing::feed(*ind, bar);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(*v, c.last);
+  }
+}
+
+// A window of tiny spread far from where the running sums were centred: the moments come from the
+// window's own values. The expected values are the window's exact rational moments (deviations of 25
+// and 8 units of 2^-23 from 1e9, eighteen values at 1e9), rounded once.
+TEST(Volatility, TinySpreadFarFromTheShiftKeepsItsMoments) {
+  std::vector<double> closes = {0, 5e8};  // centre the sums far away, then leave
+  for (int i = 0; i < 20; ++i) closes.push_back(1e9 + (i == 9 ? 0x19p-23 : i == 12 ? 0x8p-23 : 0));
+  struct Want {
+    const char* type;
+    double value;
+  };
+  const Want wants[] = {
+      {"StdDev", 6.714721833230112e-07}, {"Skewness", 3.610874786375}, {"Kurtosis", 11.852807400920398}};
+  for (const Want& w : wants) {
+    SCOPED_TRACE(w.type);
+    std::unique_ptr<Indicator> ind = make(w.type, {20});
+    ASSERT_TRUE(ind);
+    std::optional<double> v;
+    for (double x : closes) v = feed_close(*ind, x);
+    ASSERT_TRUE(v);
+    EXPECT_NEAR(*v, w.value, 1e-9 * std::fabs(w.value));
+  }
+}
+
+// The cost of an update follows the window, not the bin count: the largest bin count runs a long
+// series in well under a second (it took minutes when every bin was visited on every bar).
+TEST(Volatility, ShannonEntropyWithTheLargestBinCount) {
+  std::unique_ptr<Indicator> ind = make("ShannonEntropy", {4, 16'777'216});
+  ASSERT_TRUE(ind);
+  std::optional<double> v;
+  for (int i = 0; i < 20'000; ++i) v = feed_close(*ind, (i * 7919) % 13);
+  ASSERT_TRUE(v);
+  EXPECT_GE(*v, 0.0);
+  EXPECT_LE(*v, 2.0);
+  // 1, 2, 3, 4 fall into four different bins: 2 bits.
+  for (double x : {1.0, 2.0, 3.0, 4.0}) v = feed_close(*ind, x);
+  EXPECT_EQ(*v, 2.0);
+}
+
 struct ErrorCase {
   const char* type;
   std::vector<double> params;
