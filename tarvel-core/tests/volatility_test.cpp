@@ -438,3 +438,63 @@ TEST(Calendar, DatesOfDayNumbers) {
 
 }  // namespace
 }  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+// Sample entropy from its definition: every pair of template starts compared point by point.
+double sample_entropy_by_pairs(const std::vector<double>& w, std::size_t m, double r_factor) {
+  const std::size_t n = w.size(), starts = n - m;
+  double mean = 0;
+  for (double x : w) mean += x;
+  mean /= static_cast<double>(n);
+  double squares = 0;
+  for (double x : w) squares += (x - mean) * (x - mean);
+  const double r = r_factor * std::sqrt(squares / static_cast<double>(n));
+  double a = 0, b = 0;
+  for (std::size_t i = 0; i < starts; ++i)
+    for (std::size_t j = i + 1; j < starts; ++j) {
+      std::size_t k = 0;
+      while (k <= m && std::fabs(w[i + k] - w[j + k]) <= r) ++k;
+      b += k >= m;
+      a += k > m;
+    }
+  if (a == 0 || b == 0) return std::log(static_cast<double>(starts) * static_cast<double>(starts - 1) / 2);
+  return -std::log(a / b);
+}
+
+TEST(Volatility, SampleEntropyCountsThePairsOfItsDefinition) {
+  struct Case {
+    const char* why;
+    std::size_t n, m;
+    double r_factor;
+    int levels;  // 0: a random walk; otherwise values drawn from this many levels (many ties)
+  };
+  const Case cases[] = {
+      {"random walk, m 2", 40, 2, 0.2, 0}, {"random walk, m 1", 25, 1, 0.5, 0}, {"random walk, m 3", 60, 3, 0.3, 0},
+      {"three levels: ties everywhere", 30, 2, 0.2, 3}, {"two levels, wide tolerance", 20, 2, 3.0, 2},
+      {"no pair within a tiny tolerance", 15, 2, 1e-9, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::mt19937_64 gen(static_cast<unsigned>(c.n * 31 + c.m));
+    std::normal_distribution<double> step(0, 1);
+    std::uniform_int_distribution<int> level(0, std::max(0, c.levels - 1));
+    std::unique_ptr<Indicator> ind = make("SampleEntropy", {static_cast<double>(c.n), static_cast<double>(c.m), c.r_factor});
+    ASSERT_TRUE(ind);
+    std::vector<double> seen;
+    double x = 100;
+    for (int i = 0; i < 150; ++i) {
+      x = c.levels ? level(gen) * 0.1 : x + step(gen);
+      seen.push_back(x);
+      std::optional<double> v = feed_close(*ind, x);
+      if (seen.size() < c.n) continue;
+      ASSERT_TRUE(v);
+      const std::vector<double> window(seen.end() - static_cast<std::ptrdiff_t>(c.n), seen.end());
+      EXPECT_EQ(*v, sample_entropy_by_pairs(window, c.m, c.r_factor)) << "bar " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarvel
