@@ -163,6 +163,11 @@ class TestDataRoundTrip:
         ([[0, 1, 1, 1, 1], [0, 1, 1, 1, 1, 1]], ValueError, "row 1 has 6 values"),
         (np.zeros((3, 6)), TypeError, "structured array"),
         (42, TypeError, "not int"),
+        # NumPy time columns that signed 64-bit milliseconds cannot hold (NumPy would wrap them around).
+        ({"time": np.array([0, 2**63], dtype=np.uint64), "open": [1, 1], "high": [1, 1], "low": [1, 1],
+          "close": [1, 1]}, ValueError, r"candles\.time: row 1: time .* outside the range"),
+        ({"time": np.array([0.0, 1e19]), "open": [1, 1], "high": [1, 1], "low": [1, 1], "close": [1, 1]},
+         ValueError, r"candles\.time: row 1: time .* outside the range"),
     ])
     def test_bad_tables_raise_before_the_engine(self, candles, error, match):
         with pytest.raises(error, match=match):
