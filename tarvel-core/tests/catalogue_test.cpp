@@ -18,6 +18,9 @@
 namespace tarvel {
 namespace {
 
+// The sizes of the catalogue itself, which lists every type from the start: they check catalogue.def
+// against the published list and do not change when a type gets built. Counts of built types are
+// never written down; they come from the built lists.
 TEST(Catalogue, CountsByFeed) {
   std::map<Feed, int> by_feed;
   for (const TypeInfo& t : catalogue()) ++by_feed[t.feed];
