@@ -76,6 +76,12 @@ def test_missing_files_and_bad_usage(files, capsys, tmp_path):
     assert (code, out) == (1, "") and err.startswith("error: cannot read data ") and "nothing.json" in err
     code, out, err = cli(capsys, "run", files / "spec.json", files / "data.json", "--json", tmp_path / "no/such/r.json")
     assert code == 1 and "error: cannot write" in err
+    # An endless device, or a file over the limit, is refused before it fills the memory.
+    code, out, err = cli(capsys, "run", files / "spec.json", "/dev/zero", "--max-input-mib", 1)
+    assert (code, out) == (1, "") and "error: cannot read data /dev/zero: larger than 1 MiB" in err
+    (tmp_path / "bad.json").write_bytes(b"\xff\xfe")
+    code, out, err = cli(capsys, "run", files / "spec.json", tmp_path / "bad.json")
+    assert code == 1 and "error: cannot read data" in err and "utf-8" in err
     with pytest.raises(SystemExit) as caught:
         main(["run", str(files / "spec.json")])
     assert caught.value.code == 2

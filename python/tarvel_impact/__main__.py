@@ -39,11 +39,28 @@ def _refused(error: TarvelError) -> int:
     return _fail(str(error), EXIT_BY_KIND.get(error.kind, EXIT_IO))
 
 
-def _read(path: str, what: str) -> str:
+# The largest input file read by default: far above any run the engine handles in memory (a million bars
+# with books is about 0.75 GiB of text), low enough that a wrong path such as /dev/zero is refused
+# instead of filling the memory.
+DEFAULT_MAX_INPUT_MIB = 2048
+
+
+def _read(path: str, what: str, max_mib: int = DEFAULT_MAX_INPUT_MIB) -> str:
+    limit = max_mib * 1024 * 1024
     try:
-        return Path(path).read_text(encoding="utf-8")
-    except (OSError, UnicodeDecodeError) as e:
-        raise OSError(f"cannot read {what} {path}: {e.strerror if isinstance(e, OSError) and e.strerror else e}") from None
+        with open(path, "rb") as f:
+            data = f.read(limit + 1)  # devices and pipes have no size to look at first
+        if len(data) > limit:
+            problem = f"larger than {max_mib} MiB (see --max-input-mib)"
+        else:
+            return data.decode("utf-8")
+    except OSError as e:
+        problem = e.strerror or str(e)
+    except UnicodeDecodeError as e:
+        problem = str(e)
+    except MemoryError:
+        problem = "out of memory"
+    raise OSError(f"cannot read {what} {path}: {problem}")
 
 
 def _loads_or_none(text: str) -> Any:
@@ -101,8 +118,8 @@ def _run_texts(spec_text: str, data_text: str, *, data_name: str, json_out: str 
 
 def _cmd_run(args: argparse.Namespace) -> int:
     try:
-        spec_text = _read(args.spec, "specification")
-        data_text = _read(args.data, "data")
+        spec_text = _read(args.spec, "specification", args.max_input_mib)
+        data_text = _read(args.data, "data", args.max_input_mib)
     except OSError as e:
         return _fail(str(e), EXIT_IO)
     return _run_texts(spec_text, data_text, data_name=args.data, json_out=args.json, html_out=args.html)
@@ -171,6 +188,8 @@ def _parser() -> argparse.ArgumentParser:
                                                        "reference and capital")
     run.add_argument("--json", metavar="OUT", help="write the report text to this file")
     run.add_argument("--html", metavar="OUT", help="write the HTML report to this file (needs plotly)")
+    run.add_argument("--max-input-mib", type=int, default=DEFAULT_MAX_INPUT_MIB, metavar="N",
+                     help=f"refuse an input file larger than N MiB (default {DEFAULT_MAX_INPUT_MIB})")
     run.set_defaults(handler=_cmd_run)
 
     demo = sub.add_parser("demo", help="run the sample strategy on generated sample data")
