@@ -109,7 +109,7 @@ def _in_user_terms(error: TarvelError, text: str) -> TarvelError:
     the user's value instead ("book_model: missing field `coef`"); `response` keeps the engine's text."""
     m = _POSITION.match(error.message)
     where = locate(text, int(m.group(2)), int(m.group(3))) if m else None
-    if not where:
+    if m is None or not where:
         return error
     translated = type(error)(f"{where}: {m.group(1)}", error.response)
     translated.kind = error.kind
