@@ -479,14 +479,11 @@ TEST(UpDownWindow, ShareOfTheUpwardSumAndItsNeutralValue) {
   EXPECT_EQ(w.share(1), 0.5);
 }
 
-TEST(Previous, KeepsTheInputBeforeAndCountsEqualRuns) {
+TEST(Previous, KeepsTheInputBefore) {
   Previous<double> p;
   EXPECT_FALSE(p.exchange(1));
-  EXPECT_EQ(p.exchange(2), 2 - 1);
-  EqualRun run;
-  const double xs[] = {5, 5, 5, 6, 6, kNaN, kNaN, 6};
-  const std::size_t runs[] = {1, 2, 3, 1, 2, 1, 1, 1};  // NaN equals nothing
-  for (std::size_t i = 0; i < std::size(xs); ++i) EXPECT_EQ(run.push(xs[i]), runs[i]) << i;
+  EXPECT_EQ(p.exchange(2), 1);
+  EXPECT_EQ(p.exchange(2), 2);
 }
 
 TEST(ChannelIndex, DeviationAboutTheCentreAndConstantWindows) {

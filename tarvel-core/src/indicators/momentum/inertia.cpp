@@ -2,7 +2,6 @@
 // a least-squares line over the last b of its values; the value is the line's fitted value at the
 // latest bar. A candle member: it reads the close of valid candles only.
 #include "tarvel/blocks/finite_output.hpp"
-#include "tarvel/blocks/previous.hpp"
 #include "tarvel/blocks/regression_window.hpp"
 #include "tarvel/blocks/relative_volatility.hpp"
 
@@ -16,9 +15,7 @@ class Inertia final : public FiniteCandleIndicator<Inertia> {
     const std::optional<double> rvi = rvi_.push(c.close);
     if (!rvi) return std::nullopt;
     line_.push(*rvi);
-    const bool flat = run_.push(*rvi) >= line_.period();
     if (!line_.full()) return std::nullopt;
-    if (flat) return *rvi;  // the line through equal values is that value
     return line_.fitted(static_cast<double>(line_.period() - 1));
   }
   std::size_t warmup_period() const noexcept override { return rvi_.warmup() + line_.period() - 1; }
@@ -26,7 +23,6 @@ class Inertia final : public FiniteCandleIndicator<Inertia> {
  private:
   RelativeVolatility rvi_;
   RegressionWindow line_;
-  EqualRun run_;
 };
 
 }  // namespace

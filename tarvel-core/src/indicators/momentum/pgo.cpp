@@ -2,7 +2,7 @@
 // the distance from the mean in average true ranges; 0 when the average range is 0. The true range of
 // the first candle is its high - low. n equal closes give exactly 0.
 #include "tarvel/blocks/finite_output.hpp"
-#include "tarvel/blocks/previous.hpp"
+#include "tarvel/blocks/equal_run.hpp"
 #include "tarvel/blocks/rolling_sum.hpp"
 #include "tarvel/blocks/seeded_ema.hpp"
 #include "tarvel/blocks/true_range.hpp"
@@ -16,7 +16,8 @@ class Pgo final : public FiniteCandleIndicator<Pgo> {
   std::optional<double> value(const Candle& c) noexcept {
     const std::optional<double> mean = mean_.push(c.close);
     const std::optional<double> atr = range_average_.push(range_.push(c));
-    const bool flat = run_.push(c.close) >= mean_.period();
+    run_.push(c.close, mean_.period());
+    const bool flat = run_.covers(mean_.period());
     if (!mean || !atr) return std::nullopt;
     if (flat || *atr == 0) return 0.0;
     return (c.close - *mean) / *atr;

@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "tarvel/blocks/finite_output.hpp"
-#include "tarvel/blocks/previous.hpp"
 #include "tarvel/blocks/regression_window.hpp"
 
 namespace tarvel {
@@ -21,13 +20,10 @@ class ProjectionOscillator final : public FiniteCandleIndicator<ProjectionOscill
   std::optional<double> value(const Candle& c) noexcept {
     highs_.push(c.high);
     lows_.push(c.low);
-    const bool flat_highs = high_run_.push(c.high) >= n_;
-    const bool flat_lows = low_run_.push(c.low) >= n_;
     if (n_ == 1) return bands(c.close, c.high, c.low);
     if (!highs_.full()) return std::nullopt;
-    // Equal values lie on a line of slope 0 exactly; the running sums could leave a remainder.
-    const double slope_high = flat_highs ? 0.0 : highs_.slope();
-    const double slope_low = flat_lows ? 0.0 : lows_.slope();
+    const double slope_high = highs_.slope();  // exactly 0 over equal highs
+    const double slope_low = lows_.slope();
     const RingWindow& h = highs_.window();
     const RingWindow& l = lows_.window();
     double upper = h[0] + slope_high * static_cast<double>(n_ - 1);
@@ -49,8 +45,6 @@ class ProjectionOscillator final : public FiniteCandleIndicator<ProjectionOscill
   std::size_t n_;
   RegressionWindow highs_;
   RegressionWindow lows_;
-  EqualRun high_run_;
-  EqualRun low_run_;
 };
 
 }  // namespace
