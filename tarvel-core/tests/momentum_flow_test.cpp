@@ -359,6 +359,35 @@ const ErrorCase kErrors[] = {
     {"Mfi", {0.5}, "parameter #0 must be a positive integer, got 0.5"},
 };
 
+// Every count of every member: 0 is ZeroPeriod (or the family minimum's message), above MAX_PERIOD
+// the MAX_PERIOD message, and the counts are checked from the first to the last.
+TEST(MomentumFlow, EveryCountIsCheckedInOrder) {
+  const std::string zero = "period must be greater than zero";
+  const std::string too_long = "invalid period: period exceeds the maximum supported window length (see MAX_PERIOD)";
+  for (const Member& m : kMembers) {
+    const std::string type = m.type;
+    if (m.params.empty() || type == "TradeVolumeIndex") continue;
+    for (std::size_t k = 0; k < m.params.size(); ++k) {
+      SCOPED_TRACE(type + " parameter " + std::to_string(k));
+      std::string minimum = zero;
+      if (type == "AdaptiveCci") minimum = "invalid period: adaptive CCI needs period >= 2";
+      if (type == "Inertia" && k == 1) minimum = "invalid period: linear regression needs period >= 2";
+      std::vector<double> p = m.params;
+      p[k] = 1e-300;  // a count of 0 reaches the constructor
+      if (k + 1 < p.size()) p[k + 1] = 16777217;
+      Created made = create_indicator(m.type, p);
+      ASSERT_FALSE(made);
+      EXPECT_EQ(made.error().message, minimum);
+      p = m.params;
+      p[k] = 16777217;
+      if (k + 1 < p.size()) p[k + 1] = 1e-300;
+      made = create_indicator(m.type, p);
+      ASSERT_FALSE(made);
+      EXPECT_EQ(made.error().message, too_long);
+    }
+  }
+}
+
 TEST(MomentumFlow, ConstructorChecksInOrder) {
   for (const ErrorCase& c : kErrors) {
     SCOPED_TRACE(std::string(c.type) + " " + c.message);
