@@ -301,10 +301,9 @@ def td_rei(n):
         counted, absolute = nan(len(c)), nan(len(c))
         for i in range(8, len(c)):
             up, down = h[i] - h[i - 2], l[i] - l[i - 2]
-            recent = (h[i] >= l[i - 5] or h[i] >= l[i - 6]) and (l[i] <= h[i - 5] or l[i] <= h[i - 6])
-            closes = ((h[i - 2] >= c[i - 7] or h[i - 2] >= c[i - 8])
-                      and (l[i - 2] <= c[i - 7] or l[i - 2] <= c[i - 8]))
-            counted[i] = up + down if recent or closes else 0.0
+            first = h[i - 2] >= c[i - 7] or h[i - 2] >= c[i - 8] or h[i] >= l[i - 5] or h[i] >= l[i - 6]
+            second = l[i - 2] <= c[i - 7] or l[i - 2] <= c[i - 8] or l[i] <= h[i - 5] or l[i] <= h[i - 6]
+            counted[i] = up + down if first and second else 0.0
             absolute[i] = abs(up) + abs(down)
         return ratio(100 * rolling_sum(counted, n), rolling_sum(absolute, n), 0.0)
     return f

@@ -104,11 +104,18 @@ const CandleCase kCases[] = {
     {"buying over buying + selling", "TdPressure", {2}, {ohlc(10, 12, 8, 11, 100), ohlc(11, 12, 10, 10, 50), at(10, 70)},
      {none, 50, 0}, 2},
     {"no pressure is 50", "TdPressure", {1}, {at(10, 5)}, {50}, 1},
-    // overlaps the candles 5 and 6 bars ago: (12 - 10) + (9 - 8) counted against |2| + |1|
+    // within reach of the candles 5 and 6 bars ago: (12 - 10) + (9 - 8) counted against |2| + |1|
     {"movement within the recent range counts", "TdRei", {1}, rei_candles(ohlc(10, 12, 9, 11)),
      {none, none, none, none, none, none, none, none, 0, 100}, 9},
-    // a steady climb: the candle is above the highs 5 and 6 bars ago and the low two bars ago above the
-    // closes 7 and 8 bars ago, so nothing counts
+    // a steady climb: the low is above the highs 5 and 6 bars ago and the low two bars ago above the
+    // closes 7 and 8 bars ago, so the second condition fails and nothing counts
+    // condition 1 holds through the high 2 bars ago (14 >= close 10 eight bars ago), condition 2 through the
+    // low (16 <= high 30 five bars ago): (20 - 14) + (16 - 12) counts, though neither pair of tests holds
+    // together
+    {"each condition by either test", "TdRei", {1},
+     {ohlc(10, 11, 9, 10), ohlc(10, 11, 9, 10), ohlc(27, 30, 25, 27), ohlc(27, 30, 25, 27), ohlc(20, 22, 18, 20),
+      ohlc(16, 17, 15, 16), ohlc(13, 14, 12, 13), ohlc(15, 16, 14, 15), ohlc(18, 20, 16, 18)},
+     {none, none, none, none, none, none, none, none, 100}, 9},
     {"a breakaway run counts 0", "TdRei", {1},
      {at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8), at(9)}, {none, none, none, none, none, none, none, none, 0}, 9},
     {"(c - o) / (h - l)", "BalanceOfPower", {}, {ohlc(10, 15, 8, 12), kInvalid, at(3)}, {2.0 / 7, none, 0}, 1},

@@ -1,8 +1,8 @@
-// TD Range Expansion Index (Tom DeMark, Stocks & Commodities 1997): each candle's two-bar movement
-// (high - high 2 bars ago) + (low - low 2 bars ago) counts only when the candle still overlaps the
-// candles 5 or 6 bars ago (high >= one of their lows and low <= one of their highs) or the candle 2 bars
-// ago overlaps the closes 7 or 8 bars ago (its high >= one of them and its low <= one of them);
-// otherwise it counts 0. The value is 100 sum(counted) / sum(|high change| + |low change|) over the
+// TD Range Expansion Index (Tom DeMark's own statement of it): each candle's two-bar movement
+// (high - high 2 bars ago) + (low - low 2 bars ago) counts only when both of his conditions hold,
+//   1. the high 2 bars ago >= the close 7 or 8 bars ago, or the high >= the low 5 or 6 bars ago;
+//   2. the low 2 bars ago <= the close 7 or 8 bars ago, or the low <= the high 5 or 6 bars ago;
+// otherwise it counts 0 (a breakaway run is not counted). The value is 100 sum(counted) / sum(|high change| + |low change|) over the
 // last n candles, 0 when that sum is 0. Each movement needs the 8 candles before it.
 #include <cmath>
 
@@ -21,11 +21,11 @@ double movement(const Ring<Candle>& w, double* absolute) noexcept {
   const double up = c.high - two.high;
   const double down = c.low - two.low;
   *absolute = std::fabs(up) + std::fabs(down);
-  const bool overlaps_recent = (c.high >= w.ago(5).low || c.high >= w.ago(6).low) &&
-                               (c.low <= w.ago(5).high || c.low <= w.ago(6).high);
-  const bool overlaps_closes = (two.high >= w.ago(7).close || two.high >= w.ago(8).close) &&
-                               (two.low <= w.ago(7).close || two.low <= w.ago(8).close);
-  return overlaps_recent || overlaps_closes ? up + down : 0.0;
+  const bool high_holds = two.high >= w.ago(7).close || two.high >= w.ago(8).close ||
+                          c.high >= w.ago(5).low || c.high >= w.ago(6).low;
+  const bool low_holds = two.low <= w.ago(7).close || two.low <= w.ago(8).close ||
+                         c.low <= w.ago(5).high || c.low <= w.ago(6).high;
+  return high_holds && low_holds ? up + down : 0.0;
 }
 
 class TdRei final : public FiniteCandleIndicator<TdRei> {
