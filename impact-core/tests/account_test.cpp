@@ -17,7 +17,7 @@ TEST(Fees, BasisPointsOfTheTradedValue) {
 TEST(Account, LongRoundTripPaysBothFees) {
   Account a(10000, Fees{0.0002, 0.001});
   EXPECT_FALSE(a.open());
-  EXPECT_DOUBLE_EQ(a.enter(false, 2, 100, 3, 180000, false), 0.2);
+  EXPECT_DOUBLE_EQ(a.book_entry(false, 2, 100, 3, 180000, false), 0.2);
   EXPECT_TRUE(a.open());
   EXPECT_TRUE(a.entered());
   EXPECT_EQ(a.entry_bar(), 3u);
@@ -25,7 +25,7 @@ TEST(Account, LongRoundTripPaysBothFees) {
   EXPECT_DOUBLE_EQ(a.position(), 2);
   EXPECT_DOUBLE_EQ(a.equity(105), 10000 - 0.2 + 10);
 
-  EXPECT_DOUBLE_EQ(a.close(240000, "signal", 110), 0.22);
+  EXPECT_DOUBLE_EQ(a.close_position(240000, "signal", 110), 0.22);
   EXPECT_FALSE(a.open());
   EXPECT_FALSE(a.entered());
   EXPECT_DOUBLE_EQ(a.cash(), 10000 - 0.2 + 20 - 0.22);
@@ -41,12 +41,12 @@ TEST(Account, LongRoundTripPaysBothFees) {
 
 TEST(Account, ShortGainsWhenThePriceFallsAndPaysFundingWithTheSign) {
   Account a(1000, Fees{0, 0});
-  a.enter(true, 1, 100, 0, 0, true);
+  a.book_entry(true, 1, 100, 0, 0, true);
   EXPECT_DOUBLE_EQ(a.position(), -1);
   EXPECT_DOUBLE_EQ(a.cash(), 1100);
   a.pay_funding(0.01, 100);  // a short receives a positive rate
   EXPECT_DOUBLE_EQ(a.cash(), 1101);
-  a.close(1, "take_profit", 90);
+  a.close_position(1, "take_profit", 90);
   EXPECT_DOUBLE_EQ(a.cash(), 1011);
   EXPECT_DOUBLE_EQ(a.trades()[0].pnl, 10);
   EXPECT_DOUBLE_EQ(a.trades()[0].return_pct, 10);
@@ -54,8 +54,8 @@ TEST(Account, ShortGainsWhenThePriceFallsAndPaysFundingWithTheSign) {
 
 TEST(Account, ZeroEntryPriceGivesAZeroReturnNotADivision) {
   Account a(1000, Fees{0, 0});
-  a.enter(false, 1, 0, 0, 0, false);
-  a.close(1, "end", 5);
+  a.book_entry(false, 1, 0, 0, 0, false);
+  a.close_position(1, "end", 5);
   EXPECT_DOUBLE_EQ(a.trades()[0].pnl, 5);
   EXPECT_EQ(a.trades()[0].return_pct, 0.0);
 }

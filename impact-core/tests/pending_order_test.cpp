@@ -53,6 +53,26 @@ TEST(Latency, BookBarBeyondTheDataIsNone) {
   EXPECT_EQ(huge.book_bar(0, 5), std::nullopt);
 }
 
+TEST(OrderPrice, OffsetsInPercentOfTheClose) {
+  Execution stop_limit = stop(2);
+  stop_limit.order_type = OrderType::StopLimit;
+  stop_limit.limit_offset_pct = 1;
+  const struct {
+    Execution x;
+    OrderType type;
+    double trigger, rest_limit;
+  } cases[] = {{order(OrderType::Market), OrderType::Market, 200, 0},
+               {limit(-1), OrderType::Limit, 198, 0},
+               {stop(1.5), OrderType::Stop, 203, 0},
+               {stop_limit, OrderType::StopLimit, 204, 202}};
+  for (const auto& c : cases) {
+    const OrderPrice p = order_price(c.x, 200);
+    EXPECT_EQ(p.type, c.type);
+    EXPECT_DOUBLE_EQ(p.trigger, c.trigger);
+    EXPECT_DOUBLE_EQ(p.rest_limit, c.rest_limit);
+  }
+}
+
 TEST(PendingOrder, NothingPlacedNothingHappens) {
   PendingOrder o;
   EXPECT_EQ(o.meet(bar(100, 101, 99, 100)).action, PendingOrder::Action::None);

@@ -2,8 +2,8 @@
 
 namespace impact {
 
-double Account::enter(bool short_side, double qty, double price, std::size_t bar, std::int64_t time,
-                      bool maker) noexcept {
+double Account::book_entry(bool short_side, double qty, double price, std::size_t bar, std::int64_t time,
+                           bool maker) noexcept {
   const double sign = short_side ? -1.0 : 1.0;
   const double fee = fees_.on(qty, price, maker);
   cash_ -= sign * qty * price + fee;
@@ -16,7 +16,7 @@ double Account::enter(bool short_side, double qty, double price, std::size_t bar
   return fee;
 }
 
-double Account::close(std::int64_t time, std::string_view reason, double price) {
+double Account::close_position(std::int64_t time, std::string_view reason, double price) {
   const double p = position_;
   const double fee = fees_.on(std::fabs(p), price, false);
   cash_ += price * p - fee;

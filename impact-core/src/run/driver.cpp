@@ -88,9 +88,12 @@ class Run {
   }
 
   void meet_pending_order(std::size_t i);
-  void enter(bool short_side, bool maker, std::size_t i, double ref, std::size_t history);
+  void open_position(bool short_side, bool maker, std::size_t i, double ref, std::size_t history);
   void exit_on_signal(std::size_t i, double ref, std::optional<std::size_t> book_bar);
-  void close(std::int64_t time, std::string_view reason, double price) { stats_.fee(account_.close(time, reason, price)); }
+  // Closes the whole position at `price`, paying the taker fee.
+  void close_position(std::int64_t time, std::string_view reason, double price) {
+    stats_.fee(account_.close_position(time, reason, price));
+  }
   void apply_rules(std::size_t i);
 
   const StrategySpec& strategy_;
@@ -125,7 +128,7 @@ void Run::meet_pending_order(std::size_t i) {
   const PendingOrder::Fill f = pending_.meet(candles_[i]);
   switch (f.action) {
     case PendingOrder::Action::None: break;
-    case PendingOrder::Action::Entry: enter(f.short_side, f.maker, i, f.price, i); break;
+    case PendingOrder::Action::Entry: open_position(f.short_side, f.maker, i, f.price, i); break;
     case PendingOrder::Action::Exit:
       // The position may have been closed by a stop or liquidation meanwhile.
       if (account_.open()) exit_on_signal(i, f.price, latency_.book_bar(i, candles_.size()));
@@ -135,7 +138,7 @@ void Run::meet_pending_order(std::size_t i) {
 
 // Sizes, fills and books an entry on bar i at reference price `ref`; the sizing sees the first
 // `history` candles. An entry whose book lies beyond the data does not happen.
-void Run::enter(bool short_side, bool maker, std::size_t i, double ref, std::size_t history) {
+void Run::open_position(bool short_side, bool maker, std::size_t i, double ref, std::size_t history) {
   const std::optional<std::size_t> book_bar = latency_.book_bar(i, candles_.size());
   if (!book_bar) return;
   const std::optional<double> q =
@@ -144,7 +147,7 @@ void Run::enter(bool short_side, bool maker, std::size_t i, double ref, std::siz
   const BookView book = book_at(book_bar);
   const FillResult f = fill_against_book(short_side, book.bids, book.asks, model_, *q, ref, book.fallback_depth);
   if (!(f.filled_qty > 0)) return;
-  stats_.fee(account_.enter(short_side, f.filled_qty, f.avg_price, i, candles_[i].time, maker));
+  stats_.fee(account_.book_entry(short_side, f.filled_qty, f.avg_price, i, candles_[i].time, maker));
   risk_.start(f.avg_price);
   stats_.entry(f);
 }
@@ -157,7 +160,7 @@ void Run::exit_on_signal(std::size_t i, double ref, std::optional<std::size_t> b
   const FillResult f =
       fill_against_book(account_.position() > 0, book.bids, book.asks, model_, q, ref, book.fallback_depth);
   const double price = f.filled_qty > 0 ? f.avg_price : ref;
-  close(candles_[i].time, "signal", price);
+  close_position(candles_[i].time, "signal", price);
   stats_.exit(f, q, price);
 }
 
@@ -188,7 +191,7 @@ void Run::apply_rules(std::size_t i) {
     short_side = true;
   }
   if (at_close)
-    enter(short_side, false, i, c.close, i + 1);
+    open_position(short_side, false, i, c.close, i + 1);
   else
     pending_.place_entry(short_side, x, c.close, latency_.wait_bars);
 }
@@ -207,7 +210,7 @@ RunResult Run::walk() {
     // Stops, take profit and liquidation act on the bar's own prices.
     if (account_.open())
       if (const auto exit = risk_.check(c, account_.entry_price(), account_.position(), account_.cash()))
-        close(c.time, exit->reason, exit->price);
+        close_position(c.time, exit->reason, exit->price);
     // The position pays (or receives) the bar's funding.
     if (funding && account_.open()) {
       const tarvel::DerivativesTick& d = (*data_.derivs)[i];
@@ -218,7 +221,7 @@ RunResult Run::walk() {
     if (i >= warmup_) apply_rules(i);
   }
   // What is still open closes at the last close.
-  if (account_.open()) close(candles_.back().time, "end", candles_.back().close);
+  if (account_.open()) close_position(candles_.back().time, "end", candles_.back().close);
   r.symbol = strategy_.symbol;
   r.timeframe = strategy_.timeframe;
   r.trades = std::move(account_.trades());

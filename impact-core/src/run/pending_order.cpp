@@ -11,22 +11,28 @@ Latency Latency::of(const ImpactSpec& spec, std::uint64_t bar_ms) noexcept {
   return l;
 }
 
-void PendingOrder::place_entry(bool short_side, const Execution& x, double close, std::uint32_t wait_bars) noexcept {
-  action_ = Action::Entry;
-  short_side_ = short_side;
-  type_ = x.order_type;
-  wait_bars_ = wait_bars;
-  trigger_ = close;
-  rest_limit_ = 0;
+OrderPrice order_price(const Execution& x, double close) noexcept {
+  OrderPrice p{x.order_type, close, 0};
   switch (x.order_type) {
     case OrderType::Market: break;
-    case OrderType::Limit: trigger_ = close * (1 + *x.limit_offset_pct / 100); break;
-    case OrderType::Stop: trigger_ = close * (1 + *x.stop_offset_pct / 100); break;
+    case OrderType::Limit: p.trigger = close * (1 + *x.limit_offset_pct / 100); break;
+    case OrderType::Stop: p.trigger = close * (1 + *x.stop_offset_pct / 100); break;
     case OrderType::StopLimit:
-      trigger_ = close * (1 + *x.stop_offset_pct / 100);
-      rest_limit_ = close * (1 + *x.limit_offset_pct / 100);
+      p.trigger = close * (1 + *x.stop_offset_pct / 100);
+      p.rest_limit = close * (1 + *x.limit_offset_pct / 100);
       break;
   }
+  return p;
+}
+
+void PendingOrder::place_entry(bool short_side, const Execution& x, double close, std::uint32_t wait_bars) noexcept {
+  const OrderPrice p = order_price(x, close);
+  action_ = Action::Entry;
+  short_side_ = short_side;
+  type_ = p.type;
+  trigger_ = p.trigger;
+  rest_limit_ = p.rest_limit;
+  wait_bars_ = wait_bars;
 }
 
 void PendingOrder::place_exit(std::uint32_t wait_bars) noexcept {

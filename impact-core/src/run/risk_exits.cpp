@@ -13,7 +13,7 @@ RiskExits::RiskExits(const Risk& r) noexcept : liquidation_(r.liquidation) {
 std::optional<RiskExits::Exit> RiskExits::check(const tarvel::Candle& c, double entry_price, double position,
                                                 double cash) noexcept {
   const bool long_side = position > 0;
-  if (long_side ? c.high > extreme_ : c.low < extreme_) extreme_ = long_side ? c.high : c.low;
+  if (long_side ? c.high > trail_extreme_ : c.low < trail_extreme_) trail_extreme_ = long_side ? c.high : c.low;
 
   // A level on the adverse side (stop) fires when the bar reaches it; so does one on the favourable
   // side (target). A bar that opened beyond the level fills at the open.
@@ -31,7 +31,7 @@ std::optional<RiskExits::Exit> RiskExits::check(const tarvel::Candle& c, double 
     if (stop_loss_)
       if (auto x = adverse(e * (1 + away * *stop_loss_))) return Exit{"stop_loss", *x};
     if (trailing_stop_)
-      if (auto x = adverse(extreme_ * (1 + away * *trailing_stop_))) return Exit{"trailing_stop", *x};
+      if (auto x = adverse(trail_extreme_ * (1 + away * *trailing_stop_))) return Exit{"trailing_stop", *x};
     if (take_profit_)
       if (auto x = favourable(e * (1 - away * *take_profit_))) return Exit{"take_profit", *x};
   }

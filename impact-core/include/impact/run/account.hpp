@@ -45,11 +45,11 @@ class Account {
 
   // Opens a position of `qty` (> 0) bought, or sold short, at `price` on bar `bar` (at `time`), paying
   // the maker or the taker fee. Returns the fee.
-  double enter(bool short_side, double qty, double price, std::size_t bar, std::int64_t time, bool maker) noexcept;
+  double book_entry(bool short_side, double qty, double price, std::size_t bar, std::int64_t time, bool maker) noexcept;
 
   // Closes the whole position at `price` at `time`, paying the taker fee on it, and records the
   // trade with its `reason` (static text). Returns the fee.
-  double close(std::int64_t time, std::string_view reason, double price);
+  double close_position(std::int64_t time, std::string_view reason, double price);
 
   // Funding at `rate` on the position marked at `mark`: a long pays a positive rate, a short receives it.
   void pay_funding(double rate, double mark) noexcept { cash_ -= rate * position_ * mark; }

@@ -29,6 +29,16 @@ struct Latency {
   }
 };
 
+// An entry order's prices, from the signal bar's close and the execution's offsets: the trigger (a
+// limit's limit, a stop's stop; the close for a market order) and, for a stop-limit, the limit it
+// rests at once its stop has traded.
+struct OrderPrice {
+  OrderType type = OrderType::Market;
+  double trigger = 0;
+  double rest_limit = 0;
+};
+OrderPrice order_price(const Execution& execution, double close) noexcept;
+
 // At most one order rests at a time: an entry (market, limit, stop or stop-limit, from the signal
 // bar's close and the execution's offsets) or an exit at the market.
 class PendingOrder {

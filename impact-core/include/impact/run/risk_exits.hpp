@@ -21,7 +21,7 @@ class RiskExits {
   };
 
   // A position entered at `entry_price`: the trailing stop starts trailing from there.
-  void start(double entry_price) noexcept { extreme_ = entry_price; }
+  void start(double entry_price) noexcept { trail_extreme_ = entry_price; }
 
   // Bar `c` with the position (`position` signed, entered at `entry_price`, the account holding
   // `cash`). First moves the trailing extreme to the bar's best price, then checks, in this order,
@@ -35,7 +35,7 @@ class RiskExits {
   std::optional<double> stop_loss_, take_profit_, trailing_stop_;
   bool liquidation_ = false;
   // The best price since the entry: the highest high of a long, the lowest low of a short.
-  double extreme_ = 0;
+  double trail_extreme_ = 0;
 };
 
 }  // namespace impact
