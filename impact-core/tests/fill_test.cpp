@@ -17,6 +17,15 @@ TEST(Round8, HalvesAwayFromZeroAndNonFiniteToZero) {
   EXPECT_EQ(round8(0.0), 0.0);
 }
 
+// Beyond 2^52 steps of 1e-8 there is nothing to round: such numbers come back unchanged (scaling
+// them used to overflow to infinity, and so to 0, above about 1.8e300).
+TEST(Round8, NumbersBeyondTheGridComeBackUnchanged) {
+  for (const double x : {1.8e300, -1.8e300, 1.7e300, 1e308, std::numeric_limits<double>::max(), 0x1p52 * 1e-8,
+                         123456789.123456789, 1e16 + 2})
+    EXPECT_EQ(round8(x), x) << x;
+  EXPECT_DOUBLE_EQ(round8(45035996.123456784), 45035996.12345678);  // just under 2^52 steps: rounded
+}
+
 TEST(FillAgainstBook, ModelsAndCaps) {
   struct Case {
     const char* why;
@@ -42,6 +51,12 @@ TEST(FillAgainstBook, ModelsAndCaps) {
        {99.6, 2, 0, 199.2, 40}},
       {"zero coef still capped", {ImpactModel::Kind::LinearImpact, {}, 0, 0.5}, false, {}, {{101, 2}}, 5, 100,
        {100, 1, 4, 100, 0}},
+      {"walk whose cost overflows fills nothing", {ImpactModel::Kind::OrderbookWalk, {}, 0, 1.0}, false, {{1e307, 2}},
+       {{1e308, 2}}, 2, 1e308, {1e308, 0, 2, 0, 0}},
+      {"impact whose price overflows fills nothing", {ImpactModel::Kind::LinearImpact, {}, 10, 1.0}, false, {},
+       {{1e308, 2}}, 2, 1e308, {1e308, 0, 2, 0, 0}},
+      {"prices of 1.8e300 stay as they are", {ImpactModel::Kind::OrderbookWalk, {}, 0, 1.0}, false, {},
+       {{1.8e300, 2}}, 1, 1.8e300, {1.8e300, 1, 0, 1.8e300, 0}},
   };
   for (const auto& c : cases) {
     const FillResult r = fill_against_book(c.sell, c.bids, c.asks, c.model, c.qty, c.ref);

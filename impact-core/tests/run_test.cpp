@@ -31,8 +31,8 @@ std::string num(double x) {
 std::int64_t minute(std::size_t k) { return static_cast<std::int64_t>(k) * 60000; }
 
 // {"candles": [...], "capital": 10000} plus `extra` keys (each starting with a comma).
-std::string data_json(const std::vector<Bar>& bars, const std::string& extra = "") {
-  std::string t = R"({"capital": 10000, "candles": [)";
+std::string data_json(const std::vector<Bar>& bars, const std::string& extra = "", double capital = 10000) {
+  std::string t = R"({"capital": )" + num(capital) + R"(, "candles": [)";
   for (std::size_t k = 0; k < bars.size(); ++k) {
     const Bar& b = bars[k];
     t += (k ? "," : "") + std::string(R"({"time":)") + std::to_string(minute(k)) + R"(,"open":)" + num(b.o) +
@@ -358,6 +358,36 @@ TEST(Run, BookWalksAndImpactStatistics) {
     EXPECT_NEAR(r->avg_slippage_bps, c.avg_slippage_bps, 1e-6) << c.why;
     EXPECT_NEAR(r->liquidity_consumed, c.liquidity, 1e-6) << c.why;
     EXPECT_EQ(r->orders_partially_filled, c.partial) << c.why;
+  }
+}
+
+// Prices and costs near the top of the doubles: a finite price is booked as it is, and a fill whose
+// cost overflows fills nothing instead of being booked at the 0 that rounding made of an infinity.
+TEST(Run, PricesNearTheLargestDouble) {
+  const auto close_fill = s("execution", R"({"fill_timing": "close"})");
+  const auto always = s("entry", R"({"in_position": false})");
+  const Bar huge = {1.8e300, 1.8e300, 1.8e300, 1.8e300};
+  struct Case {
+    const char* why;
+    std::vector<Patch> patches;
+    std::vector<Bar> bars;
+    std::string extra;
+    double capital;
+    std::vector<Trade> trades;
+  } cases[] = {
+      {"every price at 1.8e300: entered and closed at 1.8e300", {close_fill, always}, {huge, huge}, "", 1e306,
+       {{0, 1.8e300, 1, 1.8e300, 1, "end"}}},
+      {"a walk whose cost overflows opens nothing",
+       {close_fill, always, top("book_model", R"({"kind": "orderbook_walk"})"),
+        s("sizing", R"({"type": "fixed_qty", "qty": 2})"), s("risk", R"({"max_leverage": 1e308})")},
+       {kSignal, kSignal}, books({{{{1e307, 2}}, {{1e308, 2}}}, {{{1e307, 2}}, {{1e308, 2}}}}), 1e308, {}},
+  };
+  for (const Case& c : cases) {
+    const auto r = run(c.patches, data_json(c.bars, c.extra, c.capital));
+    ASSERT_TRUE(r) << c.why << ": " << r.error().message();
+    expect_trades(*r, c.trades, c.why);
+    for (const ClosedTrade& t : r->trades) EXPECT_TRUE(std::isfinite(t.pnl)) << c.why;
+    for (const auto& e : r->equity) EXPECT_TRUE(std::isfinite(e.equity)) << c.why;
   }
 }
 

@@ -9,10 +9,14 @@ namespace impact {
 inline constexpr double kEps = 0x1p-52;
 
 // Rounds to 1e-8, halves away from zero; NaN and infinities become 0. Fill results and the
-// report's impact statistics are published rounded so.
+// report's impact statistics are published rounded so. A number whose count of 1e-8 steps is 2^52
+// or more (about 4.5e7 and beyond) has no fraction left to round: it is returned as it is, rather
+// than scaled and scaled back (which loses its last digit, and overflows above about 1.8e300).
 inline double round8(double x) noexcept {
   if (!std::isfinite(x)) return 0;
-  return std::round(x / 1e-8) * 1e-8;
+  const double steps = x / 1e-8;
+  if (!(std::fabs(steps) < 0x1p52)) return x;
+  return std::round(steps) * 1e-8;
 }
 
 }  // namespace impact

@@ -52,6 +52,14 @@ FillResult fill_against_book(bool sell, BookSide bids, BookSide asks, const Impa
     }
   }
 
+  // A walk or an impact whose price or cost overflows (or turns NaN) has no price to book: the
+  // order fills nothing rather than being booked at the 0 that rounding makes of an infinity.
+  if (filled > 0 && !(std::isfinite(price) && std::isfinite(notional))) {
+    price = ref;
+    filled = 0;
+    notional = 0;
+  }
+
   FillResult r;
   r.avg_price = round8(price);
   r.filled_qty = round8(filled);
