@@ -146,6 +146,9 @@ struct TapeBuilder {
       return stop("number out of range");
     }
     n.f = v;
+    // An integer too large for 64 bits is held as its nearest float; it remembers that it was
+    // written as an integer, so that an integer field can call it out of range rather than a float.
+    if (integral && !(*s == '-' && v == 0)) n.len = 1;
     return true;
   }
 

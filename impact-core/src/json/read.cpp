@@ -57,6 +57,12 @@ bool Reader::invalid_value(std::uint32_t node, std::string_view expected) {
   return fail("invalid value: " + describe(doc[node]) + ", expected " + std::string(expected), node);
 }
 
+bool Reader::out_of_range_integer(std::uint32_t node, std::string_view expected) {
+  // The shortest decimal of the nearest float, as the float descriptions write it.
+  return fail("invalid value: integer `" + tarvel::format_number(doc[node].f) + "`, expected " + std::string(expected),
+              node);
+}
+
 bool Reader::invalid_length(std::size_t count, std::string_view expected, std::uint32_t node) {
   return fail("invalid length " + std::to_string(count) + ", expected " + std::string(expected), node);
 }

@@ -17,7 +17,7 @@ enum class Kind : std::uint8_t { Null, False, True, UInt, Int, Float, String, Ar
 // (key nodes are strings), so a whole subtree is the range [index, next).
 struct Node {
   Kind kind = Kind::Null;
-  std::uint32_t len = 0;   // string bytes, array elements or object pairs
+  std::uint32_t len = 0;   // string bytes, array elements or object pairs; 1 for a Float written as an integer
   std::uint32_t end = 0;   // byte offset just past the value in the source text (0 without positions)
   std::uint32_t next = 0;  // index just past this value's subtree
   union {

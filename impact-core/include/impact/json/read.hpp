@@ -48,6 +48,8 @@ class Reader {
   bool fail(std::string msg, std::uint32_t node);
   bool invalid_type(std::uint32_t node, std::string_view expected);
   bool invalid_value(std::uint32_t node, std::string_view expected);
+  // "invalid value: integer `N`" for an integer written beyond 64 bits (a Float node of len 1).
+  bool out_of_range_integer(std::uint32_t node, std::string_view expected);
   bool invalid_length(std::size_t count, std::string_view expected, std::uint32_t node);
   bool missing_field(std::string_view key, std::uint32_t object);
   bool duplicate_field(std::string_view key, std::uint32_t key_node);
@@ -112,6 +114,10 @@ struct Codec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, boo
       }
       return r.invalid_value(i, expecting());
     }
+    // A signed field given an integer beyond 64 bits (held as a float) is out of range, like any
+    // other integer it cannot hold.
+    if constexpr (std::is_signed_v<I>)
+      if (n.kind == Kind::Float && n.len == 1) return r.out_of_range_integer(i, expecting());
     return r.invalid_type(i, expecting());
   }
 };
