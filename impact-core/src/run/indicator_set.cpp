@@ -1,7 +1,9 @@
 #include "impact/run/indicator_set.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -14,24 +16,45 @@ namespace {
 
 // Window memory is claimed when indicators are built and touched on their first bars; a specification
 // that would need more than the machine can give is refused up front instead of being killed later.
-// Each count parameter is taken as a window of up to four arrays of doubles.
+// Each unit of a count parameter is taken as 32 bytes (a window of up to four arrays of doubles),
+// unless the type is known to keep more per unit: the table holds those types, with what they
+// allocate per unit of their count parameters, as measured (the budget test builds every type
+// at two sizes and holds the figures to what it allocates).
 constexpr std::uint64_t kBytesPerPeriod = 32;
 
-// What an indicator's windows may claim, from its count parameters; 0 when they do not read (the
-// build reports that).
-std::uint64_t window_bytes(const IndicatorSpec& decl) {
-  const tarvel::TypeInfo* info = tarvel::find_type(tarvel::resolve_alias(decl.type));
-  if (!info) return 0;
-  const auto params = tarvel::read_parameters(info->signature, decl.params);
-  if (!params) return 0;
-  std::uint64_t bytes = 0;
-  for (std::size_t k = 0; k < info->signature.size(); ++k)
-    if (info->signature[k] == tarvel::kCount)
-      bytes += std::min<std::uint64_t>((*params)[k].count, tarvel::MAX_PERIOD) * kBytesPerPeriod;
-  return bytes;
+struct HeavyType {
+  std::string_view name;
+  std::uint64_t bytes_per_unit;
+};
+
+// Sorted by name.
+constexpr HeavyType kHeavyTypes[] = {
+    {"BetterVolume", 48},
+    {"Frama", 36},
+    {"StochasticCci", 40},
+    {"VolatilityRatio", 40},
+};
+
+std::uint64_t bytes_per_unit(std::string_view type) {
+  const auto it = std::lower_bound(std::begin(kHeavyTypes), std::end(kHeavyTypes), type,
+                                   [](const HeavyType& h, std::string_view n) { return h.name < n; });
+  return it != std::end(kHeavyTypes) && it->name == type ? it->bytes_per_unit : kBytesPerPeriod;
 }
 
 }  // namespace
+
+std::uint64_t window_bytes(std::string_view type, std::span<const double> params) {
+  const tarvel::TypeInfo* info = tarvel::find_type(tarvel::resolve_alias(type));
+  if (!info) return 0;
+  const auto read = tarvel::read_parameters(info->signature, params);
+  if (!read) return 0;
+  const std::uint64_t per_unit = bytes_per_unit(info->name);
+  std::uint64_t bytes = 0;
+  for (std::size_t k = 0; k < info->signature.size(); ++k)
+    if (info->signature[k] == tarvel::kCount)
+      bytes += std::min<std::uint64_t>((*read)[k].count, tarvel::MAX_PERIOD) * per_unit;
+  return bytes;
+}
 
 std::uint64_t IndicatorSet::machine_budget() {
   constexpr std::uint64_t kCeiling = std::uint64_t{8} << 30;
@@ -47,7 +70,7 @@ tarvel::Expected<IndicatorSet, RunError> IndicatorSet::build(const StrategySpec&
     return it->second;
   };
   std::uint64_t claimed = 0;
-  for (const auto& [name, decl] : st.indicators) claimed += window_bytes(decl);
+  for (const auto& [name, decl] : st.indicators) claimed += window_bytes(decl.type, decl.params);
   if (claimed > budget)
     return RunError{RunError::Kind::Backtest, "indicators would claim about " + std::to_string(claimed >> 20) +
                                                   " MiB of window memory, over the budget of " +

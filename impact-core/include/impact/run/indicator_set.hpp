@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "impact/data/run_data.hpp"
@@ -15,6 +16,11 @@
 #include "tarvel/indicator.hpp"
 
 namespace impact {
+
+// What the windows of an indicator of `type` (an alias or a canonical name) with `params` may claim,
+// in bytes: the type's bytes per unit times the sum of its count parameters. 0 when the type is
+// unknown or its parameters do not read (building it then reports why).
+std::uint64_t window_bytes(std::string_view type, std::span<const double> params);
 
 class IndicatorSet {
  public:
