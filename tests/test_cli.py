@@ -142,3 +142,26 @@ def test_module_and_console_script_entry_points(files):
     assert done.returncode == 0 and "Sma" in done.stdout
     scripts = {e.name: e.value for e in metadata.entry_points(group="console_scripts")}
     assert scripts.get("tarvel-impact") == "tarvel_impact.__main__:main"
+
+
+def test_run_prints_reports_with_nulls_and_times_that_are_no_dates(capsys, tmp_path):
+    # Equity beyond the largest double is written as null, and the last time is no date: the summary
+    # and the HTML page still come out, with null and integer milliseconds.
+    spec = {"strategy": {"symbol": "X", "timeframe": "1h", "indicators": {}, "entry": {"in_position": False},
+                         "exit": {"in_position": False}, "sizing": {"type": "fixed_qty", "qty": 1},
+                         "execution": {"fill_timing": "close"}},
+            "book_model": {"kind": "linear_impact", "coef": 0}}
+    candles = [{"time": t, "open": p, "high": p, "low": p, "close": p, "volume": 1e9}
+               for t, p in ((0, 1e308), (2**63 - 1, 1.5e308))]
+    (tmp_path / "spec.json").write_text(json.dumps(spec))
+    (tmp_path / "data.json").write_text(json.dumps({"candles": candles, "capital": 1.7e308}))
+    args = ["run", tmp_path / "spec.json", tmp_path / "data.json", "--json", tmp_path / "r.json"]
+    try:
+        import plotly  # noqa: F401
+        args += ["--html", tmp_path / "r.html"]
+    except ImportError:
+        pass
+    code, out, err = cli(capsys, *args)
+    assert (code, err) == (0, "")
+    assert '"equity":null' in (tmp_path / "r.json").read_text()
+    assert out.startswith(f"X 1h: 2 bars from 1970-01-01 00:00 to {2**63 - 1} ms\n") and "null" in out

@@ -143,3 +143,23 @@ def test_it_renders_in_a_browser_with_the_network_cut_off(page_file, tmp_path):
     subprocess.run(flags + ["--window-size=1400,2600", f"--screenshot={shot}", url], capture_output=True,
                    timeout=180, check=True)
     assert shot.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n" and shot.stat().st_size > 50_000
+
+
+def test_reports_with_nulls_and_times_that_are_no_dates_render(run, tmp_path):
+    # A null equity point, metric, trade value and statistic, and times at both ends of the 64-bit
+    # range: the page still comes out, showing null and an axis of epoch milliseconds.
+    raw = json.loads(run.json)
+    r = raw["report"]
+    r["equity"][1]["equity"] = None
+    r["metrics"]["pnl"] = None
+    for key in ("entry_price", "exit_price", "qty", "pnl", "return_pct"):
+        r["trades"][0][key] = None
+    r["trades"][1]["exit_time"] = 2**63 - 1
+    r["equity"][0]["time"] = -(2**63)
+    raw["impact_stats"]["liquidity_consumed"] = None
+    report = Report.from_json(json.dumps(raw))
+    text = report.to_html(tmp_path / "nulls.html").read_text(encoding="utf-8")
+    page = " ".join(Page(text).markup)
+    assert f"{2**63 - 1} ms" in page and f"{-(2**63)} ms" in page
+    assert page.count("null") >= 4  # PnL, liquidity, the trade's side, prices and quantity
+    assert "null" in report.summary()

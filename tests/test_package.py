@@ -275,6 +275,37 @@ class TestReport:
         assert report.fills() == report._fill_rows()
         assert [p["drawdown"] for p in report.drawdown] == [0.0] * 6
 
+    @pytest.mark.parametrize("times", [[2**63 - 2, 2**63 - 1], [-(2**63), -(2**63) + 1], [0, 2**63 - 1]],
+                             ids=["top of the range", "bottom of the range", "one of two"])
+    def test_times_that_are_no_dates_stay_milliseconds(self, times):
+        # The engine passes any 64-bit time through; where one is no date, the report's times are
+        # integer milliseconds rather than an exception.
+        candles = [{**bar, "time": t} for bar, t in zip(rising(len(times)), times)]
+        report = backtest(simple_spec(entry={"not": {"in_position": True}}), candles, capital=1000)
+        assert report.equity.index.tolist() == times and report.equity.index.name == "time"
+        assert report.drawdown.index.tolist() == times
+        trades = report.trades
+        assert trades["entry_time"].tolist() == times[:1] and trades["exit_time"].tolist() == times[-1:]
+        text = report.summary()
+        assert f"{times[-1]} ms" in text and "first trades of 1:" in text
+
+    def test_nulls_the_engine_wrote_read_as_nan_and_show_as_null(self):
+        report = backtest(simple_spec(entry={"not": {"in_position": True}}), rising(3), capital=1000)
+        raw = json.loads(report.json)
+        raw["report"]["equity"][1]["equity"] = None
+        raw["report"]["metrics"]["pnl"] = None
+        for key in ("entry_price", "exit_price", "qty", "pnl", "return_pct"):
+            raw["report"]["trades"][0][key] = None
+        raw["impact_stats"]["avg_slippage_bps"] = None
+        nulls = Report.from_json(json.dumps(raw))
+        assert math.isnan(nulls.equity.iloc[1]) and nulls.equity.iloc[0] == 1000
+        assert math.isnan(nulls.drawdown.iloc[1])
+        assert nulls.trades[["entry_price", "pnl", "qty"]].isna().all(axis=None)
+        assert math.isnan(nulls.metrics["pnl"])
+        text = nulls.summary()
+        assert text.count("null") >= 5  # the slippage and the trade's qty, prices and pnl
+        assert "pnl null" in repr(nulls) or "pnl nan" in repr(nulls)
+
     def test_drawdown_follows_the_running_peak(self):
         assert report_module.drawdown_pct([100, 110, 99, 120, 0, -5]) == pytest.approx(
             [0, 0, -10, 0, -100, -100 - 5 / 120 * 100])

@@ -77,6 +77,8 @@ def test_numbers_read_back_exactly():
         ({"candles": []}, "data: no candles"),
         ({"candles": [bar(0, 1, 1, 1, 1)], "books": []}, "data: books length must match candles"),
         ({"candles": [bar(0, 1, 1, 1, 1)], "trades": [[], []]}, "data: trades length must match candles"),
+        ({"candles": [{**bar(0, 1, 1, 1, 1), "time": 2**64}]},
+         "parse: invalid value: integer `18446744073709552000`, expected i64"),
     ],
 )
 def test_data_errors(data, error):
@@ -112,3 +114,20 @@ def test_decimal_texts_read_as_python_reads_them():
     for text in texts:
         out = json.loads(handle.command(f'{{"cmd":"run","data":{{"capital":{text},"candles":{candles}}}}}'))
         assert out["report"]["initial_capital"] == float(text), text
+
+
+def test_prices_near_the_largest_double():
+    # Every price at 1.8e300 is booked as it is (rounding to 1e-8 once overflowed it to null).
+    huge = [bar(k, 1.8e300, 1.8e300, 1.8e300, 1.8e300) for k in range(2)]
+    _, out = run(spec(), {"candles": huge, "capital": 1e306})
+    [trade] = out["report"]["trades"]
+    assert (trade["entry_price"], trade["exit_price"], trade["qty"], trade["pnl"]) == (1.8e300, 1.8e300, 1.0, 0.0)
+
+    # A book walk whose cost overflows buys nothing (it once entered at a price of 0).
+    walk = {**spec(sizing={"type": "fixed_qty", "qty": 2}, risk={"max_leverage": 1e308}),
+            "book_model": {"kind": "orderbook_walk"}}
+    book = {"bids": [[1e307, 2]], "asks": [[1e308, 2]]}
+    _, out = run(walk, {"candles": [bar(k, 100, 100, 100, 100) for k in range(2)], "books": [book, book],
+                        "capital": 1e308})
+    assert out["report"]["trades"] == []
+    assert [p["equity"] for p in out["report"]["equity"]] == [1e308, 1e308]

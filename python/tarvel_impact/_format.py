@@ -21,14 +21,36 @@ METRIC_LABELS = {
 }
 
 
-def when(ms: int) -> str:
-    """A time in epoch milliseconds as UTC text."""
-    return datetime.fromtimestamp(ms / 1000, tz=timezone.utc).strftime("%Y-%m-%d %H:%M")
+def as_datetime(ms: Any) -> datetime | None:
+    """A time in epoch milliseconds as a UTC datetime; None when it has none (beyond the years 1 to
+    9999, or not a number: the engine passes any 64-bit time through)."""
+    try:
+        return datetime.fromtimestamp(ms / 1000, tz=timezone.utc)
+    except (OverflowError, OSError, ValueError, TypeError):
+        return None
+
+
+def when(ms: Any) -> str:
+    """A time in epoch milliseconds as UTC text, or as "<ms> ms" when it is no date."""
+    t = as_datetime(ms)
+    if t is not None:
+        return t.strftime("%Y-%m-%d %H:%M")
+    return "null" if ms is None else f"{ms} ms"
+
+
+def number(value: Any, spec: str) -> str:
+    """`value` formatted with `spec`, or "null" for a value the engine wrote as null."""
+    if value is None or isinstance(value, bool) or not isinstance(value, (int, float)):
+        return "null" if value is None else str(value)
+    return format(value, spec)
 
 
 def fmt(value: Any) -> str:
-    """A metric or statistic for reading: integers with thousands separators, floats to 4 places."""
-    if isinstance(value, bool) or value is None:
+    """A metric or statistic for reading: integers with thousands separators, floats to 4 places,
+    null as null."""
+    if value is None:
+        return "null"
+    if isinstance(value, bool):
         return str(value)
     if isinstance(value, int):
         return f"{value:,}"
@@ -38,10 +60,19 @@ def fmt(value: Any) -> str:
 
 
 def drawdown_pct(values: Sequence[float]) -> list[float]:
-    """Drawdown below the running peak in percent, 0 at a peak; a peak of 0 or less gives 0."""
+    """Drawdown below the running peak in percent, 0 at a peak; a peak of 0 or less gives 0; a null
+    point gives nan and leaves the peak."""
     out = []
     peak = -math.inf
     for v in values:
+        if v is None or math.isnan(v):  # a point the engine wrote as null has no drawdown
+            out.append(math.nan)
+            continue
         peak = max(peak, v)
         out.append((v - peak) / peak * 100 if peak > 0 else 0.0)
     return out
+
+
+def date_axis(ms: Sequence[Any]) -> bool:
+    """Whether all these times are dates (else they are shown as epoch milliseconds)."""
+    return all(as_datetime(t) is not None for t in ms)

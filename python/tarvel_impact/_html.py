@@ -7,7 +7,7 @@ import math
 from datetime import datetime, timezone
 from typing import TYPE_CHECKING, Any
 
-from ._format import METRIC_LABELS, drawdown_pct, fmt, when
+from ._format import METRIC_LABELS, date_axis, drawdown_pct, fmt, number, when
 from ._tarvel_impact import __version__
 
 if TYPE_CHECKING:
@@ -60,8 +60,11 @@ def _iso(ms: int) -> str:
     return datetime.fromtimestamp(ms / 1000, tz=timezone.utc).strftime("%Y-%m-%d %H:%M:%S.%f")[:-3]
 
 
-def _times(ms: list[int]) -> Any:
-    """Many times for a date axis (numpy's datetimes are written much faster than text)."""
+def _times(ms: list[int], dates: bool = True) -> Any:
+    """Many times for a date axis (numpy's datetimes are written much faster than text), or the
+    milliseconds themselves when the axis cannot be one of dates."""
+    if not dates:
+        return list(ms)
     try:
         import numpy as np
     except ImportError:
@@ -96,12 +99,14 @@ def _trades_table(trades: list[dict[str, Any]]) -> str:
             "<th class=text>reason</th></tr>")
     rows = []
     for n, t in enumerate(trades, 1):
-        side = "long" if t["qty"] > 0 else "short"
+        side = "null" if t["qty"] is None else "long" if t["qty"] > 0 else "short"
         pnl_cls = _signed(t["pnl"])
+        qty = None if t["qty"] is None else abs(t["qty"])
         rows.append(
-            f"<tr><td>{n}</td><td class=text>{side}</td><td class=text>{when(t['entry_time'])}</td>"
-            f"<td class=text>{when(t['exit_time'])}</td><td>{abs(t['qty']):,.6g}</td><td>{t['entry_price']:,.2f}</td>"
-            f"<td>{t['exit_price']:,.2f}</td><td class='{pnl_cls}'>{fmt(t['pnl'])}</td>"
+            f"<tr><td>{n}</td><td class=text>{side}</td><td class=text>{html.escape(when(t['entry_time']))}</td>"
+            f"<td class=text>{html.escape(when(t['exit_time']))}</td><td>{number(qty, ',.6g')}</td>"
+            f"<td>{number(t['entry_price'], ',.2f')}</td>"
+            f"<td>{number(t['exit_price'], ',.2f')}</td><td class='{pnl_cls}'>{fmt(t['pnl'])}</td>"
             f"<td class='{_signed(t['return_pct'])}'>{fmt(t['return_pct'])}</td>"
             f"<td class=text>{html.escape(str(t['reason']))}</td></tr>")
     if not rows:
@@ -113,11 +118,25 @@ def _price_chart(r: dict[str, Any], candles: Table | None, go: Any, make_subplot
     equity = r["equity"]
     times = [p["time"] for p in equity]
     values = [p["equity"] for p in equity]
+    trades = r["trades"]
+    candle_times = list(candles.columns["time"]) if candles is not None and candles.rows else []
+    # One shared axis: of dates when every time is one, else of epoch milliseconds.
+    dates = date_axis(times + candle_times + [t[k] for t in trades for k in ("entry_time", "exit_time")])
+
+    def iso(ms: int) -> Any:
+        return _iso(ms) if dates else ms
+
+    def won(t: dict[str, Any]) -> bool:
+        return t["pnl"] is not None and t["pnl"] > 0
+
+    def long(t: dict[str, Any]) -> bool:
+        return t["qty"] is not None and t["qty"] > 0
+
     fig = make_subplots(rows=3, cols=1, shared_xaxes=True, vertical_spacing=0.04, row_heights=[0.5, 0.3, 0.2],
                         subplot_titles=("Price and trades", "Equity", "Drawdown (%)"))
-    if candles is not None and candles.rows:
+    if candle_times:
         c = candles.columns
-        x = _times(c["time"])
+        x = _times(candle_times, dates)
         if candles.rows <= CANDLESTICK_LIMIT:
             fig.add_trace(go.Candlestick(x=x, open=c["open"], high=c["high"], low=c["low"], close=c["close"],
                                          name="price", increasing_line_color="#5aa469",
@@ -126,37 +145,38 @@ def _price_chart(r: dict[str, Any], candles: Table | None, go: Any, make_subplot
         else:
             fig.add_trace(go.Scatter(x=x, y=c["close"], mode="lines", name="close", line=dict(color=_MUTED, width=1)),
                           row=1, col=1)
-    trades = r["trades"]
     if trades:
         # Each trade as a segment from entry to exit, coloured by its outcome.
-        for won, colour, name in ((True, _UP, "winning trade"), (False, _DOWN, "losing trade")):
+        for winning, colour, name in ((True, _UP, "winning trade"), (False, _DOWN, "losing trade")):
             xs: list[Any] = []
             ys: list[Any] = []
             for t in trades:
-                if (t["pnl"] > 0) == won:
-                    xs += [_iso(t["entry_time"]), _iso(t["exit_time"]), None]
+                if won(t) == winning:
+                    xs += [iso(t["entry_time"]), iso(t["exit_time"]), None]
                     ys += [t["entry_price"], t["exit_price"], None]
             if xs:
                 fig.add_trace(go.Scatter(x=xs, y=ys, mode="lines", name=name, hoverinfo="skip",
                                          line=dict(color=colour, width=2, dash="dot")), row=1, col=1)
-        for long, symbol, colour, name in ((True, "triangle-up", _UP, "long entry"),
-                                           (False, "triangle-down", _DOWN, "short entry")):
-            chosen = [(n, t) for n, t in enumerate(trades, 1) if (t["qty"] > 0) == long]
+        for is_long, symbol, colour, name in ((True, "triangle-up", _UP, "long entry"),
+                                              (False, "triangle-down", _DOWN, "short entry")):
+            chosen = [(n, t) for n, t in enumerate(trades, 1) if long(t) == is_long]
             if chosen:
                 fig.add_trace(go.Scatter(
-                    x=[_iso(t["entry_time"]) for _, t in chosen], y=[t["entry_price"] for _, t in chosen],
+                    x=[iso(t["entry_time"]) for _, t in chosen], y=[t["entry_price"] for _, t in chosen],
                     mode="markers", name=name, marker=dict(symbol=symbol, size=11, color=colour,
                                                            line=dict(width=1, color="#222")),
-                    text=[f"trade {n}: {name}<br>qty {abs(t['qty']):,.6g} at {t['entry_price']:,.2f}" for n, t in chosen],
+                    text=[f"trade {n}: {name}<br>qty {number(None if t['qty'] is None else abs(t['qty']), ',.6g')} "
+                          f"at {number(t['entry_price'], ',.2f')}" for n, t in chosen],
                     hoverinfo="text+x"), row=1, col=1)
         fig.add_trace(go.Scatter(
-            x=[_iso(t["exit_time"]) for t in trades], y=[t["exit_price"] for t in trades], mode="markers", name="exit",
-            marker=dict(symbol="x", size=9, color=[_UP if t["pnl"] > 0 else _DOWN for t in trades],
+            x=[iso(t["exit_time"]) for t in trades], y=[t["exit_price"] for t in trades], mode="markers", name="exit",
+            marker=dict(symbol="x", size=9, color=[_UP if won(t) else _DOWN for t in trades],
                         line=dict(width=1, color="#222")),
-            text=[f"trade {n}: exit ({html.escape(str(t['reason']))})<br>at {t['exit_price']:,.2f}, "
-                  f"pnl {t['pnl']:,.2f} ({t['return_pct']:.2f}%)" for n, t in enumerate(trades, 1)],
+            text=[f"trade {n}: exit ({html.escape(str(t['reason']))})<br>at {number(t['exit_price'], ',.2f')}, "
+                  f"pnl {number(t['pnl'], ',.2f')} ({number(t['return_pct'], '.2f')}%)"
+                  for n, t in enumerate(trades, 1)],
             hoverinfo="text+x"), row=1, col=1)
-    x = _times(times)
+    x = _times(times, dates)
     fig.add_trace(go.Scatter(x=x, y=values, mode="lines", name="equity", line=dict(color=_LINE, width=1.5)),
                   row=2, col=1)
     fig.add_hline(y=r["initial_capital"], line=dict(color=_MUTED, width=1, dash="dash"), row=2, col=1)
@@ -198,7 +218,8 @@ def _slippage_chart(fills: list[dict[str, Any]], go: Any) -> Any:
 def render(raw: dict[str, Any], metrics: dict[str, Any], *, candles: Table | None, fills: list[dict[str, Any]],
            title: str | None = None) -> str:
     """The whole HTML document for the engine's parsed response `raw`, with its `metrics` (unbounded
-    ratios as inf), the candles it ran on (or None: no price chart) and its fills (see Report.fills)."""
+    ratios as inf, other nulls as None), the candles it ran on (or None: no price chart) and its fills (see
+    Report.fills)."""
     go, pio, get_plotlyjs, make_subplots = _plotly()
     r = raw["report"]
     stats = raw["impact_stats"]
@@ -206,7 +227,8 @@ def render(raw: dict[str, Any], metrics: dict[str, Any], *, candles: Table | Non
     equity = r["equity"]
     span = f"{len(equity):,} bars"
     if equity:
-        span += f" from {when(equity[0]['time'])} to {when(equity[-1]['time'])} UTC"
+        first, last = equity[0]["time"], equity[-1]["time"]
+        span += f" from {when(first)} to {when(last)}" + (" UTC" if date_axis([first, last]) else "")
 
     def chart(fig: Any) -> str:
         return pio.to_html(fig, full_html=False, include_plotlyjs=False, config=_CONFIG, default_height="auto")

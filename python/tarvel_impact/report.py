@@ -7,7 +7,7 @@ import math
 from pathlib import Path
 from typing import TYPE_CHECKING, Any
 
-from ._format import METRIC_LABELS, drawdown_pct, fmt, when
+from ._format import METRIC_LABELS, date_axis, drawdown_pct, fmt, number, when
 from ._serialise import CANDLE, Table, read_table
 from .errors import error_from_message
 
@@ -28,6 +28,25 @@ _UNBOUNDED = ("calmar", "profit_factor")
 
 def _loads(text: str) -> Any:
     return _orjson.loads(text) if _orjson is not None else json.loads(text)
+
+
+_NAT = -(2**63)
+
+
+def _time_column(pd: Any, ms: Any) -> Any:
+    """Epoch milliseconds as UTC datetimes, or left as integer milliseconds when one of them is
+    beyond what pandas' datetimes hold (the engine passes any 64-bit time through)."""
+    values = pd.Series(ms, dtype="int64")
+    if (values == _NAT).any():  # pandas' own "not a time"
+        return values
+    try:
+        return pd.to_datetime(values, unit="ms", utc=True)
+    except (OverflowError, ValueError):  # OutOfBoundsDatetime is a ValueError
+        return values
+
+
+def _time_index(pd: Any, ms: list[int]) -> Any:
+    return pd.Index(_time_column(pd, ms), name="time")
 
 
 def _have_pandas() -> bool:
@@ -104,6 +123,12 @@ class Report:
             out[key] = value
         return out
 
+    def _shown_metrics(self) -> dict[str, Any]:
+        """The metrics for reading: an unbounded calmar or profit factor as inf, any other value the
+        engine wrote as null as None (shown as null)."""
+        return {key: math.inf if value is None and key in _UNBOUNDED else value
+                for key, value in self.raw["report"]["metrics"].items()}
+
     # ---- series ---------------------------------------------------------------------------------
 
     @property
@@ -114,8 +139,9 @@ class Report:
             return list(points)
         import pandas as pd
 
-        index = pd.to_datetime([p["time"] for p in points], unit="ms", utc=True)
-        return pd.Series([p["equity"] for p in points], index=index.rename("time"), name="equity", dtype="float64")
+        index = _time_index(pd, [p["time"] for p in points])
+        return pd.Series([math.nan if p["equity"] is None else p["equity"] for p in points], index=index,
+                         name="equity", dtype="float64")
 
     @property
     def drawdown(self) -> pd.Series | list[dict[str, Any]]:
@@ -126,8 +152,8 @@ class Report:
             return [{"time": p["time"], "drawdown": d} for p, d in zip(points, values)]
         import pandas as pd
 
-        index = pd.to_datetime([p["time"] for p in points], unit="ms", utc=True)
-        return pd.Series(values, index=index.rename("time"), name="drawdown", dtype="float64")
+        return pd.Series(values, index=_time_index(pd, [p["time"] for p in points]), name="drawdown",
+                         dtype="float64")
 
     @property
     def trades(self) -> pd.DataFrame | list[dict[str, Any]]:
@@ -139,10 +165,14 @@ class Report:
         import pandas as pd
 
         columns = ["entry_time", "exit_time", "entry_price", "exit_price", "qty", "pnl", "return_pct", "reason"]
-        frame = pd.DataFrame(trades, columns=columns).astype(
-            {key: "float64" for key in ("entry_price", "exit_price", "qty", "pnl", "return_pct")})
-        for key in ("entry_time", "exit_time"):
-            frame[key] = pd.to_datetime(frame[key].astype("int64"), unit="ms", utc=True)
+        frame = pd.DataFrame(trades, columns=columns)
+        for key in ("entry_price", "exit_price", "qty", "pnl", "return_pct"):  # null as nan
+            frame[key] = pd.to_numeric(frame[key], errors="coerce").astype("float64")
+        times = {key: _time_column(pd, frame[key].to_numpy(dtype="int64")) for key in ("entry_time", "exit_time")}
+        if not all(pd.api.types.is_datetime64_any_dtype(t) for t in times.values()):  # both in one unit
+            times = {key: frame[key].astype("int64") for key in times}
+        for key, column in times.items():
+            frame[key] = column
         return frame
 
     def fills(self) -> pd.DataFrame | list[dict[str, Any]]:
@@ -157,7 +187,7 @@ class Report:
         columns = ["time", "action", "side", "qty", "price", "benchmark", "slippage_bps", "depth", "participation"]
         frame = pd.DataFrame(rows, columns=columns).astype(
             {key: "float64" for key in ("qty", "price", "benchmark", "slippage_bps", "depth", "participation")})
-        frame["time"] = pd.to_datetime(frame["time"].astype("int64"), unit="ms", utc=True)
+        frame["time"] = _time_column(pd, frame["time"].to_numpy(dtype="int64"))
         return frame
 
     def _fill_rows(self) -> list[dict[str, Any]]:
@@ -179,9 +209,10 @@ class Report:
         bars = len(r["equity"])
         lines = [f"{r['symbol']} {r['timeframe']}: {bars:,} bars"]
         if bars:
-            lines[0] += f" from {when(r['equity'][0]['time'])} to {when(r['equity'][-1]['time'])} UTC"
+            first, last = r["equity"][0]["time"], r["equity"][-1]["time"]
+            lines[0] += f" from {when(first)} to {when(last)}" + (" UTC" if date_axis([first, last]) else "")
         lines += ["", f"{'metric':<24}{'value':>18}"]
-        rows = [(METRIC_LABELS[k], v) for k, v in self.metrics.items()]
+        rows = [(METRIC_LABELS[k], v) for k, v in self._shown_metrics().items()]
         rows += [("Fees paid", r["fees_paid"]), ("Initial capital", r["initial_capital"])]
         lines += [f"{name:<24}{fmt(v):>18}" for name, v in rows]
         lines += ["", f"{'impact':<24}{'value':>18}"]
@@ -191,8 +222,9 @@ class Report:
             lines += ["", f"first trades of {len(r['trades'])}:",
                       f"{'entry (UTC)':<16} {'exit (UTC)':<16} {'qty':>12} {'entry':>12} {'exit':>12} {'pnl':>12}  reason"]
             for t in shown:
-                lines.append(f"{when(t['entry_time']):<16} {when(t['exit_time']):<16} {t['qty']:>12.4f} "
-                             f"{t['entry_price']:>12.2f} {t['exit_price']:>12.2f} {t['pnl']:>12.2f}  {t['reason']}")
+                lines.append(f"{when(t['entry_time']):<16} {when(t['exit_time']):<16} {number(t['qty'], '>12.4f'):>12} "
+                             f"{number(t['entry_price'], '>12.2f'):>12} {number(t['exit_price'], '>12.2f'):>12} "
+                             f"{number(t['pnl'], '>12.2f'):>12}  {t['reason']}")
         return "\n".join(lines)
 
     def to_html(self, path: str | Path, *, title: str | None = None) -> Path:
@@ -201,7 +233,7 @@ class Report:
         from ._html import render
 
         out = Path(path)
-        out.write_text(render(self.raw, self.metrics, candles=self.candles, fills=self._fill_rows(), title=title),
+        out.write_text(render(self.raw, self._shown_metrics(), candles=self.candles, fills=self._fill_rows(), title=title),
                        encoding="utf-8")
         return out
 
