@@ -4,14 +4,19 @@
 #
 #   scripts/fuzz.sh [SECONDS]          each target for SECONDS of fuzzing (default 60)
 #   FUZZ_TARGETS="open_fuzzer" scripts/fuzz.sh 600
+#   FUZZ_TARGETS=run_fuzzer scripts/fuzz.sh 86400   a long campaign over whole runs (stop it with ^C;
+#                                                   the corpus kept so far is reused next time)
 #   FUZZ_TARGETS=atheris scripts/fuzz.sh 600
 #   FUZZ_JOBS_NICE=10                  niceness of the fuzzers (default 10)
 #
 # Targets: open_fuzzer (the constructor's text), command_fuzzer (command sequences on one handle),
+# run_fuzzer (whole runs built from the input: indicators, rules, every sizing, cost, risk, execution
+# and impact variant, edge-valued data; checks the report's values and that its equity reconciles),
 # atheris (texts through the Python module; installs atheris from PyPI into build/fuzz/atheris-venv).
-# The default is the two libFuzzer targets.
+# The default is the three libFuzzer targets.
 #
-# Corpora grow in build/fuzz/corpus/<target>, seeded from fuzz/seeds/ and the JSON parsing test suite
+# Corpora grow in build/fuzz/corpus/<target> and are kept between runs, seeded from fuzz/seeds/<kind>/ and
+# (for the text targets) the JSON parsing test suite
 # (TARVEL_JSON_TEST_SUITE, default shared/data/jsontestsuite beside the checkout). A crash, a failed check, a leak or
 # an input slower than 10 s is written to build/fuzz/artifacts/ and fails the script.
 set -euo pipefail
@@ -19,7 +24,7 @@ cd "$(dirname "$0")/.."
 TARVEL_NEED_CLANG=1 . scripts/env.sh
 
 seconds=${1:-60}
-targets=${FUZZ_TARGETS:-"open_fuzzer command_fuzzer"}
+targets=${FUZZ_TARGETS:-"open_fuzzer command_fuzzer run_fuzzer"}
 fuzz_dir=build/fuzz
 suite=${TARVEL_JSON_TEST_SUITE:-$PWD/../shared/data/jsontestsuite}/test_parsing
 
@@ -39,6 +44,7 @@ for target in $targets; do
   case $target in
     open_fuzzer) seeds=(fuzz/seeds/open); run=("$fuzz_dir/$target") ;;
     command_fuzzer) seeds=(fuzz/seeds/command); run=("$fuzz_dir/$target") ;;
+    run_fuzzer) seeds=(fuzz/seeds/run); run=("$fuzz_dir/$target") ;;
     atheris)
       venv="$fuzz_dir/atheris-venv"
       [ -x "$venv/bin/python" ] || python -m venv "$venv"
@@ -52,12 +58,17 @@ for target in $targets; do
   corpus="$fuzz_dir/corpus/$target"
   mkdir -p "$corpus"
   extra=("${seeds[@]}")
-  [ -d "$suite" ] && extra+=("$suite")
+  dict=(-dict="$fuzz_dir/impact.dict")
+  if [ "$target" = run_fuzzer ]; then
+    dict=()  # its input is choices, not text
+  elif [ -d "$suite" ]; then
+    extra+=("$suite")
+  fi
   log="$fuzz_dir/$target.log"
   echo "== $target for ${seconds}s (log: $log)"
   status=0
   nice -n "${FUZZ_JOBS_NICE:-10}" "${run[@]}" "$corpus" "${extra[@]}" \
-    -dict="$fuzz_dir/impact.dict" -max_total_time="$seconds" -timeout=10 -max_len=4096 -rss_limit_mb=2048 \
+    "${dict[@]}" -max_total_time="$seconds" -timeout=10 -max_len=4096 -rss_limit_mb=2048 \
     -artifact_prefix="$fuzz_dir/artifacts/$target-" -print_final_stats=1 >"$log" 2>&1 || status=$?
   if [ "$status" != 0 ]; then
     tail -n 60 "$log"
