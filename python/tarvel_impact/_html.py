@@ -167,7 +167,7 @@ def _price_chart(r: dict[str, Any], candles: Table | None, go: Any, make_subplot
                       xaxis_rangeslider_visible=False)
     fig.update_yaxes(title_text="price", row=1, col=1)
     fig.update_yaxes(title_text="equity", row=2, col=1)
-    fig.update_yaxes(title_text="%", row=3, col=1)
+    fig.update_yaxes(title_text="% below peak", autorange="reversed", row=3, col=1)
     return fig
 
 
