@@ -1,0 +1,49 @@
+// Sums of the rises and of the falls of a series over its last n changes (the core of Chande's momentum
+// oscillator): each value after the first pushes (max(d, 0), max(-d, 0)) for its change d.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <utility>
+
+#include "tarvel/blocks/nonnegative_sum.hpp"
+
+namespace tarvel {
+
+class UpDownSums {
+ public:
+  // n >= 1 changes.
+  explicit UpDownSums(std::size_t n) : ups_(n), downs_(n) {}
+
+  // Feeds one value; true once n changes are held.
+  bool push(double x) noexcept {
+    const std::optional<double> previous = std::exchange(previous_, x);
+    if (!previous) return false;
+    return push_change(x - *previous);
+  }
+  // Feeds one change directly; true once n changes are held.
+  bool push_change(double d) noexcept {
+    ups_.push(std::max(d, 0.0));
+    downs_.push(std::max(-d, 0.0));
+    return ups_.full();
+  }
+
+  std::size_t period() const noexcept { return ups_.period(); }
+  bool full() const noexcept { return ups_.full(); }
+  // Exactly 0 while the window holds no rise (no fall).
+  double ups() const noexcept { return ups_.sum(); }
+  double downs() const noexcept { return downs_.sum(); }
+  // 100 (ups - downs) / (ups + downs), 0 when both sums are 0.
+  double cmo() const noexcept {
+    const double up = ups(), down = downs();
+    return up + down == 0 ? 0.0 : 100 * (up - down) / (up + down);
+  }
+
+ private:
+  NonNegativeRollingSum ups_;
+  NonNegativeRollingSum downs_;
+  std::optional<double> previous_;
+};
+
+}  // namespace tarvel
