@@ -85,8 +85,9 @@ def _mix() -> list[Case]:
         out.append(Case(f"m_LinRegSlope{n}", "LinRegSlope", (n,), "LINEARREG_SLOPE", kwargs={"timeperiod": n}))
     out.append(Case("m_LinRegIntercept14", "LinRegIntercept", (14,), "LINEARREG_INTERCEPT", kwargs={"timeperiod": 14}))
     out.append(Case("m_LinRegAngle14", "LinRegAngle", (14,), "LINEARREG_ANGLE", kwargs={"timeperiod": 14}))
-    for n in (14, 28, 50):
+    for n in (14, 28):
         out.append(Case(f"m_Tsf{n}", "Tsf", (n,), "TSF", kwargs={"timeperiod": n}))
+    out.append(Case("m_Rsi14", "Rsi", (14,), "RSI", kwargs={"timeperiod": 14}))
     for n in (14, 28):
         out.append(Case(f"m_Atr{n}", "Atr", (n,), "ATR", HLC, {"timeperiod": n}, settle=600))
         out.append(Case(f"m_Natr{n}", "Natr", (n,), "NATR", HLC, {"timeperiod": n}, settle=600))

@@ -6,8 +6,10 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "tarvel/catalogue.hpp"
 #include "tarvel/registry.hpp"
 #include "sequences.hpp"
 #include "support.hpp"
@@ -74,6 +76,44 @@ const CloseCase kCloseCases[] = {
     {"tanh(c x)", "InverseFisherTransform", {0.5}, {2, -4, 0}, {std::tanh(1.0), std::tanh(-2.0), 0}, 1},
     {"sign of the slope", "TrendLabel", {3}, {1, 3, 2, 1, 1, 1}, {none, none, 1, -1, -1, 0}, 3},
     {"flat is exactly 0", "TrendLabel", {4}, {0.1, 0.1, 0.1, 0.1, 0.7}, {none, none, none, 0, 1}, 4},
+    // Rmi(2, 1) is Rsi(2); Rmi(1, 2) takes x - x_2: 3, then -1, -1
+    {"momentum 1 is the RSI", "Rmi", {2, 1}, {1, 2, 4, 1, 3}, {none, none, 100, kRsi4, kRsi5}, 3},
+    {"two-bar changes", "Rmi", {1, 2}, {1, 2, 4, 1, 3}, {none, none, 100, 0, 0}, 3},
+    {"all gains over all changes", "AnchoredRsi", {}, {1, 2, 4, 1, kNaN}, {none, 100, 100, 50, none}, 2},
+    {"constant is 50", "AnchoredRsi", {}, {2, 2}, {none, 50}, 2},
+    // RSI 100 clamps to 0.999; RSI 100/3 is v = -1/3
+    {"0.5 ln((1 + v) / (1 - v))", "FisherRsi", {2}, {1, 2, 4, 1}, {none, none, 0.5 * std::log(1.999 / 0.001), 0.5 * std::log(0.5)}, 3},
+    {"RSI 50 is 0", "FisherRsi", {2}, {3, 3, 3}, {none, none, 0}, 3},
+    // starts at 4; alpha 1/3 moves it to 3; then x = 3 leaves it
+    {"average with alpha |rsi - 50| / 50", "AdaptiveRsi", {2}, {1, 2, 4, 1, 3}, {none, none, 4, 3, 3}, 3},
+    // alpha 1 passes the change through every stage
+    {"n = 1 is the sign of the change", "Rsx", {1}, {1, 2, 1, 1}, {none, 100, 0, 50}, 2},
+    {"constant is 50", "Rsx", {3}, {4, 4, 4, 4, 4}, {none, none, none, 50, 50}, 4},
+    {"rising: all gains", "DynamicMomentumIndex", {14},
+     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32},
+     {none, none, none, none, none, none, none, none, none, none, none, none, none, none, none,
+      none, none, none, none, none, none, none, none, none, none, none, none, none, none, none, 100, 100}, 31},
+    // ROC1 100, 100, -50, -50; ROC2 300, 0, -75: sums 400, -50, -125, then WMA(2)
+    {"WMA of two rates of change", "Coppock", {1, 2, 2}, {1, 2, 4, 2, 1}, {none, none, none, 100, -100}, 4},
+    // alpha 1 and 0.5: roc 100 starts both (1000), then -50: first -50, second 1000 + 0.5 (-500 - 1000)
+    {"two smoothings of the rate of change", "Pmo", {2, 4}, {1, 2, 1}, {none, 1000, 250}, 2},
+    // RSI(1) 100, 100, 0, 100 through EMA(1) twice, less their mean of 2
+    {"smoothed RSI less its average", "DerivativeOscillator", {1, 1, 1, 2}, {1, 2, 4, 1, 3}, {none, none, 0, -50, 50}, 3},
+    {"flat range is 0", "VerticalHorizontalFilter", {2}, {5, 5, 5}, {none, none, 0}, 3},
+    {"range of the closes over the path", "VerticalHorizontalFilter", {2}, {1, 3, 2}, {none, none, 1.0 / 3}, 3},
+    {"a = 1 is +-100", "PolarizedFractalEfficiency", {1, 1}, {1, 2, 2, 0}, {none, 100, 0, -100}, 2},
+    {"line over path", "PolarizedFractalEfficiency", {2, 1}, {0, 1, 3}, {none, none, 100 * std::sqrt(13.0) / (std::sqrt(2.0) + std::sqrt(5.0))}, 3},
+    // windows 1 3 2 | 3 2 1 | 2 1 4 (Sxy 2, Syy 42/9) | 1 4 4 (Sxy 3, Syy 6) | 4 4 4, with Sxx = 2
+    {"correlation with the bar position", "CorrelationTrendIndicator", {3}, {1, 3, 2, 1, 4, 4, 4},
+     {none, none, 0.5, -1, std::sqrt(3.0 / 7), std::sqrt(0.75), 0}, 3},
+    {"signed r2", "TrendStrengthIndex", {3}, {1, 3, 2, 1, 4, 4, 4}, {none, none, 0.25, -1, 3.0 / 7, 0.75, 0}, 3},
+    // the line through 1, 3, 2 ends at 2.5
+    {"100 (x - fitted) / x", "Cfo", {3}, {1, 3, 2, 0}, {none, none, -25, 0}, 3},
+    // deviations from the mean of 2: 1, -0.5, 2
+    {"positive share of the deviations", "Tii", {2, 2}, {1, 3, 2, 6}, {none, none, 100 / 1.5, 80}, 3},
+    {"flat is 50", "Tii", {2, 2}, {1, 1, 1}, {none, none, 50}, 3},
+    // two-bar moves 3, 2, 3, 0, -5 against the sd of the last two
+    {"moves beyond one deviation", "RegimeLabel", {2, 2}, {0, 1, 3, 3, 6, 3, 1}, {none, none, none, 1, 1, 0, -1}, 4},
     // n = 4: close of 3 bars ago less the mean of the last 4
     {"shifted close less the average", "Dpo", {4}, {1, 2, 3, 4, 5}, {none, none, none, -1.5, -1.5}, 4},
     // n = 1: close of 1 bar ago less the close
@@ -107,6 +147,23 @@ const ErrorCase kErrorCases[] = {
     {"InverseFisherTransform", {-2}, "invalid period: scale must be a positive finite number"},
     {"TrendLabel", {1}, "invalid period: trend label needs period >= 2"},
     {"TrendLabel", {1e-300}, "invalid period: trend label needs period >= 2"},
+    {"AwesomeOscillator", {1e-300, 3}, "period must be greater than zero"},
+    {"AwesomeOscillator", {4, 4}, "invalid period: AO fast period must be strictly less than slow"},
+    {"AwesomeOscillatorHistogram", {5, 3, 1}, "invalid period: AwesomeOscillatorHistogram fast must be strictly less than slow"},
+    {"AwesomeOscillatorHistogram", {5, 3, 1e-300}, "period must be greater than zero"},
+    {"VolumeOscillator", {3, 3}, "invalid period: VolumeOscillator needs fast < slow"},
+    {"AcceleratorOscillator", {5, 34, 1e-300}, "period must be greater than zero"},
+    {"DerivativeOscillator", {14, 5, 3, 16777217}, "invalid period: period exceeds the maximum supported window length (see MAX_PERIOD)"},
+    {"Coppock", {14, 11, 1e-300}, "period must be greater than zero"},
+    {"ChoppinessIndex", {1}, "invalid period: choppiness index needs period >= 2"},
+    {"CorrelationTrendIndicator", {1}, "invalid period: CTI needs period >= 2"},
+    {"TrendStrengthIndex", {1}, "invalid period: period must be >= 2 for a regression"},
+    {"Cfo", {1}, "invalid period: linear regression needs period >= 2"},
+    {"RegimeLabel", {1, 1}, "invalid period: regime label needs lookback >= 2"},
+    {"RegimeLabel", {5, 1}, "invalid period: regime label needs vol_period >= 2"},
+    {"RegimeLabel", {16777217, 5}, "invalid period: period exceeds the maximum supported window length (see MAX_PERIOD)"},
+    {"MassIndex", {9, 1e-300}, "period must be greater than zero"},
+    {"Rmi", {1e-300, 5}, "period must be greater than zero"},
     {"Dpo", {16777217}, "invalid period: period exceeds the maximum supported window length (see MAX_PERIOD)"},
 };
 
@@ -117,6 +174,94 @@ TEST(Momentum, ConstructionErrors) {
     ASSERT_FALSE(made);
     EXPECT_EQ(made.error().message, c.message);
   }
+}
+
+struct CandleCase {
+  const char* why;
+  const char* type;
+  std::vector<double> params;
+  std::vector<Candle> candles;  // time, open, high, low, close, volume
+  std::vector<std::optional<double>> expected;
+  std::size_t warmup;
+};
+
+Candle cv(double close, double volume) { return {0, close, close, close, close, volume}; }
+Candle range(double high, double low) { return {0, low, high, low, low, 1}; }
+const Candle kInvalid{0, 10, 9, 11, 10, 1};  // high < low
+
+const CandleCase kCandleCases[] = {
+    // signed volumes +2, -4, 0, +1: seeds 1 and 2, then 0.5 and 1, then 0.75 and 0.5
+    {"RSI of up and down volume", "VolumeRsi", {2}, {cv(10, 5), cv(11, 2), kInvalid, cv(10, 4), cv(10, 7), cv(12, 1)},
+     {none, none, none, 100.0 / 3, 100.0 / 3, 60}, 3},
+    // medians 1, 3, 2, 6: AO(1, 2) 1, -0.5, 2
+    {"fast less slow average of the median", "AwesomeOscillator", {1, 2}, {cv(1, 1), cv(3, 1), kInvalid, cv(2, 1)}, {none, 1, none, -0.5}, 2},
+    {"median of high and low", "AwesomeOscillator", {1, 2}, {{0, 10, 12, 8, 11, 1}, {0, 10, 14, 10, 11, 1}}, {none, 1}, 2},
+    {"change of the AO", "AwesomeOscillatorHistogram", {1, 2, 1}, {cv(1, 1), cv(3, 1), cv(2, 1)}, {none, none, -1.5}, 3},
+    {"AO less its mean", "AcceleratorOscillator", {1, 2, 2}, {cv(1, 1), cv(3, 1), cv(2, 1), cv(6, 1)}, {none, none, -0.75, 1.25}, 3},
+    {"percent difference of volume averages", "VolumeOscillator", {1, 2}, {cv(1, 1), cv(1, 3), cv(1, 0), cv(1, 0)},
+     {none, 50, -100, 0}, 2},
+    // true ranges 3, 3 over the span 13 - 9
+    {"log of path over span", "ChoppinessIndex", {2}, {{0, 10, 12, 9, 11, 1}, kInvalid, {0, 11, 13, 10, 12, 1}},
+     {none, none, 100 * std::log10(1.5) / std::log10(2.0)}, 2},
+    {"no range is 50", "ChoppinessIndex", {2}, {cv(3, 1), cv(3, 1), cv(3, 1)}, {none, 50, 50}, 2},
+    // ranges 2, 4, 6: EMA(2) 3, 5; its EMA 4
+    {"single over double EMA of the range", "MassIndex", {2, 1}, {range(2, 0), range(4, 0), range(6, 0)}, {none, none, 1.25}, 3},
+    {"no range counts as 1", "MassIndex", {2, 2}, {cv(3, 1), cv(3, 1), cv(3, 1), cv(3, 1)}, {none, none, none, 2}, 4},
+};
+
+TEST(Momentum, CandleSequences) {
+  for (const CandleCase& c : kCandleCases) {
+    SCOPED_TRACE(std::string(c.type) + ": " + c.why);
+    check_sequence(c.type, c.params, c.candles, c.expected, c.warmup, 1e-9, true);
+  }
+}
+
+// Every member of this file: a bar it cannot use (a NaN close; for candle members also high < low)
+// yields nothing and leaves the state as it was, no value is ever non-finite, and the first value falls
+// on the warm-up bar.
+const std::string_view kCloseMembers[] = {
+    "AdaptiveRsi", "AnchoredRsi", "Cfo", "Cmo", "ConnorsRsi", "Coppock", "CorrelationTrendIndicator",
+    "DerivativeOscillator", "DisparityIndex", "Dpo", "DynamicMomentumIndex", "ElderImpulse", "FisherRsi",
+    "FisherTransform", "InverseFisherTransform", "LaguerreRsi", "Mom", "Pmo", "PolarizedFractalEfficiency",
+    "RegimeLabel", "Rmi", "Roc", "Rocp", "Rocr", "Rocr100", "Rsi", "Rsx", "Stc", "StochRsi", "Tii",
+    "TrendLabel", "TrendStrengthIndex", "Trix", "Tsi", "VerticalHorizontalFilter", "WavePm"};
+const std::string_view kCandleMembers[] = {
+    "AcceleratorOscillator", "AdOscillator", "AwesomeOscillator", "AwesomeOscillatorHistogram",
+    "ChaikinOscillator", "ChoppinessIndex", "MassIndex", "VolumeOscillator", "VolumeRsi"};
+
+void check_skips(std::string_view name, bool candle_member) {
+  SCOPED_TRACE(std::string(name));
+  const TypeInfo* t = find_type(name);
+  ASSERT_TRUE(t);
+  if (!is_built(name)) return;
+  const std::vector<double> walk = testing::random_walk(400, 100, 11);
+  const std::vector<double> params = testing::walk_params(*t);
+  std::unique_ptr<Indicator> clean = make(std::string(name).c_str(), params);
+  std::unique_ptr<Indicator> noisy = make(std::string(name).c_str(), params);
+  ASSERT_TRUE(clean && noisy);
+  const Candle nan_bar{0, kNaN, kNaN, kNaN, kNaN, 1};
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < walk.size(); ++i) {
+    const double x = walk[i], o = i > 0 ? walk[i - 1] : x;
+    const Candle bar{0, o, std::max(x, o) + 0.5, std::min(x, o) - 0.5, x, 100.0 + static_cast<double>(i % 7)};
+    if (i % 5 == 2) {
+      EXPECT_FALSE(testing::feed(*noisy, nan_bar)) << i;
+      if (candle_member) EXPECT_FALSE(testing::feed(*noisy, kInvalid)) << i;
+    }
+    const std::optional<double> a = testing::feed(*clean, bar);
+    const std::optional<double> b = testing::feed(*noisy, bar);
+    ASSERT_EQ(a.has_value(), b.has_value()) << i;
+    if (!a) continue;
+    ASSERT_TRUE(std::isfinite(*a)) << i;
+    ASSERT_EQ(*a, *b) << i;
+    if (first == 0) first = i + 1;
+  }
+  EXPECT_EQ(first, clean->warmup_period());
+}
+
+TEST(Momentum, SkippedBarsChangeNothingAndWarmUpIsExact) {
+  for (std::string_view name : kCloseMembers) check_skips(name, false);
+  for (std::string_view name : kCandleMembers) check_skips(name, true);
 }
 
 }  // namespace

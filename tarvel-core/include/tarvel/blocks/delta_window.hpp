@@ -10,6 +10,9 @@
 
 namespace tarvel {
 
+// 100 (x - past) / past, the rate of change in percent; 0 when past is 0.
+inline double percent_change(double x, double past) noexcept { return past == 0 ? 0.0 : 100 * (x - past) / past; }
+
 class DeltaWindow {
  public:
   // n >= 1 (and below the largest std::size_t).

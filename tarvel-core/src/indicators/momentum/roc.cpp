@@ -7,7 +7,7 @@ namespace {
 class Roc final : public LagIndicator<Roc> {
  public:
   using LagIndicator::LagIndicator;
-  static double compare(double x, double past) noexcept { return past == 0 ? 0.0 : 100 * (x - past) / past; }
+  static double compare(double x, double past) noexcept { return percent_change(x, past); }
 };
 
 }  // namespace
