@@ -114,6 +114,15 @@ const CloseCase kCloseCases[] = {
     {"flat is 50", "Tii", {2, 2}, {1, 1, 1}, {none, none, 50}, 3},
     // two-bar moves 3, 2, 3, 0, -5 against the sd of the last two
     {"moves beyond one deviation", "RegimeLabel", {2, 2}, {0, 1, 3, 3, 6, 3, 1}, {none, none, none, 1, 1, 0, -1}, 4},
+    // EMA(1) is the close; histogram of x - EMA(2) less its EMA(2): 0.167, -0.241, 0.265, -0.241, 0.143, -0.089
+    {"EMA and histogram both rising or both falling", "ElderImpulse", {1, 1, 2, 2}, {1, 2, 4, 3, 6, 5, 7, 7.1},
+     {none, none, none, -1, 1, -1, 1, 0}, 4},
+    // MACD x - EMA(2): 0.5, 0.833, -0.056, 0.981; stochastics over 2 of it and of the smoothed line
+    {"two stochastics, factor 1", "Stc", {2, 1, 2, 1}, {1, 2, 4, 3, 6}, {none, none, none, 0, 100}, 4},
+    {"two stochastics, factor 0.5", "Stc", {2, 1, 2, 0.5}, {1, 2, 4, 3, 6}, {none, none, none, 0, 50}, 4},
+    // variances of pairs 1, 0, 4, 0, 1; published from close 5
+    {"tanh(sd / rms)", "WavePm", {2, 2}, {0, 2, 2, 6, 6, 8}, {none, none, none, none, 0, std::tanh(std::sqrt(2.0))}, 5},
+    {"flat is 0", "WavePm", {1, 1}, {3, 3, 3}, {none, 0, 0}, 2},
     // n = 4: close of 3 bars ago less the mean of the last 4
     {"shifted close less the average", "Dpo", {4}, {1, 2, 3, 4, 5}, {none, none, none, -1.5, -1.5}, 4},
     // n = 1: close of 1 bar ago less the close
@@ -164,6 +173,12 @@ const ErrorCase kErrorCases[] = {
     {"RegimeLabel", {16777217, 5}, "invalid period: period exceeds the maximum supported window length (see MAX_PERIOD)"},
     {"MassIndex", {9, 1e-300}, "period must be greater than zero"},
     {"Rmi", {1e-300, 5}, "period must be greater than zero"},
+    {"ElderImpulse", {13, 26, 12, 9}, "invalid period: fast period must be strictly less than slow period"},
+    {"ElderImpulse", {13, 26, 12, 1e-300}, "period must be greater than zero"},
+    {"Stc", {10, 50, 23, 0}, "invalid period: STC fast period must be strictly less than slow"},
+    {"Stc", {10, 23, 50, 0}, "invalid period: STC factor must be a finite value in (0, 1]"},
+    {"Stc", {10, 23, 50, 1.5}, "invalid period: STC factor must be a finite value in (0, 1]"},
+    {"WavePm", {14, 1e-300}, "period must be greater than zero"},
     {"Dpo", {16777217}, "invalid period: period exceeds the maximum supported window length (see MAX_PERIOD)"},
 };
 
@@ -200,6 +215,12 @@ const CandleCase kCandleCases[] = {
     {"AO less its mean", "AcceleratorOscillator", {1, 2, 2}, {cv(1, 1), cv(3, 1), cv(2, 1), cv(6, 1)}, {none, none, -0.75, 1.25}, 3},
     {"percent difference of volume averages", "VolumeOscillator", {1, 2}, {cv(1, 1), cv(1, 3), cv(1, 0), cv(1, 0)},
      {none, 50, -100, 0}, 2},
+    // A/D flows 5, 0 (no range), -4: EMA(1) - EMA(2) of 5, 5, 1
+    {"EMAs of the A/D line", "ChaikinOscillator", {1, 2}, {{0, 10, 12, 8, 11, 10}, {0, 10, 10, 10, 10, 5}, {0, 3, 4, 2, 2, 4}},
+     {none, 0, 1 - 7.0 / 3}, 2},
+    {"mean of buying and selling power", "AdOscillator", {},
+     std::vector<Candle>(15, Candle{0, 10, 12, 8, 11, 1}),
+     {none, none, none, none, none, none, none, none, none, none, none, none, none, 62.5, 62.5}, 14},
     // true ranges 3, 3 over the span 13 - 9
     {"log of path over span", "ChoppinessIndex", {2}, {{0, 10, 12, 9, 11, 1}, kInvalid, {0, 11, 13, 10, 12, 1}},
      {none, none, 100 * std::log10(1.5) / std::log10(2.0)}, 2},
