@@ -2,6 +2,7 @@
 // bound drift.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 
@@ -18,6 +19,7 @@ class RollingSum {
 
   // Adds x (evicting the oldest value when full); the mean once the window is full.
   std::optional<double> push(double x) noexcept {
+    run_ = !ring_.empty() && x == ring_.newest() ? std::min(run_ + 1, ring_.capacity()) : 1;
     if (std::optional<double> old = ring_.push(x))
       sum_ += x - *old;
     else
@@ -35,8 +37,11 @@ class RollingSum {
   std::size_t period() const noexcept { return ring_.capacity(); }
   bool full() const noexcept { return ring_.full(); }
   double sum() const noexcept { return sum_; }
-  // sum / period; meaningful once full.
-  double mean() const noexcept { return sum_ / static_cast<double>(ring_.capacity()); }
+  // sum / period, or the value itself when the window holds one value n times (the running sum may
+  // still carry rounding from values that have left); meaningful once full.
+  double mean() const noexcept {
+    return run_ >= ring_.size() ? ring_.newest() : sum_ / static_cast<double>(ring_.capacity());
+  }
   const RingWindow& window() const noexcept { return ring_; }
 
  private:
@@ -44,6 +49,7 @@ class RollingSum {
   double sum_ = 0;
   std::size_t refresh_every_;
   std::size_t since_refresh_ = 0;
+  std::size_t run_ = 0;  // how many of the newest values equal the newest, up to the capacity
 };
 
 }  // namespace tarvel

@@ -9,7 +9,7 @@
 
 #include "tarvel/adapters.hpp"
 #include "tarvel/blocks/ring_window.hpp"
-#include "tarvel/blocks/rolling_sum.hpp"
+#include "tarvel/blocks/nonnegative_sum.hpp"
 #include "tarvel/blocks/shifted_moments.hpp"
 #include "tarvel/blocks/wilder.hpp"
 
@@ -30,7 +30,7 @@ class DynamicMomentumIndex final : public CloseIndicator<DynamicMomentumIndex> {
     if (!previous) return std::nullopt;
     changes_.push(x - *previous);
     if (!changes_.full() || !deviations_.full()) return std::nullopt;
-    const double mean = deviations_.mean();
+    const double mean = deviations_.sum() / 10;
     const double ratio = mean > 0 ? closes_.stddev() / mean : 1.0;
     double length = ratio > 0 ? std::floor(n_ / ratio) : static_cast<double>(kLongest);
     length = std::clamp(length, static_cast<double>(kShortest), static_cast<double>(kLongest));
@@ -48,7 +48,7 @@ class DynamicMomentumIndex final : public CloseIndicator<DynamicMomentumIndex> {
   double n_;
   std::optional<double> previous_;
   ShiftedMoments closes_;   // the last 5 closes
-  RollingSum deviations_;   // the last 10 of their standard deviations
+  NonNegativeRollingSum deviations_;  // the last 10 of their standard deviations (0 exactly when all are)
   RingWindow changes_;      // the last 30 one-bar changes
 };
 
