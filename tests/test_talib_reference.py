@@ -95,6 +95,9 @@ ROWS = [
     Row("Rocr", (10,), "ROCR", kwargs={"timeperiod": 10}),
     Row("Rocr100", (10,), "ROCR100", kwargs={"timeperiod": 10}),
     Row("Trix", (15,), "TRIX", kwargs={"timeperiod": 15}),
+    # TA-Lib starts both EMAs of the A/D line at its first value, ours at the mean of the first n values.
+    Row("ChaikinOscillator", (3, 10), "ADOSC", inputs=("high", "low", "close", "volume"),
+        kwargs={"fastperiod": 3, "slowperiod": 10}, settle=600),
 ]
 
 
