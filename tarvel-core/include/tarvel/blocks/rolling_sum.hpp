@@ -2,10 +2,10 @@
 // bound drift.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <optional>
 
+#include "tarvel/blocks/equal_run.hpp"
 #include "tarvel/blocks/ring_window.hpp"
 
 namespace tarvel {
@@ -19,7 +19,7 @@ class RollingSum {
 
   // Adds x (evicting the oldest value when full); the mean once the window is full.
   std::optional<double> push(double x) noexcept {
-    run_ = !ring_.empty() && x == ring_.newest() ? std::min(run_ + 1, ring_.capacity()) : 1;
+    equal_run_.push(x, ring_.capacity());
     if (std::optional<double> old = ring_.push(x))
       sum_ += x - *old;
     else
@@ -40,7 +40,7 @@ class RollingSum {
   // sum / period, or the value itself when the window holds one value n times (the running sum may
   // still carry rounding from values that have left); meaningful once full.
   double mean() const noexcept {
-    return run_ >= ring_.size() ? ring_.newest() : sum_ / static_cast<double>(ring_.capacity());
+    return equal_run_.covers(ring_.size()) ? equal_run_.last() : sum_ / static_cast<double>(ring_.capacity());
   }
   const RingWindow& window() const noexcept { return ring_; }
 
@@ -49,7 +49,7 @@ class RollingSum {
   double sum_ = 0;
   std::size_t refresh_every_;
   std::size_t since_refresh_ = 0;
-  std::size_t run_ = 0;  // how many of the newest values equal the newest, up to the capacity
+  EqualRun equal_run_;  // tells a constant window
 };
 
 }  // namespace tarvel

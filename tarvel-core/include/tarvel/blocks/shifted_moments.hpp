@@ -1,6 +1,13 @@
 // Mean, variance and higher central moments of the last n values from running sums of the powers of
 // (x - K). The shift K is the first value, then the window mean at each exact re-summation (every n
 // pushes), which keeps the cancellation in S2/n - (S1/n)^2 and its higher-order analogues small.
+//
+// Two windows get exact answers instead of what the sums leave over:
+// - a constant window (the last n values all equal) has exactly its value as mean and 0 as every
+//   central moment;
+// - a window whose variance is tiny against the squares that passed through the sums since the last
+//   re-summation (the sums then hold mostly rounding residue) is re-summed at once, re-centred on its
+//   own mean, so the moments come from its values again.
 #pragma once
 
 #include <algorithm>
@@ -8,6 +15,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "tarvel/blocks/equal_run.hpp"
 #include "tarvel/blocks/ring_window.hpp"
 
 namespace tarvel {
@@ -22,30 +30,29 @@ class ShiftedPowerSums {
   explicit ShiftedPowerSums(std::size_t n) : ring_(n) {}
 
   void push(double x) noexcept {
-    run_ = ring_.size() > 0 && x == ring_.newest() ? std::min(run_ + 1, ring_.capacity()) : 1;
     if (!has_shift_) {
       shift_ = x;
       has_shift_ = true;
     }
+    equal_run_.push(x, ring_.capacity());
     if (std::optional<double> old = ring_.push(x)) add(*old - shift_, -1.0);
     add(x - shift_, 1.0);
-    if (++since_resum_ == ring_.capacity()) {
+    if (++since_resum_ == ring_.capacity() || (!constant() && lost_digits())) {
       since_resum_ = 0;
       resum();
     }
   }
+
+  // True when the held values are all equal.
+  bool constant() const noexcept { return equal_run_.covers(ring_.size()); }
 
   std::size_t period() const noexcept { return ring_.capacity(); }
   std::size_t size() const noexcept { return ring_.size(); }
   bool full() const noexcept { return ring_.full(); }
   const RingWindow& window() const noexcept { return ring_; }
 
-  // True when every held value is the same: the moments below are then exact (the value, and 0),
-  // whatever rounding the running sums still carry from values that have left.
-  bool constant() const noexcept { return run_ >= ring_.size(); }
-
   // The following need size() >= 1 (sample_variance: size() >= 2).
-  double mean() const noexcept { return constant() ? ring_.newest() : shift_ + s_[0] / count(); }
+  double mean() const noexcept { return constant() ? equal_run_.last() : shift_ + s_[0] / count(); }
   // Population variance (divisor size()), never negative.
   double variance() const noexcept {
     if (constant()) return 0;
@@ -83,6 +90,18 @@ class ShiftedPowerSums {
   void add(double d, double sign) noexcept {
     double p = sign;
     for (double& s : s_) s += (p *= d);
+    passed_ += d * d;
+  }
+
+  // Whether the rounding residue of the sums may outweigh the window's own spread: the squares that
+  // passed through the sums exceed n times the variance by so much that, raised to the power of the
+  // highest moment over 2, fewer than about 28 of the 52 bits would be left.
+  bool lost_digits() const noexcept {
+    const double n = count();
+    const double m = s_[0] / n;
+    const double spread = s_[1] - n * m * m;  // n times the variance
+    constexpr double kLimit = kPowers == 2 ? 0x1p24 : kPowers == 3 ? 0x1p16 : 0x1p12;
+    return !(spread * kLimit > passed_);
   }
 
   void resum() noexcept {
@@ -90,15 +109,17 @@ class ShiftedPowerSums {
     ring_.for_each([&](double v) { sum += v; });
     shift_ = sum / count();
     s_.fill(0);
+    passed_ = 0;
     ring_.for_each([&](double v) { add(v - shift_, 1.0); });
   }
 
   RingWindow ring_;
   double shift_ = 0;                // K
   std::array<double, kPowers> s_{};  // s_[k - 1] = sum of (x - K)^k
+  double passed_ = 0;                // sum of (x - K)^2 over every value added or removed since the last re-summation
+  EqualRun equal_run_;            // tells a constant window
   bool has_shift_ = false;
   std::size_t since_resum_ = 0;
-  std::size_t run_ = 0;  // how many of the newest values equal the newest, up to the capacity
 };
 
 // Mean and variance of the last n values.
