@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -283,6 +284,33 @@ void check_skips(std::string_view name, bool candle_member) {
 TEST(Momentum, SkippedBarsChangeNothingAndWarmUpIsExact) {
   for (std::string_view name : kCloseMembers) check_skips(name, false);
   for (std::string_view name : kCandleMembers) check_skips(name, true);
+}
+
+// Extreme but valid prices and volumes (near the largest double, tiny, zero, negative closes) never
+// make a member publish a NaN or an infinity.
+TEST(Momentum, ExtremeInputsPublishOnlyFiniteValues) {
+  const double big = 1.7e308, tiny = 4.9e-324;
+  const double closes[] = {big, -big, 0, tiny, big, big, -tiny, 0, 1, -big, big, 0, 0, 5, -big, tiny, big};
+  for (std::span<const std::string_view> list : {std::span<const std::string_view>(kCloseMembers),
+                                                  std::span<const std::string_view>(kCandleMembers)}) {
+    for (std::string_view name : list) {
+      SCOPED_TRACE(std::string(name));
+      if (!is_built(name)) continue;
+      std::unique_ptr<Indicator> ind = make(std::string(name).c_str(), testing::walk_params(*find_type(name)));
+      ASSERT_TRUE(ind);
+      std::size_t bad = 0, values = 0;
+      for (int round = 0; round < 8; ++round)
+        for (double x : closes) {
+          const double lo = x < 0 ? -big : x, hi = x > 0 ? big : x;  // wide but valid candles
+          for (const Candle& c : {testing::flat(x), Candle{0, x, hi, lo, x, big}}) {
+            const std::optional<double> v = testing::feed(*ind, c);
+            values += v.has_value();
+            bad += v && !std::isfinite(*v);
+          }
+        }
+      EXPECT_EQ(bad, 0u) << "of " << values << " values";
+    }
+  }
 }
 
 }  // namespace

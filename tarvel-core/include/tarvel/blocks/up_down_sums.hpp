@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <utility>
@@ -16,13 +17,14 @@ class UpDownSums {
   // n >= 1 changes.
   explicit UpDownSums(std::size_t n) : ups_(n), downs_(n) {}
 
-  // Feeds one value; true once n changes are held.
+  // Feeds one value; true once n changes are held. A change beyond the range of doubles (prices near
+  // the largest double) is dropped: false, though the value still becomes the previous one.
   bool push(double x) noexcept {
     const std::optional<double> previous = std::exchange(previous_, x);
-    if (!previous) return false;
+    if (!previous || !std::isfinite(x - *previous)) return false;
     return push_change(x - *previous);
   }
-  // Feeds one change directly; true once n changes are held.
+  // Feeds one finite change directly; true once n changes are held.
   bool push_change(double d) noexcept {
     ups_.push(std::max(d, 0.0));
     downs_.push(std::max(-d, 0.0));
@@ -34,7 +36,7 @@ class UpDownSums {
   // Exactly 0 while the window holds no rise (no fall).
   double ups() const noexcept { return ups_.sum(); }
   double downs() const noexcept { return downs_.sum(); }
-  // 100 (ups - downs) / (ups + downs), 0 when both sums are 0.
+  // 100 (ups - downs) / (ups + downs), 0 when both sums are 0; not finite only when the sums overflow.
   double cmo() const noexcept {
     const double up = ups(), down = downs();
     return up + down == 0 ? 0.0 : 100 * (up - down) / (up + down);

@@ -1,5 +1,7 @@
 // Chande's momentum oscillator: 100 (ups - downs) / (ups + downs) over the rises and falls of the last
 // n changes; 0 when the window holds neither. First value at the (n + 1)-th close.
+#include <cmath>
+
 #include "tarvel/adapters.hpp"
 #include "tarvel/blocks/up_down_sums.hpp"
 
@@ -11,7 +13,9 @@ class Cmo final : public CloseIndicator<Cmo> {
   explicit Cmo(std::size_t n) : changes_(n) {}
   std::optional<double> on_close(double x) noexcept {
     if (!changes_.push(x)) return std::nullopt;
-    return changes_.cmo();
+    const double v = changes_.cmo();
+    if (!std::isfinite(v)) return std::nullopt;  // sums of changes near the largest double overflow
+    return v;
   }
   std::size_t warmup_period() const noexcept override { return changes_.period() + 1; }
 

@@ -5,6 +5,7 @@
 // window of 30 changes is summed per bar (at most 30 terms); first value at close 31.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "tarvel/adapters.hpp"
@@ -26,8 +27,11 @@ class DynamicMomentumIndex final : public CloseIndicator<DynamicMomentumIndex> {
   std::optional<double> on_close(double x) noexcept {
     const std::optional<double> previous = std::exchange(previous_, x);
     closes_.push(x);
-    if (closes_.full()) deviations_.push(closes_.stddev());
-    if (!previous) return std::nullopt;
+    if (closes_.full()) {
+      const double sd = closes_.stddev();  // beyond the doubles only for prices near their limit
+      deviations_.push(std::isfinite(sd) ? sd : std::numeric_limits<double>::max());
+    }
+    if (!previous || !std::isfinite(x - *previous)) return std::nullopt;  // a change beyond the doubles is dropped
     changes_.push(x - *previous);
     if (!changes_.full() || !deviations_.full()) return std::nullopt;
     const double mean = deviations_.sum() / 10;

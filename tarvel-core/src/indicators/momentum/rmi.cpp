@@ -14,7 +14,7 @@ class Rmi final : public CloseIndicator<Rmi> {
 
   std::optional<double> on_close(double x) noexcept {
     const std::optional<double> past = lag_.push(x);
-    if (!past || !pair_.push_change(x - *past)) return std::nullopt;
+    if (!past || pair_.push_change(x - *past) != WilderPair::Fed::Ready) return std::nullopt;
     return pair_.rsi();
   }
   std::size_t warmup_period() const noexcept override { return pair_.period() + lag_.period(); }

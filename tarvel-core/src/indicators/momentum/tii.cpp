@@ -21,7 +21,9 @@ class Tii final : public CloseIndicator<Tii> {
     if (!s) return std::nullopt;
     const double d = x - *s;
     if (!std::isfinite(d) || !deviations_.push_change(d)) return std::nullopt;
-    return WilderPair::strength_index(deviations_.ups(), deviations_.downs());
+    const double v = WilderPair::strength_index(deviations_.ups(), deviations_.downs());
+    if (!std::isfinite(v)) return std::nullopt;  // sums of deviations near the largest double overflow
+    return v;
   }
   std::size_t warmup_period() const noexcept override { return sma_.period() + deviations_.period() - 1; }
 

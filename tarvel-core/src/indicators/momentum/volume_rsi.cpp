@@ -17,7 +17,7 @@ class VolumeRsi final : public CandleIndicator<VolumeRsi> {
     const std::optional<double> previous = std::exchange(previous_, c.close);
     if (!previous) return std::nullopt;
     const double signed_volume = c.close > *previous ? c.volume : c.close < *previous ? -c.volume : 0.0;
-    if (!pair_.push_change(signed_volume)) return std::nullopt;
+    if (pair_.push_change(signed_volume) != WilderPair::Fed::Ready) return std::nullopt;
     return pair_.rsi();
   }
   std::size_t warmup_period() const noexcept override { return pair_.period() + 1; }
