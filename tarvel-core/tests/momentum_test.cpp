@@ -22,6 +22,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::nullopt_t none = std::nullopt;
 
 using testing::CloseCase;
+using testing::ErrorCase;
 using testing::check_sequence;
 using testing::feed_close;
 using testing::make;
@@ -134,12 +135,6 @@ TEST(Momentum, CloseSequences) {
   for (const CloseCase& c : kCloseCases) testing::check_closes(c, 1e-9, true);
 }
 
-struct ErrorCase {
-  const char* type;
-  std::vector<double> params;
-  const char* message;
-};
-
 const ErrorCase kErrorCases[] = {
     {"Rsi", {1e-300}, "period must be greater than zero"},
     {"Rsi", {16777217}, "invalid period: period exceeds the maximum supported window length (see MAX_PERIOD)"},
@@ -184,12 +179,7 @@ const ErrorCase kErrorCases[] = {
 };
 
 TEST(Momentum, ConstructionErrors) {
-  for (const ErrorCase& c : kErrorCases) {
-    SCOPED_TRACE(std::string(c.type) + " " + c.message);
-    Created made = create_indicator(c.type, c.params);
-    ASSERT_FALSE(made);
-    EXPECT_EQ(made.error().message, c.message);
-  }
+  testing::check_errors(kErrorCases);
 }
 
 struct CandleCase {
@@ -268,7 +258,9 @@ void check_skips(std::string_view name, bool candle_member) {
     const Candle bar{0, o, std::max(x, o) + 0.5, std::min(x, o) - 0.5, x, 100.0 + static_cast<double>(i % 7)};
     if (i % 5 == 2) {
       EXPECT_FALSE(testing::feed(*noisy, nan_bar)) << i;
-      if (candle_member) EXPECT_FALSE(testing::feed(*noisy, kInvalid)) << i;
+      if (candle_member) {
+        EXPECT_FALSE(testing::feed(*noisy, kInvalid)) << i;
+      }
     }
     const std::optional<double> a = testing::feed(*clean, bar);
     const std::optional<double> b = testing::feed(*noisy, bar);

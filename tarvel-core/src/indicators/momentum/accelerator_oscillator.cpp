@@ -31,9 +31,8 @@ class AcceleratorOscillator final : public CandleIndicator<AcceleratorOscillator
 }  // namespace
 
 Made make_AcceleratorOscillator(std::size_t a, std::size_t b, std::size_t c) {
-  if (auto e = check_period(a)) return *e;
-  if (auto e = check_period(b)) return *e;
-  if (auto e = check_period(c)) return *e;
+  for (std::size_t n : {a, b, c})
+    if (auto e = check_period(n)) return *e;
   return std::make_unique<AcceleratorOscillator>(a, b, c);
 }
 

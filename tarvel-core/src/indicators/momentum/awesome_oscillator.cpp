@@ -19,8 +19,8 @@ class AwesomeOscillator final : public CandleIndicator<AwesomeOscillator> {
 }  // namespace
 
 Made make_AwesomeOscillator(std::size_t fast, std::size_t slow) {
-  if (auto e = check_period(fast)) return *e;
-  if (auto e = check_period(slow)) return *e;
+  for (std::size_t n : {fast, slow})
+    if (auto e = check_period(n)) return *e;
   if (fast >= slow) return CoreError::invalid_period("AO fast period must be strictly less than slow");
   return std::make_unique<AwesomeOscillator>(fast, slow);
 }

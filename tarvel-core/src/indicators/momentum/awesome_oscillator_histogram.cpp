@@ -31,9 +31,8 @@ class AwesomeOscillatorHistogram final : public CandleIndicator<AwesomeOscillato
 }  // namespace
 
 Made make_AwesomeOscillatorHistogram(std::size_t fast, std::size_t slow, std::size_t signal) {
-  if (auto e = check_period(fast)) return *e;
-  if (auto e = check_period(slow)) return *e;
-  if (auto e = check_period(signal)) return *e;
+  for (std::size_t n : {fast, slow, signal})
+    if (auto e = check_period(n)) return *e;
   if (fast >= slow) return CoreError::invalid_period("AwesomeOscillatorHistogram fast must be strictly less than slow");
   return std::make_unique<AwesomeOscillatorHistogram>(fast, slow, signal);
 }

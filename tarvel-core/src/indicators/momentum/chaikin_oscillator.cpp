@@ -35,8 +35,8 @@ class ChaikinOscillator final : public CandleIndicator<ChaikinOscillator> {
 }  // namespace
 
 Made make_ChaikinOscillator(std::size_t fast, std::size_t slow) {
-  if (auto e = check_period(fast)) return *e;
-  if (auto e = check_period(slow)) return *e;
+  for (std::size_t n : {fast, slow})
+    if (auto e = check_period(n)) return *e;
   return std::make_unique<ChaikinOscillator>(fast, slow);
 }
 

@@ -50,9 +50,8 @@ class ConnorsRsi final : public CloseIndicator<ConnorsRsi> {
 }  // namespace
 
 Made make_ConnorsRsi(std::size_t r, std::size_t s, std::size_t p) {
-  if (auto e = check_period(r)) return *e;
-  if (auto e = check_period(s)) return *e;
-  if (auto e = check_period(p)) return *e;
+  for (std::size_t n : {r, s, p})
+    if (auto e = check_period(n)) return *e;
   return std::make_unique<ConnorsRsi>(r, s, p);
 }
 

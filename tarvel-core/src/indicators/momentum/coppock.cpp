@@ -34,9 +34,8 @@ class Coppock final : public CloseIndicator<Coppock> {
 }  // namespace
 
 Made make_Coppock(std::size_t a, std::size_t b, std::size_t w) {
-  if (auto e = check_period(a)) return *e;
-  if (auto e = check_period(b)) return *e;
-  if (auto e = check_period(w)) return *e;
+  for (std::size_t n : {a, b, w})
+    if (auto e = check_period(n)) return *e;
   return std::make_unique<Coppock>(a, b, w);
 }
 

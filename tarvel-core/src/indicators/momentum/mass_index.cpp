@@ -30,8 +30,8 @@ class MassIndex final : public CandleIndicator<MassIndex> {
 }  // namespace
 
 Made make_MassIndex(std::size_t e, std::size_t s) {
-  if (auto err = check_period(e)) return *err;
-  if (auto err = check_period(s)) return *err;
+  for (std::size_t n : {e, s})
+    if (auto err = check_period(n)) return *err;
   return std::make_unique<MassIndex>(e, s);
 }
 

@@ -41,8 +41,8 @@ class Pmo final : public CloseIndicator<Pmo> {
 }  // namespace
 
 Made make_Pmo(std::size_t a, std::size_t b) {
-  if (auto e = check_period(a)) return *e;
-  if (auto e = check_period(b)) return *e;
+  for (std::size_t n : {a, b})
+    if (auto e = check_period(n)) return *e;
   return std::make_unique<Pmo>(a, b);
 }
 

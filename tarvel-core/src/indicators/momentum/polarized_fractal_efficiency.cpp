@@ -43,8 +43,8 @@ class PolarizedFractalEfficiency final : public CloseIndicator<PolarizedFractalE
 }  // namespace
 
 Made make_PolarizedFractalEfficiency(std::size_t a, std::size_t b) {
-  if (auto e = check_period(a)) return *e;
-  if (auto e = check_period(b)) return *e;
+  for (std::size_t n : {a, b})
+    if (auto e = check_period(n)) return *e;
   return std::make_unique<PolarizedFractalEfficiency>(a, b);
 }
 

@@ -27,8 +27,8 @@ class Rmi final : public CloseIndicator<Rmi> {
 }  // namespace
 
 Made make_Rmi(std::size_t a, std::size_t b) {
-  if (auto e = check_period(a)) return *e;
-  if (auto e = check_period(b)) return *e;
+  for (std::size_t n : {a, b})
+    if (auto e = check_period(n)) return *e;
   return std::make_unique<Rmi>(a, b);
 }
 

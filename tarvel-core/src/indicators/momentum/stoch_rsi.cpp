@@ -29,8 +29,8 @@ class StochRsi final : public CloseIndicator<StochRsi> {
 }  // namespace
 
 Made make_StochRsi(std::size_t n, std::size_t k) {
-  if (auto e = check_period(n)) return *e;
-  if (auto e = check_period(k)) return *e;
+  for (std::size_t period : {n, k})
+    if (auto e = check_period(period)) return *e;
   return std::make_unique<StochRsi>(n, k);
 }
 

@@ -35,8 +35,8 @@ class Tii final : public CloseIndicator<Tii> {
 }  // namespace
 
 Made make_Tii(std::size_t a, std::size_t b) {
-  if (auto e = check_period(a)) return *e;
-  if (auto e = check_period(b)) return *e;
+  for (std::size_t n : {a, b})
+    if (auto e = check_period(n)) return *e;
   return std::make_unique<Tii>(a, b);
 }
 

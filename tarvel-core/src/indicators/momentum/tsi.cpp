@@ -35,8 +35,8 @@ class Tsi final : public CloseIndicator<Tsi> {
 }  // namespace
 
 Made make_Tsi(std::size_t r, std::size_t s) {
-  if (auto e = check_period(r)) return *e;
-  if (auto e = check_period(s)) return *e;
+  for (std::size_t n : {r, s})
+    if (auto e = check_period(n)) return *e;
   return std::make_unique<Tsi>(r, s);
 }
 

@@ -33,8 +33,8 @@ class VolumeOscillator final : public CandleIndicator<VolumeOscillator> {
 }  // namespace
 
 Made make_VolumeOscillator(std::size_t fast, std::size_t slow) {
-  if (auto e = check_period(fast)) return *e;
-  if (auto e = check_period(slow)) return *e;
+  for (std::size_t n : {fast, slow})
+    if (auto e = check_period(n)) return *e;
   if (fast >= slow) return CoreError::invalid_period("VolumeOscillator needs fast < slow");
   return std::make_unique<VolumeOscillator>(fast, slow);
 }

@@ -39,8 +39,8 @@ class WavePm final : public CloseIndicator<WavePm> {
 }  // namespace
 
 Made make_WavePm(std::size_t a, std::size_t b) {
-  if (auto e = check_period(a)) return *e;
-  if (auto e = check_period(b)) return *e;
+  for (std::size_t n : {a, b})
+    if (auto e = check_period(n)) return *e;
   return std::make_unique<WavePm>(a, b);
 }
 
