@@ -634,6 +634,31 @@ def regime_label(a, b):
     return step
 
 
+@on_close
+def rsi(n):
+    return RsiRef(n).push
+
+
+@on_close
+def stoch_rsi(n, k):
+    r, w = RsiRef(n), Window(k)
+
+    def step(x):
+        if (v := r.push(x)) is None or (q := w.push(v)) is None:
+            return None
+        # a range within rounding of 0 (the RSI over a flat market) counts as equal values
+        return 50.0 if max(q) - min(q) <= 1e-9 else 100 * (v - min(q)) / (max(q) - min(q))
+    return step
+
+
+def lagged(compare):
+    @on_close
+    def build(n):
+        w = Window(n + 1)
+        return lambda x: None if (v := w.push(x)) is None else compare(x, v[0])
+    return build
+
+
 # ---------------------------------------------------------------------------------------------------------
 
 @dataclass(frozen=True)
@@ -650,6 +675,13 @@ class Row:
 
 
 ROWS = [
+    Row("Rsi", (14,), rsi),
+    Row("StochRsi", (14, 14), stoch_rsi, flat=50.0),
+    Row("Mom", (10,), lagged(lambda x, p: x - p)),
+    Row("Roc", (10,), lagged(roc)),
+    Row("Rocp", (10,), lagged(lambda x, p: 0.0 if p == 0 else (x - p) / p)),
+    Row("Rocr", (10,), lagged(lambda x, p: 0.0 if p == 0 else x / p)),
+    Row("Rocr100", (10,), lagged(lambda x, p: 0.0 if p == 0 else 100 * x / p)),
     Row("Cmo", (14,), cmo, flat=0.0),
     Row("Cmo", (1,), cmo, flat=0.0),
     Row("ConnorsRsi", (3, 2, 20), connors_rsi),

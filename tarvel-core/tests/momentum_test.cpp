@@ -48,6 +48,8 @@ const CloseCase kCloseCases[] = {
     // RSI 100, 33.3, 64.7: min then max of the last two
     {"place of the RSI in its range", "StochRsi", {2, 2}, {1, 2, 4, 1, 3}, {none, none, none, 0, 100}, 4},
     {"constant RSI is 50", "StochRsi", {2, 3}, {5, 5, 5, 5, 5, 5}, {none, none, none, none, 50, 50}, 5},
+    // RSI(3) 50, 66.7, then flat closes keep it in exact arithmetic (both averages times 2/3)
+    {"RSI held by a flat market is 50", "StochRsi", {3, 2}, {1, 2, 4, 1, 3, 3, 3, 3}, {none, none, none, none, 100, 50, 50, 50}, 5},
     // streaks 1, 2, -1, 1: RSI(2) 25, then 62.5; returns 1, 1, -0.75, 2: rank of -0.75 is 0, of 2 is 50
     {"mean of price RSI, streak RSI and rank", "ConnorsRsi", {2, 2, 2}, {1, 2, 4, 1, 3},
      {none, none, none, (kRsi4 + 25 + 0) / 3, (kRsi5 + 62.5 + 50) / 3}, 4},

@@ -1,11 +1,16 @@
 // Stochastic RSI: where RSI(n) stands in the range of its last k values, 100 (rsi - min) / (max - min);
-// 50 when the k values are equal. First value at close n + k.
+// 50 when the k values are equal. First value at close n + k. Over a flat market the RSI stays the
+// same in exact arithmetic (both averages shrink by (n - 1)/n) but wanders in its last digits, and the
+// stochastic would blow that rounding up to 0 or 100: a range within kRounding of 0 counts as equal
+// values.
 #include "tarvel/adapters.hpp"
 #include "tarvel/blocks/sliding_range.hpp"
 #include "tarvel/blocks/wilder.hpp"
 
 namespace tarvel {
 namespace {
+
+constexpr double kRounding = 1e-9;  // on the 0-100 scale of the RSI: far above its rounding (1e-12)
 
 class StochRsi final : public CloseIndicator<StochRsi> {
  public:
@@ -17,7 +22,7 @@ class StochRsi final : public CloseIndicator<StochRsi> {
     range_.push(*rsi, *rsi);
     if (!range_.full()) return std::nullopt;
     const double lo = range_.min(), hi = range_.max();
-    return hi == lo ? 50.0 : 100 * (*rsi - lo) / (hi - lo);
+    return hi - lo <= kRounding ? 50.0 : 100 * (*rsi - lo) / (hi - lo);
   }
   std::size_t warmup_period() const noexcept override { return rsi_.warmup() + range_.period() - 1; }
 
