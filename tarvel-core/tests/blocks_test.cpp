@@ -463,7 +463,9 @@ TEST(WilderPair, RsiLineMatchesSeededWilderAveragesOfGainsAndLosses) {
       g = (g * (n - 1) + gain) / n;
       l = (l * (n - 1) + loss) / n;
     }
-    if (v) EXPECT_NEAR(*v, 100 * g / (g + l), 1e-9) << i;
+    if (v) {
+      EXPECT_NEAR(*v, 100 * g / (g + l), 1e-9) << i;
+    }
   }
   EXPECT_EQ(line.warmup(), n + 1);
   EXPECT_EQ(WilderPair::strength_index(0, 0), 50);

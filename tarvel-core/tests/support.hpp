@@ -34,11 +34,7 @@ inline std::vector<double> walk_params(const TypeInfo& t) {
       {"Garch11", {0.5, 0.2, 0.3}},
       {"HurstExponent", {16, 4}},
       {"SampleEntropy", {20, 2, 0.5}},
-      {"AwesomeOscillator", {2, 4}},  // fast < slow
-      {"AwesomeOscillatorHistogram", {2, 4, 1}},
-      {"VolumeOscillator", {2, 4}},
-      {"ElderImpulse", {4, 2, 4, 3}},
-      {"Stc", {4, 2, 4, 0.5}},
+      {"VolumeOscillator", {2, 4}},  // fast < slow
   };
   if (auto it = overrides.find(t.name); it != overrides.end()) return it->second;
   std::vector<double> p;
