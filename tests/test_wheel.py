@@ -29,7 +29,7 @@ def test_the_wheel_installs_and_runs_the_demo_without_a_compiler(tmp_path):
     done = subprocess.run([str(python), "-m", "tarvel_impact", "demo", "--bars", "300"], cwd=tmp_path, env=env,
                           capture_output=True, text=True, timeout=300)
     assert done.returncode == 0, done.stderr
-    assert "num_trades" in done.stdout or "trades" in done.stdout
+    assert done.stdout.startswith("tarvel-impact 0.2.0") and "liquidity_consumed" in done.stdout
     where = subprocess.run([str(python), "-c", "import tarvel_impact; print(tarvel_impact.__file__)"], cwd=tmp_path,
                            env=env, capture_output=True, text=True, check=True).stdout
     assert str(venv) in where

@@ -6,6 +6,7 @@
 
 #include "tarvel/adapters.hpp"
 #include "tarvel/blocks/seeded_ema.hpp"
+#include "tarvel/blocks/volume_flow.hpp"
 
 namespace tarvel {
 namespace {
@@ -15,11 +16,8 @@ class ChaikinOscillator final : public CandleIndicator<ChaikinOscillator> {
   ChaikinOscillator(std::size_t fast, std::size_t slow) : fast_(fast), slow_(slow) {}
 
   std::optional<double> on_candle(const Candle& c) noexcept {
-    const double range = c.high - c.low;
-    if (range > 0) {
-      const double flow = c.volume * (((c.close - c.low) - (c.high - c.close)) / range);
-      if (std::isfinite(adl_ + flow)) adl_ += flow;  // only extreme volumes overflow
-    }
+    const double flow = c.volume * close_location(c);
+    if (std::isfinite(adl_ + flow)) adl_ += flow;  // only extreme volumes overflow
     const std::optional<double> f = fast_.push(adl_);
     const std::optional<double> s = slow_.push(adl_);
     if (!f || !s || !std::isfinite(*f - *s)) return std::nullopt;
