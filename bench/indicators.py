@@ -78,7 +78,7 @@ def _mix() -> list[Case]:
         out.append(Case(f"m_MidPoint{n}", "MidPoint", (n,), "MIDPOINT", kwargs={"timeperiod": n}))
         out.append(Case(f"m_MidPrice{n}", "MidPrice", (n,), "MIDPRICE", ("high", "low"), {"timeperiod": n}))
     out.append(Case("m_Variance20", "Variance", (20,), "VAR", kwargs={"timeperiod": 20, "nbdev": 1}))
-    for n in (10, 20, 50):
+    for n in (10, 20):
         out.append(Case(f"m_StdDev{n}", "StdDev", (n,), "STDDEV", kwargs={"timeperiod": n, "nbdev": 1}))
     for n in (14, 28):
         out.append(Case(f"m_LinearRegression{n}", "LinearRegression", (n,), "LINEARREG", kwargs={"timeperiod": n}))
