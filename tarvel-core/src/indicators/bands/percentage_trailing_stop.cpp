@@ -1,6 +1,5 @@
 // Percentage trailing stop: p % of the close away from it, trailing a long below and a short above,
 // switching sides when a close crosses it. A distance that overflows keeps the previous stop.
-#include <algorithm>
 #include <cmath>
 
 #include "tarvel/adapters.hpp"
@@ -15,31 +14,15 @@ class PercentageTrailingStop final : public CloseIndicator<PercentageTrailingSto
 
   std::optional<double> on_close(double x) noexcept {
     const double d = std::fabs(x) * fraction_;
-    if (!std::isfinite(x - d) || !std::isfinite(x + d)) return started_ ? std::optional<double>(stop_) : std::nullopt;
-    if (!started_) {
-      stop_ = x - d;
-      long_ = started_ = true;
-    } else if (long_) {
-      if (x < stop_) {
-        long_ = false;
-        stop_ = x + d;
-      } else {
-        stop_ = std::max(stop_, x - d);
-      }
-    } else if (x > stop_) {
-      long_ = true;
-      stop_ = x - d;
-    } else {
-      stop_ = std::min(stop_, x + d);
-    }
-    return stop_;
+    if (!std::isfinite(x - d) || !std::isfinite(x + d))
+      return stop_.started() ? std::optional<double>(stop_.stop()) : std::nullopt;
+    return stop_.step(x, x - d, x + d);
   }
   std::size_t warmup_period() const noexcept override { return 1; }
 
  private:
   double fraction_;
-  double stop_ = 0;
-  bool long_ = true, started_ = false;
+  FlippingStop stop_;
 };
 
 }  // namespace
