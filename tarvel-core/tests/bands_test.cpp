@@ -152,7 +152,61 @@ const std::vector<LinesCase> kFibCases = {
       L{1.0, 3.0}}, 2},
 };
 
+// Fractals of one bar each side: highs 12 at 1 and 14 at 3, lows 8 at 2 and 6 at 5 (each known a bar later).
+const std::vector<Candle> kFractals = {bar(10, 9, 9.5), bar(12, 10, 11), bar(11, 8, 9), bar(14, 9, 10),
+                                       bar(12, 10, 11), bar(11, 6, 7), bar(12, 7, 11)};
+
+const std::vector<LinesCase> kOtherCases = {
+    {"SMA 10.5, ATR 2", "StarcBands", {2, 2, 1}, kTwo, {kNo, L{12.5, 10.5, 8.5}}, 2},
+    {"10 % of the mean midpoint 10.5", "HurstChannel", {2, 10}, kTwo, {kNo, L{11.55, 10.5, 9.45}}, 2},
+    {"quartiles of 1 .. 5", "QuartileBands", {5}, flat_candles({5, 1, 4, 2, 3}), {kNo, kNo, kNo, kNo, L{4, 3, 2}}, 5},
+    // median 3, deviations 2, 1, 0, 1, 97: MAD 1
+    {"median and k MAD", "MedianChannel", {5, 1}, flat_candles({1, 2, 3, 4, 100}), {kNo, kNo, kNo, kNo, L{4, 3, 2}}, 5},
+    {"latest fractal high and low, held", "FractalChaosBands", {1}, kFractals,
+     {kNo, kNo, kNo, L{12, 8}, L{14, 8}, L{14, 8}, L{14, 6}}, 3},
+    // A 12 at 1, B 8 at 2, C 14 at 3: the median line from A through (2.5, 11) has slope -2/3. At bar 6 the
+    // new low 6 at 5 makes A 8 at 2, B 14 at 3, C 6 at 5: through (4, 10), slope 1.
+    {"median line and tines", "AndrewsPitchfork", {1}, kFractals,
+     {kNo, kNo, kNo, kNo, L{10, 14 - 2.0 / 3, 8 - 4.0 / 3}, L{12 - 8.0 / 3, 14 - 4.0 / 3, 6}, L{12, 17, 7}}, 5},
+    {"supply through 12, 14; demand through 8, 6", "TdLines", {1, 1}, kFractals,
+     {kNo, kNo, kNo, kNo, kNo, kNo, L{17, 6 - 2.0 / 3}}, 4},
+    {"the bars before this one", "DonchianStop", {2}, {kTwo[0], kTwo[1], bar(13, 11, 12)}, {kNo, kNo, L{9, 12}}, 3},
+    // ATR(1) = TR = 2 each bar: first stops (HH - 2, LL + 2) = (9, 11), (10, 12), (11, 13)
+    {"extremes of the first stops over q", "ChandeKrollStop", {1, 1, 2}, {kTwo[0], kTwo[1], bar(13, 11, 12)},
+     {kNo, L{10, 11}, L{11, 12}}, 2},
+    // penetrations down 1, 0, 0, 3 and up 1, 1, 0.5, 0: the stop starts at 8 - 2 x 1, rises to 9 - 0, and the
+    // close 7.5 turns it short at 12.5 + 2 x 0.5
+    {"penetration averages, ratchet and reversal", "ElderSafeZone", {2, 2},
+     {bar(10, 9, 9.5), bar(11, 8, 10), bar(12, 9, 11), bar(12.5, 10, 12), bar(12, 7, 7.5)},
+     {kNo, kNo, L{6, 1}, L{9, 1}, L{13.5, -1}}, 3},
+    {"Wilder average of the closes", "ModifiedMaStop", {2}, flat_candles({10, 12, 9}), {kNo, L{11, 1}, L{10, -1}}, 2},
+    // ATR(1) of flat candles 0, 1, 1, 4; multiples -1, -0.5, 0 on the lows; the reversal starts 1 ATR over 8
+    {"a multiple growing with the side's age", "AtrRatchet", {1, 1, 0.5}, flat_candles({10, 11, 12, 8}),
+     {L{10, 1}, L{10.5, 1}, L{12, 1}, L{12, -1}}, 1},
+    {"TD moving averages 1 and 2", "TdMovingAverage", {1, 2}, flat_candles({10, 12}), {kNo, L{12, 11}}, 2},
+    // true ranges 2, 2, 2.5: lowest low 9 (range 2), then 10 (2); highest high 12 (2), then 13 (2.5)
+    {"extremes moved by their bar's true range", "TdRiskLevel", {2, 2}, {kTwo[0], kTwo[1], bar(13, 10.5, 12)},
+     {kNo, L{7, 14}, L{8, 15.5}}, 2},
+    // 1, 3, 2: fitted end 2.5, RSS 1.5
+    {"k standard errors sqrt(1.5 / 1)", "StandardErrorBands", {3, 1}, flat_candles({1, 3, 2}),
+     {kNo, kNo, L{2.5 + std::sqrt(1.5), 2.5, 2.5 - std::sqrt(1.5)}}, 3},
+    {"k residual sd sqrt(1.5 / 3)", "LinRegChannel", {3, 2}, flat_candles({1, 3, 2}),
+     {kNo, kNo, L{2.5 + 2 * std::sqrt(0.5), 2.5, 2.5 - 2 * std::sqrt(0.5)}}, 3},
+    // slopes 0.5 (highs 10, 13, 11) and -0.5 (lows 8, 9, 7): 13 + 0.5 and 8 - 2 x 0.5
+    {"extremes projected along the slopes", "ProjectionBands", {3}, {bar(10, 8, 9), bar(13, 9, 10), bar(11, 7, 8)},
+     {kNo, kNo, L{13.5, 10.25, 7}}, 3},
+    // mean 10, distances 0.1, 0.1, 0.2, 0.2: the 50 % quantile 0.15
+    {"the coverage quantile of the distances", "BomarBands", {4, 0.5}, flat_candles({8, 9, 11, 12}),
+     {kNo, kNo, kNo, L{11.5, 10, 8.5}}, 4},
+    // two-bar ranges 1, 1, 3: distance 1 + 0, then 2 + 1
+    {"mean plus k sd of the two-bar range", "KaseDevStop", {2, 1}, flat_candles({10, 11, 12, 9}),
+     {kNo, kNo, L{11, 1}, L{12, -1}}, 3},
+    {"10 % of the extreme close", "Nrtr", {10}, flat_candles({100, 110, 105, 95, 97}),
+     {L{90, 1}, L{99, 1}, L{99, 1}, L{104.5, -1}, L{104.5, -1}}, 1},
+};
+
 TEST(Bands, LinesOnHandWorkedBars) {
+  for (const LinesCase& c : kOtherCases) check_lines(c);
   for (const LinesCase& c : kLinesCases) check_lines(c);
   for (const LinesCase& c : kFibCases) check_lines(c);
 }
@@ -168,7 +222,39 @@ TEST(Bands, SessionRangeBucketsAndLocalMidnight) {
                {L{2.0, 0.0, 0.0}, L{3.0, 0.0, 0.0}, L{3.0, 0.0, 1.0}}, 1});
 }
 
+TEST(Bands, SessionsAcrossDaysAndSkippedBars) {
+  auto at = [](std::int64_t t, double h, double l, double c, double v = 1) { return Candle{t, c, h, l, c, v}; };
+  const std::int64_t m = 60'000;
+  check_lines({"the first two bars of each day", "InitialBalance", {2},
+               {at(0, 11, 9, 10), at(kHour, 12, 10, 11), at(2 * kHour, 15, 5, 6), at(kDay, 8, 7, 7.5)},
+               {L{11, 9}, L{12, 9}, L{12, 9}, L{8, 7}}, 1});
+  // an invalid candle at the next midnight is skipped: the day starts with the 09:30 bar
+  check_lines({"30 minutes from the day's first bar", "OpeningRange", {30},
+               {at(0, 11, 9, 10), at(20 * m, 12, 10, 11), at(40 * m, 14, 12, 13), at(50 * m, 9, 7, 8),
+                at(kDay, 5, 4, kNaN), at(kDay + 570 * m, 5, 4, 4.5), at(kDay + 590 * m, 6, 4.2, 5.5),
+                at(kDay + 600 * m, 7, 6, 6.5)},
+               {L{11, 9, 0}, L{12, 9, 0}, L{12, 9, 1}, L{12, 9, -1}, kNo, L{5, 4, 0}, L{6, 4, 0}, L{6, 4, 0.5}}, 1});
+  check_lines({"the day so far", "SessionHighLow", {0}, {at(0, 11, 9, 10), at(kHour, 12, 10, 11), at(kDay, 5, 4, 4.5)},
+               {L{11, 9}, L{12, 9}, L{5, 4}}, 1});
+  // typical prices 10 and 12 with volume 1: VWAP 11, sd 1; no volume yet gives nothing; a new day restarts
+  check_lines({"VWAP and its volume-weighted sd", "VwapStdDevBands", {1},
+               {at(0, 10, 10, 10, 0), at(m, 10, 10, 10), at(2 * m, 12, 12, 12), at(kDay, 20, 20, 20, 3)},
+               {kNo, L{10, 10, 10, 0}, L{12, 11, 10, 1}, L{20, 20, 20, 0}}, 1});
+}
+
 TEST(Bands, StopsOnHandWorkedBars) {
+  // ATR(1) of flat candles: 0, 1, 1, 3, 2. Volty: under the best close 10, 11 - 1 = 10, 12 - 1; 9 turns it
+  // short at 9 + 3. Yo-yo: the same, but it follows the close both ways: 11 + 2 = 13 loosens the stop.
+  check_sequence("VoltyStop", {1, 1}, flat_candles({10, 11, 12, 9}), {10, 10, 11, 12}, 1, 1e-12, true);
+  check_sequence("YoyoExit", {1, 1}, flat_candles({10, 11, 12, 9, 11}), {10, 10, 11, 12, 13}, 1, 1e-12, true);
+  // means of the two bars before: highs 11.5 / lows 9.5, then 12.5 / 10.5
+  check_sequence("HiLoActivator", {2}, {bar(11, 9, 10), bar(12, 10, 11), bar(13, 11, 12.6), bar(12, 9, 9.2)},
+                 {none, none, 9.5, 12.5}, 3, 1e-12, true);
+  // mean midpoints 10.5, 11.5, 11.25; a close equal to the mean keeps the reading
+  check_sequence("TtmTrend", {2}, {bar(11, 9, 10), bar(12, 10, 11), bar(13, 11, 12.6), bar(12, 9, 9.2), bar(11.25, 11.25, 11.25)},
+                 {none, none, 1, -1, -1}, 3, 0, true);
+  // grid of 1: 9; 11; 11 (10 would loosen it); 9.5 turns short at 11; 8.2 tightens to 10
+  check_sequence("StepTrailingStop", {1}, flat_candles({10.5, 12.2, 11.1, 9.5, 8.2}), {9, 11, 11, 11, 10}, 1, 1e-12, true);
   // Bars 0, 1: the trend starts long (the high rose), stop at the first low 9; the next stop 9.04 is held
   // under the two lows, 9. Bar 2: a new high 12 raises af to 0.04, next stop 9.12. Bar 3 makes a new low
   // 8 through the stop: short at max(EP 12, 12, 12.5), af 0.02, EP 8. Bar 4: 12.3 held above 12.5.
@@ -224,6 +310,20 @@ const ErrorCase kErrorCases[] = {
     {"AtrTrailingStop", {1e-300, 0}, "period must be greater than zero"},
     {"MurreyMathLines", {16777217}, "invalid period: period exceeds the maximum supported window length (see MAX_PERIOD)"},
     {"TimeBasedStop", {1e-300}, "period must be greater than zero"},
+    {"StandardErrorBands", {2, 1}, "invalid period: standard error bands need period >= 3"},
+    {"LinRegChannel", {1, 1}, "invalid period: linear regression channel needs period >= 2"},
+    {"ProjectionBands", {1}, "invalid period: projection bands need period >= 2"},
+    {"BomarBands", {20, 0}, "invalid parameter: bomar bands coverage must be a finite value in (0.0, 1.0]"},
+    {"BomarBands", {20, 1.5}, "invalid parameter: bomar bands coverage must be a finite value in (0.0, 1.0]"},
+    {"KaseDevStop", {1, 1}, "invalid period: Kase DevStop period must be >= 2"},
+    {"Nrtr", {100}, "invalid period: NRTR percentage must be in (0, 100)"},
+    {"Nrtr", {0}, "invalid period: NRTR percentage must be in (0, 100)"},
+    {"TdMovingAverage", {5, 5}, "invalid period: TD moving average ST1 period must be strictly less than ST2"},
+    {"StarcBands", {20, 10, 0}, "multiplier must be greater than zero"},
+    {"ChandeKrollStop", {10, 0, 9}, "multiplier must be greater than zero"},
+    {"FractalChaosBands", {8388608}, "invalid period: period exceeds the maximum supported window length (see MAX_PERIOD)"},
+    {"AtrRatchet", {10, 1, 0}, "multiplier must be greater than zero"},
+    {"VwapStdDevBands", {0}, "multiplier must be greater than zero"},
 };
 
 TEST(Bands, ConstructionErrors) {

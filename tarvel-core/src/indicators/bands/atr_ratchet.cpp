@@ -19,8 +19,11 @@ class AtrRatchet final : public CandleLines<AtrRatchet, TypeId::AtrRatchet> {
     const std::optional<double> atr = atr_.push(c);
     range_.push(c.high, c.low);
     if (!atr) return std::nullopt;
-    const double k = step_ * static_cast<double>(bars_) - start_;
-    const double stop = stop_.step(c.close, range_.min() + k * *atr, range_.max() - k * *atr);
+    // the current side's multiple has climbed with its age; the other side would start afresh
+    const double aged = step_ * static_cast<double>(bars_) - start_, fresh = -start_;
+    const bool up = stop_.is_long();
+    const double stop = stop_.step(c.close, range_.min() + (up ? aged : fresh) * *atr,
+                                   range_.max() - (up ? fresh : aged) * *atr);
     bars_ = stop_.flipped() ? 0 : bars_ + 1;
     return publish(stop, stop_.direction());
   }

@@ -30,7 +30,8 @@ class ElderSafeZone final : public CandleLines<ElderSafeZone, TypeId::ElderSafeZ
     prev_high_ = c.high;
     prev_low_ = c.low;
     if (!down_.full()) return std::nullopt;
-    return publish(stop_.step(c.close, below, above), stop_.direction());
+    const double stop = stop_.step(c.close, below, above);
+    return publish(stop, stop_.direction());
   }
   std::size_t warmup_period() const noexcept override { return down_.period() + 1; }
 
