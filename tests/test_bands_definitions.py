@@ -414,6 +414,109 @@ def opening_range(b, minutes):
     return [hi, lo, br]
 
 
+def flip(close, below, above, ratchet=True):
+    """The stop and reverse: below while long, above while short; NaN candidates give no value."""
+    val, d = np.full(len(close), NaN), np.full(len(close), NaN)
+    long, stop = True, None
+    for i, x in enumerate(close):
+        if np.isnan(below[i]):
+            continue
+        if stop is None:
+            stop = below[i]
+        elif long:
+            long, stop = (False, above[i]) if x < stop else (True, max(stop, below[i]) if ratchet else below[i])
+        else:
+            long, stop = (True, below[i]) if x > stop else (False, min(stop, above[i]) if ratchet else above[i])
+        val[i], d[i] = stop, 1 if long else -1
+    return val, d
+
+
+def extreme_close_stop(close, dist):
+    """Trails dist[i] from the best close of the side; the other side starts dist[i] from the close."""
+    val, d = np.full(len(close), NaN), np.full(len(close), NaN)
+    long, stop, ext = True, None, None
+    for i, x in enumerate(close):
+        if np.isnan(dist[i]):
+            continue
+        if stop is None:
+            ext = x
+            stop = x - dist[i]
+        elif long:
+            ext = max(ext, x)
+            if x < stop:
+                long, ext, stop = False, x, x + dist[i]
+            else:
+                stop = max(stop, ext - dist[i])
+        else:
+            ext = min(ext, x)
+            if x > stop:
+                long, ext, stop = True, x, x - dist[i]
+            else:
+                stop = min(stop, ext + dist[i])
+        val[i], d[i] = stop, 1 if long else -1
+    return val, d
+
+
+def volty(b, n, k):
+    return [extreme_close_stop(b["close"], k * wilder_atr(b["high"], b["low"], b["close"], n))[0]]
+
+
+def yoyo(b, n, k):
+    d = k * wilder_atr(b["high"], b["low"], b["close"], n)
+    return [flip(b["close"], b["close"] - d, b["close"] + d, ratchet=False)[0]]
+
+
+def kase(b, n, k):
+    h, l = b["high"], b["low"]
+    r = np.r_[NaN, np.maximum(h[1:], h[:-1]) - np.minimum(l[1:], l[:-1])]
+    dist = np.r_[NaN, rolling(r[1:], n, np.mean) + k * rolling(r[1:], n, np.std)]
+    return list(extreme_close_stop(b["close"], dist))
+
+
+def safe_zone(b, n, k):
+    h, l = b["high"], b["low"]
+    down = np.r_[NaN, np.maximum(l[:-1] - l[1:], 0)]
+    up = np.r_[NaN, np.maximum(h[1:] - h[:-1], 0)]
+
+    def avg(w):
+        return w.sum() / np.count_nonzero(w) if np.count_nonzero(w) else 0.0
+
+    below = np.r_[NaN, l[:-1] - k * np.r_[rolling(down[1:], n, avg)]]
+    above = np.r_[NaN, h[:-1] + k * np.r_[rolling(up[1:], n, avg)]]
+    return list(flip(b["close"], below, above))
+
+
+def ttm(b, n):
+    mids = rolling(safe_mid(b["high"], b["low"]), n, np.mean)
+    out = np.full(len(mids), NaN)
+    t = 1
+    for i in range(n, len(mids)):
+        c = b["close"][i]
+        t = 1 if c > mids[i - 1] else -1 if c < mids[i - 1] else t
+        out[i] = t
+    return [out]
+
+
+def session_range(b, offset):
+    local = b["time"] // 1000 + 60 * offset
+    day, bucket = local // 86400, (local % 86400) // 3600 // 8
+    out = [np.empty(len(day)) for _ in range(3)]
+    for i in range(len(day)):
+        for k in range(3):
+            sel = (day[: i + 1] == day[i]) & (bucket[: i + 1] == k)
+            out[k][i] = b["high"][: i + 1][sel].max() - b["low"][: i + 1][sel].min() if sel.any() else 0.0
+    return out
+
+
+def initial_balance(b, n):
+    day = b["time"] // 86_400_000
+    hi, lo = np.empty(len(day)), np.empty(len(day))
+    for i in range(len(day)):
+        first = np.flatnonzero(day[: i + 1] == day[i])[:n]
+        hi[i], lo[i] = b["high"][first].max(), b["low"][first].min()
+    return [hi, lo]
+
+
 Reference = Callable[..., list[np.ndarray]]
 
 ROWS: list[tuple[str, tuple[float, ...], Reference]] = [
@@ -451,6 +554,13 @@ ROWS: list[tuple[str, tuple[float, ...], Reference]] = [
     ("HiLoActivator", (3,), hilo),
     ("TdRiskLevel", (5, 8), td_risk),
     ("OpeningRange", (30,), opening_range),
+    ("VoltyStop", (10, 2), volty),
+    ("YoyoExit", (5, 1.5), yoyo),
+    ("KaseDevStop", (10, 1), kase),
+    ("ElderSafeZone", (10, 2), safe_zone),
+    ("TtmTrend", (6,), ttm),
+    ("SessionRange", (120,), session_range),
+    ("InitialBalance", (6,), initial_balance),
 ]
 
 

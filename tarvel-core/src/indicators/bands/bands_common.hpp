@@ -36,10 +36,10 @@ inline std::optional<CoreError> check_period_then_multiplier(std::size_t n, doub
   return std::nullopt;
 }
 
-// A candle indicator publishing the catalogue outputs of type Id: D::on_candle sets out_ and returns
-// out_.primary().
-template <class D, TypeId Id>
-class CandleLines : public CandleIndicator<D> {
+// An indicator on the adapter Base publishing the catalogue outputs of type Id: the hook sets them
+// with publish(...), which returns the primary value.
+template <class Base, TypeId Id>
+class PublishedLines : public Base {
  public:
   std::span<const Output> outputs() const noexcept override { return out_.view(); }
 
@@ -53,21 +53,11 @@ class CandleLines : public CandleIndicator<D> {
   OutputsOf<Id> out_;
 };
 
-// The same for close-input members (D::on_close).
+// Candle members (D::on_candle) and close members (D::on_close) with the outputs of type Id.
 template <class D, TypeId Id>
-class CloseLines : public CloseIndicator<D> {
- public:
-  std::span<const Output> outputs() const noexcept override { return out_.view(); }
-
-  template <class... V>
-  std::optional<double> publish(V... values) noexcept {
-    out_.set(values...);
-    return out_.primary();
-  }
-
- private:
-  OutputsOf<Id> out_;
-};
+using CandleLines = PublishedLines<CandleIndicator<D>, Id>;
+template <class D, TypeId Id>
+using CloseLines = PublishedLines<CloseIndicator<D>, Id>;
 
 // A stop that flips sides: long it sits below price and short above it. Each bar offers a candidate
 // below and one above; a close through the stop turns the side and takes the other candidate. With

@@ -1,31 +1,13 @@
 // Standard error bands (Andersen): the least-squares line of the last n closes at the newest bar and k
 // standard errors of the estimate, sqrt(RSS / (n - 2)), either side. Andersen also smooths both lines
 // with a short average; these are the unsmoothed lines.
-#include <cmath>
-
-#include "bands_common.hpp"
-#include "tarvel/blocks/regression_window.hpp"
+#include "regression_bands.hpp"
 
 namespace tarvel {
 namespace {
 
-class StandardErrorBands final : public CloseLines<StandardErrorBands, TypeId::StandardErrorBands> {
- public:
-  StandardErrorBands(std::size_t n, double k) : fit_(n), k_(k) {}
-
-  std::optional<double> on_close(double x) noexcept {
-    fit_.push(x);
-    if (!fit_.full()) return std::nullopt;
-    const double n = static_cast<double>(fit_.period());
-    const double mid = fit_.fitted(n - 1);
-    const double d = k_ * std::sqrt(fit_.residual_sum_squares() / (n - 2));
-    return publish(mid + d, mid, mid - d);
-  }
-  std::size_t warmup_period() const noexcept override { return fit_.period(); }
-
- private:
-  RegressionWindow fit_;
-  double k_;
+class StandardErrorBands final : public RegressionBands<StandardErrorBands, TypeId::StandardErrorBands, 2> {
+  using RegressionBands::RegressionBands;
 };
 
 }  // namespace
