@@ -7,8 +7,9 @@
 //   CandleIndicator<D>      on_candle(const Candle&)                     validated candles only
 //   PairIndicator<D>        on_pair(double close, double reference)      both finite
 //   TradeIndicator<D>       on_trades(std::span<const TradePrint>)       at least one print
-//   BookIndicator<D>        on_book(const OrderBook&)                    a (validated) book
-//   TradeQuoteIndicator<D>  on_trades(std::span<const TradePrint>, double mid)   at least one print
+//   BookIndicator<D>        on_book(const OrderBook&)                    a (validated) book, both sides
+//   TradeQuoteIndicator<D>  on_trades(std::span<const TradePrint>, double mid)   at least one print and a
+//                                                                        finite mid > 0
 //   DerivativesIndicator<D> on_tick(const DerivativesTick&)              a (validated) observation
 //   BreadthIndicator<D>     on_cross_section(const CrossSection&)        a snapshot
 // and warmup_period(); a multi-output type also overrides outputs().
@@ -62,16 +63,18 @@ class TradeIndicator : public Indicator {
   }
 };
 
+// A book with an empty side is no book: the hooks may read the best bid and ask.
 template <class D>
 class BookIndicator : public Indicator {
  public:
   std::optional<double> update(const BarContext& ctx) noexcept final {
-    if (ctx.book == nullptr) return std::nullopt;
+    if (ctx.book == nullptr || ctx.book->bids.empty() || ctx.book->asks.empty()) return std::nullopt;
     return static_cast<D*>(this)->on_book(*ctx.book);
   }
 };
 
-// The mid comes from the best bid and ask of the book, or is the candle's close without a book.
+// The mid comes from the best bid and ask of the book, or is the candle's close without a book; a mid that
+// is not finite and positive gives no value.
 template <class D>
 class TradeQuoteIndicator : public Indicator {
  public:
@@ -81,6 +84,7 @@ class TradeQuoteIndicator : public Indicator {
     const double mid = (b != nullptr && !b->bids.empty() && !b->asks.empty())
                            ? safe_mid(b->bids.front().price, b->asks.front().price)
                            : ctx.candle.close;
+    if (!std::isfinite(mid) || !(mid > 0)) return std::nullopt;
     return static_cast<D*>(this)->on_trades(ctx.trades, mid);
   }
 };
