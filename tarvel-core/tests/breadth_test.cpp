@@ -84,17 +84,8 @@ const Case kCases[] = {
 TEST(Breadth, Sequences) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.type) + ": " + c.why);
-    std::unique_ptr<Indicator> ind = make(c.type, c.params);
-    ASSERT_TRUE(ind);
-    EXPECT_EQ(ind->warmup_period(), c.warmup);
-    ASSERT_EQ(c.bars.size(), c.expected.size());
-    for (std::size_t i = 0; i < c.bars.size(); ++i) {
-      const std::optional<double> got = feed(*ind, c.bars[i]);
-      ASSERT_EQ(got.has_value(), c.expected[i].has_value()) << "bar " << i;
-      if (got) {
-        EXPECT_NEAR(*got, *c.expected[i], 1e-12 * std::max(1.0, std::fabs(*c.expected[i]))) << "bar " << i;
-      }
-    }
+    testing::check_bars(c.type, c.params, c.bars, [](Indicator& ind, const std::optional<CrossSection>& cs) { return feed(ind, cs); },
+                        c.expected, c.warmup, 1e-12, true);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tarvel/registry.hpp"
@@ -80,19 +81,10 @@ struct Case {
   std::size_t warmup;
 };
 
-void check(const Case& c, double rel = 1e-12) {
+void check(const Case& c) {
   SCOPED_TRACE(std::string(c.type) + ": " + c.why);
-  std::unique_ptr<Indicator> ind = make(c.type, c.params);
-  ASSERT_TRUE(ind);
-  EXPECT_EQ(ind->warmup_period(), c.warmup);
-  ASSERT_EQ(c.bars.size(), c.expected.size());
-  for (std::size_t i = 0; i < c.bars.size(); ++i) {
-    const std::optional<double> got = feed(*ind, c.bars[i]);
-    ASSERT_EQ(got.has_value(), c.expected[i].has_value()) << "bar " << i;
-    if (got) {
-      EXPECT_NEAR(*got, *c.expected[i], rel * std::max(1.0, std::fabs(*c.expected[i]))) << "bar " << i;
-    }
-  }
+  testing::check_bars(c.type, c.params, c.bars, [](Indicator& ind, const Bar& b) { return feed(ind, b); }, c.expected,
+                      c.warmup, 1e-12, std::string_view(c.type) != "LiquidationFeatures");
 }
 
 const Case kBookCases[] = {
