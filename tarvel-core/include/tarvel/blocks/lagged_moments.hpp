@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "tarvel/blocks/constant_run.hpp"
+#include "tarvel/blocks/equal_run.hpp"
 #include "tarvel/blocks/ring_window.hpp"
 
 namespace tarvel {
@@ -17,7 +17,7 @@ class LaggedMoments {
   LaggedMoments(std::size_t n, std::size_t lag) : window_(n), lag_(lag) {}
 
   void push(double x) noexcept {
-    run_.push(x);
+    run_.push(x, window_.capacity());
     if (!window_.full()) {
       window_.push(x);
       if (window_.full()) resum();
@@ -79,7 +79,7 @@ class LaggedMoments {
 
   RingWindow window_;
   std::size_t lag_;
-  ConstantRun run_;
+  EqualRun run_;
   double shift_ = 0;  // the window mean at the last re-summation
   // Of the shifted values: all pairs (t, t - lag), the first lag values, the last lag values, all values
   // and their squares.

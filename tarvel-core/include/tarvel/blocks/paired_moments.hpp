@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "tarvel/blocks/constant_run.hpp"
+#include "tarvel/blocks/equal_run.hpp"
 #include "tarvel/blocks/ring_window.hpp"
 
 namespace tarvel {
@@ -23,8 +23,8 @@ class PairedMoments {
       ky_ = y;
       has_shift_ = true;
     }
-    run_x_.push(x);
-    run_y_.push(y);
+    run_x_.push(x, ring_.capacity());
+    run_y_.push(y, ring_.capacity());
     if (std::optional<Pair> old = ring_.push({x, y})) add(old->x - kx_, old->y - ky_, -1.0);
     add(x - kx_, y - ky_, 1.0);
     if (++since_resum_ == ring_.capacity()) resum();
@@ -83,7 +83,7 @@ class PairedMoments {
   }
 
   Ring<Pair> ring_;
-  ConstantRun run_x_, run_y_;
+  EqualRun run_x_, run_y_;
   double kx_ = 0, ky_ = 0;                              // the shifts
   double sx_ = 0, sy_ = 0, sxx_ = 0, syy_ = 0, sxy_ = 0;  // of the shifted values
   bool has_shift_ = false;

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "tarvel/blocks/constant_run.hpp"
+#include "tarvel/blocks/equal_run.hpp"
 #include "tarvel/blocks/rolling_sum.hpp"
 
 namespace tarvel {
@@ -17,7 +17,7 @@ class RollingMean {
 
   // Adds x; the mean once the window is full.
   std::optional<double> push(double x) noexcept {
-    run_.push(x);
+    run_.push(x, sum_.period());
     sum_.push(x);
     if (!sum_.full()) return std::nullopt;
     return mean();
@@ -34,7 +34,7 @@ class RollingMean {
 
  private:
   RollingSum sum_;
-  ConstantRun run_;
+  EqualRun run_;
 };
 
 }  // namespace tarvel

@@ -1,6 +1,6 @@
 // Z-score of the funding rate: (F - mean) / sd over the last n observations, the population standard
 // deviation as in ZScore; 0 when the window does not vary (F is then its mean).
-#include "tarvel/blocks/constant_run.hpp"
+#include "tarvel/blocks/equal_run.hpp"
 #include "tarvel/blocks/microstructure.hpp"
 #include "tarvel/blocks/shifted_moments.hpp"
 
@@ -14,7 +14,7 @@ class FundingRateZScore final : public DerivativesIndicator<FundingRateZScore> {
     const double f = d.funding_rate;
     if (!std::isfinite(f)) return std::nullopt;
     rates_.push(f);
-    run_.push(f);
+    run_.push(f, rates_.period());
     if (!rates_.full()) return std::nullopt;
     const double sd = rates_.stddev();
     if (run_.covers(rates_.period()) || !(sd > 0)) return 0.0;
@@ -24,7 +24,7 @@ class FundingRateZScore final : public DerivativesIndicator<FundingRateZScore> {
 
  private:
   ShiftedMoments rates_;
-  ConstantRun run_;
+  EqualRun run_;
 };
 
 }  // namespace
