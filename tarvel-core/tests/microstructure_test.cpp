@@ -466,6 +466,32 @@ TEST(Microstructure, BookMembersMatchTheirDefinitionsOverRandomBooks) {
   }
 }
 
+// A host that does not validate: prints and observations that fail their checks are dropped as a run
+// drops them, and never poison a running state.
+TEST(Microstructure, RecordsThatFailValidationAreDroppedAsInARun) {
+  const TradePrint bad{kNaN, 1, TradeSide::Buy, 0};
+  const TradePrint negative{100, -5, TradeSide::Sell, 0};
+  for (const char* type : {"CumulativeVolumeDelta", "RollMeasure", "TradeImbalance", "AmihudIlliquidity", "Vpin"}) {
+    SCOPED_TRACE(type);
+    const std::vector<double> params = std::string_view(type) == "Vpin" ? std::vector<double>{1, 3} : std::vector<double>{3};
+    std::unique_ptr<Indicator> clean = make(type, params), dirty = make(type, params);
+    ASSERT_TRUE(clean && dirty);
+    for (int i = 0; i < 12; ++i) {
+      const TradePrint a = buy(1 + i % 3, 100 + (i % 2)), b = sell(2, 100.5 - 0.25 * (i % 3));
+      const std::optional<double> want = feed(*clean, prints({a, b}));
+      const std::optional<double> got = feed(*dirty, prints({bad, a, negative, b}));
+      ASSERT_EQ(got, want) << i;
+    }
+  }
+  std::unique_ptr<Indicator> delta = make("OpenInterestDelta", {});
+  ASSERT_TRUE(delta);
+  DerivativesTick broken = exact(5000, 1);
+  broken.index_price = 0;
+  EXPECT_FALSE(feed(*delta, observed(exact(1000, 1))));
+  EXPECT_FALSE(feed(*delta, observed(broken)));
+  EXPECT_EQ(feed(*delta, observed(exact(1300, 1))), 300.0);  // from the last valid observation
+}
+
 // A huge event leaves the window: the order-flow sum still reads the small events it holds (a plain
 // running sum had lost them to rounding while the huge one was held, and reads 0 here).
 TEST(Microstructure, OrderFlowSumKeepsNoResidueOfEventsThatLeft) {

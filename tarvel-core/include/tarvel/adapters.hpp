@@ -10,7 +10,7 @@
 //   BookIndicator<D>        on_book(const OrderBook&)                    a (validated) book, both sides
 //   TradeQuoteIndicator<D>  on_trades(std::span<const TradePrint>, double mid)   at least one print and a
 //                                                                        finite mid > 0
-//   DerivativesIndicator<D> on_tick(const DerivativesTick&)              a (validated) observation
+//   DerivativesIndicator<D> on_tick(const DerivativesTick&)              an observation that passes validate
 //   BreadthIndicator<D>     on_cross_section(const CrossSection&)        a snapshot
 // and warmup_period(); a multi-output type also overrides outputs().
 #pragma once
@@ -89,11 +89,12 @@ class TradeQuoteIndicator : public Indicator {
   }
 };
 
+// An observation that fails its check is no observation (a run withholds it before; other hosts may not).
 template <class D>
 class DerivativesIndicator : public Indicator {
  public:
   std::optional<double> update(const BarContext& ctx) noexcept final {
-    if (ctx.derivatives == nullptr) return std::nullopt;
+    if (ctx.derivatives == nullptr || validate(*ctx.derivatives)) return std::nullopt;
     return static_cast<D*>(this)->on_tick(*ctx.derivatives);
   }
 };

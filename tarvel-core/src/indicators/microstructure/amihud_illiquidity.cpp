@@ -17,6 +17,7 @@ class AmihudIlliquidity final : public TradeIndicator<AmihudIlliquidity> {
 
   std::optional<double> on_trades(std::span<const TradePrint> prints) noexcept {
     for (const TradePrint& t : prints) {
+      if (validate(t)) continue;  // as a run drops it
       if (!(t.size > 0)) continue;
       if (has_previous_) {
         const double r = std::fabs(std::log(t.price / previous_)) / (t.price * t.size);

@@ -9,7 +9,8 @@ namespace {
 class CumulativeVolumeDelta final : public TradeIndicator<CumulativeVolumeDelta> {
  public:
   std::optional<double> on_trades(std::span<const TradePrint> prints) noexcept {
-    for (const TradePrint& t : prints) total_ += signed_size(t);
+    for (const TradePrint& t : prints)
+      if (!validate(t)) total_ += signed_size(t);  // a print that fails its check is dropped, as in a run
     return finite_value(total_);
   }
   std::size_t warmup_period() const noexcept override { return 1; }

@@ -16,6 +16,7 @@ class KylesLambda final : public TradeQuoteIndicator<KylesLambda> {
 
   std::optional<double> on_trades(std::span<const TradePrint> prints, double mid) noexcept {
     for (const TradePrint& t : prints) {
+      if (validate(t)) continue;  // as a run drops it
       if (has_mid_) pairs_.push(signed_size(t), mid - mid_);
       mid_ = mid;
       has_mid_ = true;

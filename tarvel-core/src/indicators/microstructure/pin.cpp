@@ -15,6 +15,7 @@ class Pin final : public TradeIndicator<Pin> {
 
   std::optional<double> on_trades(std::span<const TradePrint> prints) noexcept {
     for (const TradePrint& t : prints) {
+      if (validate(t)) continue;  // as a run drops it
       const std::uint8_t buy = t.side == TradeSide::Buy ? 1 : 0;
       if (std::optional<std::uint8_t> old = sides_.push(buy)) buys_ -= *old;
       buys_ += buy;

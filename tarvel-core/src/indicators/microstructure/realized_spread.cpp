@@ -15,6 +15,7 @@ class RealizedSpread final : public TradeQuoteIndicator<RealizedSpread> {
   std::optional<double> on_trades(std::span<const TradePrint> prints, double mid) noexcept {
     std::optional<double> value;
     for (const TradePrint& t : prints) {
+      if (validate(t)) continue;  // as a run drops it
       if (std::optional<Quoted> old = queue_.push({trade_sign(t.side), t.price, mid}))
         value = 2 * old->sign * (old->price - mid) / old->mid * 10000;
     }

@@ -16,6 +16,7 @@ class RollMeasure final : public TradeIndicator<RollMeasure> {
 
   std::optional<double> on_trades(std::span<const TradePrint> prints) noexcept {
     for (const TradePrint& t : prints) {
+      if (validate(t)) continue;  // as a run drops it
       if (has_previous_) changes_.push(t.price - previous_);
       previous_ = t.price;
       has_previous_ = true;

@@ -14,6 +14,7 @@ class TradeImbalance final : public TradeIndicator<TradeImbalance> {
 
   std::optional<double> on_trades(std::span<const TradePrint> prints) noexcept {
     for (const TradePrint& t : prints) {
+      if (validate(t)) continue;  // as a run drops it
       const bool buy = t.side == TradeSide::Buy;
       buys_.push(buy ? t.size : 0.0);
       sells_.push(buy ? 0.0 : t.size);

@@ -15,6 +15,7 @@ class TradeSignAutocorrelation final : public TradeIndicator<TradeSignAutocorrel
 
   std::optional<double> on_trades(std::span<const TradePrint> prints) noexcept {
     for (const TradePrint& t : prints) {
+      if (validate(t)) continue;  // as a run drops it
       const std::int8_t s = t.side == TradeSide::Buy ? 1 : -1;
       if (signs_.full()) products_ -= signs_[0] * signs_[1];  // the oldest pair leaves
       if (!signs_.empty()) products_ += signs_.newest() * s;

@@ -18,7 +18,8 @@ class Vpin final : public TradeIndicator<Vpin> {
   Vpin(double bucket, std::size_t n) : bucket_(bucket), imbalances_(n) {}
 
   std::optional<double> on_trades(std::span<const TradePrint> prints) noexcept {
-    for (const TradePrint& t : prints) add(t.size, t.side == TradeSide::Buy);
+    for (const TradePrint& t : prints)
+      if (!validate(t)) add(t.size, t.side == TradeSide::Buy);  // a print that fails its check is dropped, as in a run
     if (imbalances_.size() == 0) return std::nullopt;
     return std::clamp(imbalances_.mean(), 0.0, 1.0);
   }
