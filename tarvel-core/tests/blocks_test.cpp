@@ -745,3 +745,135 @@ TEST(RelativeVolatility, OverflowingDeviationGivesNothing) {
 
 }  // namespace
 }  // namespace tarvel
+
+// Blocks of the order-book, trade, derivatives and breadth indicators.
+#include "tarvel/blocks/compensated_sum.hpp"
+#include "tarvel/blocks/lagged_moments.hpp"
+#include "tarvel/blocks/microstructure.hpp"
+#include "tarvel/blocks/paired_moments.hpp"
+#include "tarvel/blocks/rolling_mean.hpp"
+
+namespace tarvel {
+namespace {
+
+constexpr double kMax = std::numeric_limits<double>::max();
+
+TEST(RollingMean, ExactlyTheValueOverAConstantWindow) {
+  RollingMean m(3);
+  // after the 7 leaves, the running sum keeps its rounding: 0.1 three times is not 0.3 in it
+  EXPECT_FALSE(m.push(7));
+  EXPECT_FALSE(m.push(0.1));
+  EXPECT_TRUE(m.push(0.1));
+  EXPECT_EQ(m.push(0.1), 0.1);
+  EXPECT_EQ(m.push(0.1), 0.1);
+  EXPECT_NEAR(*m.push(0.2), (0.1 + 0.1 + 0.2) / 3, 1e-15);
+  RollingMean partial(4);
+  partial.push(2.5);
+  EXPECT_EQ(partial.size(), 1u);
+  EXPECT_EQ(partial.mean(), 2.5);
+}
+
+TEST(LaggedMoments, MatchDirectSumsAboutTheWindowMean) {
+  const std::vector<double> xs = testing::random_walk(300, 1e5, 21);
+  for (std::size_t lag : {1u, 3u}) {
+    const std::size_t n = 8;
+    LaggedMoments m(n, lag);
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+      m.push(xs[i]);
+      if (i + 1 < n) {
+        EXPECT_FALSE(m.full());
+        continue;
+      }
+      const std::vector<double> w = tail(xs, i + 1, n);
+      const double mean = std::accumulate(w.begin(), w.end(), 0.0) / n;
+      double pairs = 0, squares = 0;
+      for (std::size_t t = 0; t < n; ++t) {
+        squares += (w[t] - mean) * (w[t] - mean);
+        if (t >= lag) pairs += (w[t] - mean) * (w[t - lag] - mean);
+      }
+      ASSERT_NEAR(m.lag_products(), pairs, 1e-6 * squares) << i;
+      ASSERT_NEAR(m.squares(), squares, 1e-6 * squares) << i;
+    }
+  }
+  LaggedMoments flat(3, 1);
+  for (double x : {5.0, 0.3, 0.1, 0.1, 0.1}) flat.push(x);
+  EXPECT_EQ(flat.lag_products(), 0.0);
+  EXPECT_EQ(flat.squares(), 0.0);
+}
+
+TEST(PairedMoments, MatchTwoPassMomentsAndSlope) {
+  const std::vector<double> xs = testing::random_walk(300, 1e4, 31);
+  const std::vector<double> ys = testing::random_walk(300, -50, 32);
+  const std::size_t n = 9;
+  PairedMoments m(n);
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    m.push(xs[i], ys[i]);
+    const std::vector<double> wx = tail(xs, i + 1, n), wy = tail(ys, i + 1, n);
+    const double k = static_cast<double>(wx.size());
+    const double mx = std::accumulate(wx.begin(), wx.end(), 0.0) / k, my = std::accumulate(wy.begin(), wy.end(), 0.0) / k;
+    double vx = 0, vy = 0, c = 0;
+    for (std::size_t t = 0; t < wx.size(); ++t) {
+      vx += (wx[t] - mx) * (wx[t] - mx) / k;
+      vy += (wy[t] - my) * (wy[t] - my) / k;
+      c += (wx[t] - mx) * (wy[t] - my) / k;
+    }
+    ASSERT_NEAR(m.mean_x(), mx, near(mx)) << i;
+    ASSERT_NEAR(m.mean_y(), my, near(my)) << i;
+    ASSERT_NEAR(m.variance_x(), vx, 1e-7 * std::max(1.0, vx)) << i;
+    ASSERT_NEAR(m.variance_y(), vy, 1e-7 * std::max(1.0, vy)) << i;
+    ASSERT_NEAR(m.covariance(), c, 1e-7 * std::max(1.0, std::sqrt(vx * vy))) << i;
+    if (i > 0) {
+      ASSERT_TRUE(m.slope());
+      ASSERT_NEAR(*m.slope(), c / vx, 1e-6 * std::max(1.0, std::fabs(c / vx))) << i;
+    }
+  }
+  PairedMoments flat(2);
+  for (double x : {1.0, 0.1, 0.1}) flat.push(x, x * 3);
+  EXPECT_EQ(flat.variance_x(), 0.0);
+  EXPECT_EQ(flat.covariance(), 0.0);
+  EXPECT_FALSE(flat.slope());
+}
+
+TEST(CompensatedRollingSum, KeepsSmallValuesNextToHugeOnes) {
+  CompensatedRollingSum s(3);
+  const std::vector<double> xs = {1e17, 1, 2, 4, -4, 0, 0, 0};
+  const std::vector<double> want = {0, 0, 1e17 + 3, 7, 2, 0, -4, 0};
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    const std::optional<double> got = s.push(xs[i]);
+    EXPECT_EQ(got.has_value(), i >= 2) << i;
+    if (got) {
+      EXPECT_EQ(*got, want[i]) << i;
+    }
+  }
+  EXPECT_EQ(s.sum(), 0.0);
+  // Random values of many magnitudes: the sum taken afresh in extended precision.
+  std::mt19937_64 gen(4);
+  std::uniform_real_distribution<double> u(-1, 1);
+  CompensatedRollingSum r(5);
+  std::vector<double> held;
+  for (int i = 0; i < 2000; ++i) {
+    const double x = u(gen) * std::pow(10.0, static_cast<int>(gen() % 9));
+    r.push(x);
+    held.push_back(x);
+    const std::vector<double> w = tail(held, held.size(), 5);
+    long double exact = 0;
+    for (double v : w) exact += v;
+    ASSERT_NEAR(r.sum(), static_cast<double>(exact), 1e-9) << i;
+  }
+}
+
+TEST(Microstructure, BalanceAndDepthNeverOverflow) {
+  EXPECT_EQ(balance_ratio(3, 1), 0.5);
+  EXPECT_EQ(balance_ratio(0, 0), 0.0);
+  EXPECT_DOUBLE_EQ(balance_ratio(kMax, kMax / 2), 1.0 / 3);
+  const OrderBook deep{{{10, kMax}, {9, kMax}}, {{11, kMax}}};
+  EXPECT_DOUBLE_EQ(depth_imbalance(deep, 5), 1.0 / 3);
+  EXPECT_EQ(depth_imbalance(deep, 1), 0.0);
+  EXPECT_EQ(signed_size({1, 2.5, TradeSide::Sell, 0}), -2.5);
+  EXPECT_EQ(ratio_or_zero(1, 0), 0.0);
+  EXPECT_FALSE(ratio_or_zero(kMax, 0.5));
+  EXPECT_FALSE(relative_premium(kMax, 1e-300));
+}
+
+}  // namespace
+}  // namespace tarvel
