@@ -60,8 +60,9 @@ def fmt(value: Any) -> str:
 
 
 def drawdown_pct(values: Sequence[float]) -> list[float]:
-    """Drawdown below the running peak in percent, 0 at a peak; a peak of 0 or less gives 0; a null
-    point gives nan and leaves the peak."""
+    """How far each value lies below the running peak, in percent of the peak: 0 at a peak, positive
+    below it (the same sign as the report's max_drawdown, which is the largest of these); a peak of 0
+    or less gives 0; a null point gives nan and leaves the peak."""
     out = []
     peak = -math.inf
     for v in values:
@@ -69,7 +70,7 @@ def drawdown_pct(values: Sequence[float]) -> list[float]:
             out.append(math.nan)
             continue
         peak = max(peak, v)
-        out.append((v - peak) / peak * 100 if peak > 0 else 0.0)
+        out.append((peak - v) / peak * 100 if peak > 0 else 0.0)
     return out
 
 

@@ -145,7 +145,8 @@ class Report:
 
     @property
     def drawdown(self) -> pd.Series | list[dict[str, Any]]:
-        """Fall below the running peak of equity, in percent (0 at a new peak, negative below)."""
+        """Fall below the running peak of equity, in percent (0 at a new peak, positive below; its
+        largest value is `metrics["max_drawdown"]`)."""
         points = self.raw["report"]["equity"]
         values = drawdown_pct([p["equity"] for p in points])
         if not _have_pandas():
