@@ -29,9 +29,13 @@ struct HeavyType {
 
 // Sorted by name.
 constexpr HeavyType kHeavyTypes[] = {
+    {"AndrewsPitchfork", 128},
     {"BetterVolume", 48},
+    {"ChoppinessIndex", 40},
+    {"FractalChaosBands", 128},
     {"Frama", 36},
     {"StochasticCci", 40},
+    {"VerticalHorizontalFilter", 40},
     {"VolatilityRatio", 40},
 };
 
