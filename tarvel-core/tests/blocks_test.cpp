@@ -425,6 +425,14 @@ TEST(SessionClock, NewDayAtLocalMidnight) {
   }
 }
 
+// Evaluated by the compiler, where an overflow cannot compile: the lowest time once overflowed in
+// taking its milliseconds within the second.
+static_assert(ms_of_local_day(std::numeric_limits<std::int64_t>::min(), 0) == 60'424'192);
+static_assert(ms_of_local_day(std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int32_t>::min()) ==
+              52'744'192);
+static_assert(ms_of_local_day(std::numeric_limits<std::int64_t>::max(), 0) == 25'975'807);
+static_assert(floor_mod(-1, 1000) == 999 && floor_mod(1000, 1000) == 0);
+
 TEST(SessionClock, ExtremeTimesAndOffsetsStayInRange) {
   const std::int64_t times[] = {std::numeric_limits<std::int64_t>::min(), -1, 0,
                                 std::numeric_limits<std::int64_t>::max()};

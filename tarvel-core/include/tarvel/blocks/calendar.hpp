@@ -17,6 +17,13 @@ constexpr std::int64_t floor_div(std::int64_t a, std::int64_t b) noexcept {
   return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
 
+// The remainder that goes with floor_div: in [0, b) for b > 0. Taken from a % b, so that it cannot
+// overflow where floor_div(a, b) * b would (a near the lowest 64-bit integer).
+constexpr std::int64_t floor_mod(std::int64_t a, std::int64_t b) noexcept {
+  const std::int64_t r = a % b;
+  return (r != 0 && ((r < 0) != (b < 0))) ? r + b : r;
+}
+
 // Days since 1970-01-01 of the local date of a bar time (ms since the epoch, UTC) at a UTC offset in
 // minutes: floor(floor(t / 1000) + 60 offset) / 86400).
 constexpr std::int64_t day_number(std::int64_t time_ms, std::int32_t offset_minutes) noexcept {

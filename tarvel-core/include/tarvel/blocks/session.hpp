@@ -17,7 +17,7 @@ inline constexpr std::int64_t kMsPerDay = 86'400'000;
 // [0, 86 400 000) for every time and offset (computed in seconds first, so nothing overflows).
 constexpr std::int64_t ms_of_local_day(std::int64_t time_ms, std::int32_t offset_minutes) noexcept {
   const std::int64_t seconds = floor_div(time_ms, 1000) + 60 * static_cast<std::int64_t>(offset_minutes);
-  return (seconds - floor_div(seconds, 86'400) * 86'400) * 1000 + (time_ms - floor_div(time_ms, 1000) * 1000);
+  return floor_mod(seconds, 86'400) * 1000 + floor_mod(time_ms, 1000);
 }
 
 // Tells, bar by bar, when a new local day begins. Feed it the time of every accepted bar in order.
