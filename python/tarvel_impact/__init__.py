@@ -1,10 +1,12 @@
 """A market-impact backtester with a native core, driven by JSON commands.
 
 `backtest(spec, candles, ...)` runs one backtest from Python objects and returns a `Report`;
+`sweep(spec, grid, data)` runs it over many parameter sets on every core or a cluster;
 `Impact` is the native handle underneath, which speaks JSON text.
 """
 
 from ._run import backtest
+from ._sweep import SweepError, WalkForward, optuna_objective, sweep, walk_forward
 from ._tarvel_impact import Impact, __version__
 from .catalogue import IndicatorType, indicator_type, indicator_types
 from .checks import Finding, TarvelWarning, check
@@ -20,11 +22,16 @@ __all__ = [
     "ParseError",
     "Report",
     "SpecError",
+    "SweepError",
     "TarvelError",
     "TarvelWarning",
+    "WalkForward",
     "__version__",
     "backtest",
     "check",
     "indicator_type",
     "indicator_types",
+    "optuna_objective",
+    "sweep",
+    "walk_forward",
 ]
