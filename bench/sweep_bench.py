@@ -11,8 +11,10 @@ backtesting.py takes seconds per run at this size, so its `optimize` is timed on
 
     bench/.venv/bin/python bench/sweep_bench.py [--bars 100000] [--peer-points 10] [--json out.json]
 
-Times are wall times (a sweep is about using several cores), the best of `--repeats`; the machine is
-shared, so the load at the time is printed with them.
+Times are wall times (a sweep is about using several cores), the best of `--repeats`, and beside them
+the CPU time of the process and of every worker it ran (sets per CPU-second): on a shared machine the
+wall time follows the share of the cores the scheduler gives, the CPU time per set does not. The load
+at the time is printed with them.
 """
 
 from __future__ import annotations
@@ -20,6 +22,7 @@ from __future__ import annotations
 import argparse
 import json
 import os
+import resource
 import sys
 import time
 import warnings
@@ -33,6 +36,20 @@ FASTS = list(range(5, 55, 5))        # 10 values
 SLOWS = list(range(60, 260, 20))     # 10 values: 100 points, every fast below every slow
 FAST, SLOW = "strategy.indicators.fast.params.0", "strategy.indicators.slow.params.0"
 TOLERANCE = 1e-9
+VBT_CPU: list[float] = []  # vectorbt's CPU seconds without numba's compilation
+
+
+def cpu_seconds() -> float:
+    """CPU time of this process and of its finished children (pool workers are reaped at shutdown)."""
+    return sum(r.ru_utime + r.ru_stime for r in (resource.getrusage(resource.RUSAGE_SELF),
+                                                 resource.getrusage(resource.RUSAGE_CHILDREN)))
+
+
+def clocked(fn):
+    """fn()'s (wall seconds, CPU seconds, result)."""
+    c, w = cpu_seconds(), time.perf_counter()
+    seconds, result = fn()
+    return seconds, cpu_seconds() - c, result
 
 
 def ours_data(bars) -> dict:
@@ -74,9 +91,10 @@ def run_vectorbt(bars, fasts, slows) -> tuple[float, dict]:
         return pf.final_value(), pf.trades.count()
 
     once(close.iloc[:2000], open_.iloc[:2000])  # numba compiles on first use: outside the clock
-    start = time.perf_counter()
+    start, cpu = time.perf_counter(), time.process_time()
     final, trades = once(close, open_)
     seconds = time.perf_counter() - start
+    VBT_CPU.append(time.process_time() - cpu)
     return seconds, {key: (float(final[key]), int(trades[key])) for key in final.index}
 
 
@@ -144,7 +162,7 @@ def compare(name: str, ours: dict, theirs: dict) -> float:
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--bars", type=int, default=100_000)
-    parser.add_argument("--peer-points", type=int, default=10, help="grid points timed for backtesting.py")
+    parser.add_argument("--peer-points", type=int, default=10, help="grid points timed for backtesting.py (0: leave it out)")
     parser.add_argument("--repeats", type=int, default=2)
     parser.add_argument("--json", help="write the figures to this file")
     args = parser.parse_args()
@@ -167,31 +185,44 @@ def main() -> None:
     out: dict = {"bars": args.bars, "points": points, "cores": cores, "concat_ms": concat_ms}
     ours_by_workers = {}
     for workers in sorted({1, cores}):
-        best = min(run_ours(data, FASTS, SLOWS, workers)[0] for _ in range(args.repeats))
+        timed = [clocked(lambda: run_ours(data, FASTS, SLOWS, workers)) for _ in range(args.repeats)]
+        best, best_cpu = min(t[0] for t in timed), min(t[1] for t in timed)
         ours_by_workers[workers] = best
-        print(f"ours, {workers} process(es): {best:.2f} s, {points / best:.1f} sets/s "
-              f"(load {os.getloadavg()[0]:.1f})")
+        out[f"ours_{workers}_cpu_s"] = best_cpu
+        print(f"ours, {workers} process(es): {best:.2f} s, {points / best:.1f} sets/s; "
+              f"CPU {best_cpu:.2f} s, {points / best_cpu:.1f} sets per CPU-second (load {os.getloadavg()[0]:.1f})")
     _, ours = run_ours(data, FASTS, SLOWS, cores)
     out["ours_s"] = {str(k): v for k, v in ours_by_workers.items()}
 
-    vbt_s, vbt = run_vectorbt(bars, FASTS, SLOWS)
+    vbt_s, _, vbt = clocked(lambda: run_vectorbt(bars, FASTS, SLOWS))
+    vbt_cpu = VBT_CPU[-1]
     out["vectorbt_diff"] = compare("vectorbt", ours, vbt)
-    out["vectorbt_s"] = vbt_s
-    print(f"vectorbt, broadcast over {points} columns: {vbt_s:.2f} s, {points / vbt_s:.1f} sets/s "
+    out["vectorbt_s"], out["vectorbt_cpu_s"] = vbt_s, vbt_cpu
+    print(f"vectorbt, broadcast over {points} columns: {vbt_s:.2f} s, {points / vbt_s:.1f} sets/s; "
+          f"CPU {vbt_cpu:.2f} s, {points / vbt_cpu:.1f} sets per CPU-second "
           f"(equal: largest relative difference {out['vectorbt_diff']:.1e})")
 
+    if args.peer_points < 1:
+        return finish(args, out, ours_by_workers, points, cores)
     slice_fasts = FASTS[:min(args.peer_points, len(FASTS))]
     slice_slows = SLOWS[:max(1, args.peer_points // len(FASTS))]
     peer_points = len(slice_fasts) * len(slice_slows)
-    bt_s, bt = run_backtesting(bars, slice_fasts, slice_slows)
+    bt_s, bt_cpu, bt = clocked(lambda: run_backtesting(bars, slice_fasts, slice_slows))
     out["backtesting_diff"] = compare("backtesting.py", ours, bt)
-    out["backtesting_s"], out["backtesting_points"] = bt_s, peer_points
+    out["backtesting_s"], out["backtesting_cpu_s"], out["backtesting_points"] = bt_s, bt_cpu, peer_points
     print(f"backtesting.py optimize, {peer_points} points on {cores} cores: {bt_s:.2f} s, "
-          f"{peer_points / bt_s:.2f} sets/s (equal: largest relative difference {out['backtesting_diff']:.1e})")
+          f"{peer_points / bt_s:.2f} sets/s; CPU {bt_cpu:.2f} s, {peer_points / bt_cpu:.2f} sets per CPU-second "
+          f"(equal: largest relative difference {out['backtesting_diff']:.1e})")
 
+    finish(args, out, ours_by_workers, points, cores)
+
+
+def finish(args, out: dict, ours_by_workers: dict, points: int, cores: int) -> None:
     one, every = ours_by_workers[1], ours_by_workers[cores]
     out["scaling"] = one / every / cores
-    print(f"scaling 1 -> {cores} cores: {one / every:.2f}x, {out['scaling'] * 100:.0f} % of linear")
+    cpu_ratio = out[f"ours_{cores}_cpu_s"] / out["ours_1_cpu_s"]
+    print(f"scaling 1 -> {cores} cores: {one / every:.2f}x, {out['scaling'] * 100:.0f} % of linear in wall time; "
+          f"CPU per set {cpu_ratio:.2f}x that of one process")
     if args.json:
         Path(args.json).write_text(json.dumps(out, indent=1))
 

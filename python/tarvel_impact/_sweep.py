@@ -19,7 +19,7 @@ import os
 import sys
 import tempfile
 import warnings
-from collections.abc import Iterable, Mapping, Sequence
+from collections.abc import Callable, Iterable, Mapping, Sequence
 from concurrent.futures import Executor, ProcessPoolExecutor, ThreadPoolExecutor, as_completed
 from typing import Any, NamedTuple
 
@@ -46,7 +46,7 @@ class SweepError(ValueError):
         super().__init__(message)
         self.errors = errors
 
-    def __reduce__(self):
+    def __reduce__(self) -> tuple[Any, ...]:
         return (type(self), (self.args[0], self.errors))
 
 
@@ -216,7 +216,7 @@ class _RayBackend(_Backend):
         if not ray.is_initialized():
             ray.init()
         self.ray = ray
-        self.placed = ray.put(commands)
+        self.placed: Any = ray.put(commands)
         self.remote = ray.remote(_task_given)
 
     def submit(self, spec_text: str, index: int) -> Any:
@@ -264,7 +264,7 @@ def _path_parts(path: str) -> list[str]:
     return parts
 
 
-def set_path(spec: dict, path: str, value: Any) -> None:
+def set_path(spec: dict[str, Any], path: str, value: Any) -> None:
     """Sets the value at a dotted path ("strategy.indicators.fast.params.0"): a number indexes a list,
     anything else names an object key (created when missing)."""
     parts = _path_parts(path)
@@ -420,7 +420,7 @@ def _command(data_text: str) -> str:
 # The sweep
 
 
-def _progress_bar(progress: Any, total: int):
+def _progress_bar(progress: Any, total: int) -> Any:
     if progress is False or progress is None:
         return None
     if progress is True and not sys.stderr.isatty():
@@ -448,7 +448,7 @@ def _describe(params: Mapping[str, Any]) -> str:
     return ", ".join(f"{k}={v!r}" for k, v in params.items()) or "(the specification as given)"
 
 
-def _rank_key(by: str):
+def _rank_key(by: str) -> Callable[[Mapping[str, Any]], float]:
     sign = 1.0 if by in _SMALLER_IS_BETTER else -1.0
 
     def key(row: Mapping[str, Any]) -> float:
@@ -598,7 +598,7 @@ def _as_table(rows: list[dict[str, Any]], as_frame: bool | None) -> Any:
 
 
 def optuna_objective(spec: Any, space: Mapping[str, Any], data: Any, metric: str = "sharpe", *,
-                     capital: float | None = None, use_orjson: bool | None = None):
+                     capital: float | None = None, use_orjson: bool | None = None) -> Callable[[Any], float]:
     """An objective for `optuna.Study.optimize`: each trial draws a value for every path of `space`,
     runs the specification with them and returns `metric` (a failed run prunes the trial, with the
     engine's message).
