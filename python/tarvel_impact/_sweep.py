@@ -138,13 +138,21 @@ class _Backend:
         pass
 
 
+def _cores() -> int:
+    """The cores this process may run on (a container or taskset may allow fewer than the machine has)."""
+    try:
+        return len(os.sched_getaffinity(0))
+    except (AttributeError, OSError):  # not on Linux
+        return os.cpu_count() or 1
+
+
 class _PoolBackend(_Backend):
     """A process pool made for this sweep: the initializer hands the texts to each process once (by
     inheritance where processes fork, pickled once per process otherwise)."""
 
     def __init__(self, commands: tuple[str, ...], workers: int | None) -> None:
         key = f"pool-{os.getpid()}-{id(commands)}"
-        self.pool = ProcessPoolExecutor(max_workers=workers or os.cpu_count() or 1, initializer=_init_worker,
+        self.pool = ProcessPoolExecutor(max_workers=workers or _cores(), initializer=_init_worker,
                                         initargs=(key, commands))
         self.key = key
 
