@@ -33,6 +33,9 @@ inline std::vector<double> walk_params(const TypeInfo& t) {
       {"Garch11", {0.5, 0.2, 0.3}},
       {"HurstExponent", {16, 4}},
       {"SampleEntropy", {20, 2, 0.5}},
+      {"MacdIndicator", {3, 6, 2}},  // fast must be below slow
+      {"MacdHistogram", {3, 6, 2}},
+      {"PpoHistogram", {3, 6, 2}},
   };
   if (auto it = overrides.find(t.name); it != overrides.end()) return it->second;
   std::vector<double> p;
