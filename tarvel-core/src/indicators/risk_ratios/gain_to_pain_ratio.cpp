@@ -1,0 +1,23 @@
+// Schwager's gain-to-pain ratio of the last n returns: the sum of the returns over the absolute sum of the
+// negative ones; 0 when there is no negative return.
+#include "tarvel/blocks/return_window.hpp"
+
+namespace tarvel {
+namespace {
+
+class GainToPainRatio final : public WindowRatio<GainToPainRatio, ReturnWindow> {
+ public:
+  explicit GainToPainRatio(std::size_t n) : WindowRatio(n) {}
+  double ratio(const ReturnWindow& w) const noexcept {
+    return ratio_or_zero(w.above() - w.below(), w.below());
+  }
+};
+
+}  // namespace
+
+Made make_GainToPainRatio(std::size_t n) {
+  if (auto e = check_period(n)) return *e;
+  return std::make_unique<GainToPainRatio>(n);
+}
+
+}  // namespace tarvel

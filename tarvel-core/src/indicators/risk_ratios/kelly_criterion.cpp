@@ -1,0 +1,23 @@
+// Kelly fraction of the last n returns in Thorp's continuous form: mean / sample variance; 0 over a window
+// without variance.
+#include "tarvel/blocks/return_window.hpp"
+
+namespace tarvel {
+namespace {
+
+class KellyCriterion final : public WindowRatio<KellyCriterion, ReturnWindow> {
+ public:
+  explicit KellyCriterion(std::size_t n) : WindowRatio(n) {}
+  double ratio(const ReturnWindow& w) const noexcept {
+    return ratio_or_zero(w.mean(), w.sample_variance());
+  }
+};
+
+}  // namespace
+
+Made make_KellyCriterion(std::size_t n) {
+  if (auto e = check_period(n)) return *e;
+  return std::make_unique<KellyCriterion>(n);
+}
+
+}  // namespace tarvel

@@ -1,0 +1,23 @@
+// Omega ratio of the last n returns (Keating and Shadwick): the sum of the gains above the threshold over
+// the sum of the shortfalls below it; 0 when nothing falls below the threshold.
+#include "tarvel/blocks/return_window.hpp"
+
+namespace tarvel {
+namespace {
+
+class OmegaRatio final : public WindowRatio<OmegaRatio, ReturnWindow> {
+ public:
+  OmegaRatio(std::size_t n, double threshold) : WindowRatio(n, threshold) {}
+  double ratio(const ReturnWindow& w) const noexcept {
+    return ratio_or_zero(w.above(), w.below());
+  }
+};
+
+}  // namespace
+
+Made make_OmegaRatio(std::size_t n, double threshold) {
+  if (auto e = check_period(n)) return *e;
+  return std::make_unique<OmegaRatio>(n, threshold);
+}
+
+}  // namespace tarvel

@@ -1,0 +1,24 @@
+// Pain index of the last n levels (Zephyr's): the mean over the n points of the drawdown (peak - value) /
+// peak against the running peak of the window, oldest first. O(n) per update.
+#include "tarvel/blocks/drawdown.hpp"
+#include "tarvel/blocks/return_window.hpp"
+
+namespace tarvel {
+namespace {
+
+class PainIndex final : public WindowRatio<PainIndex, RingWindow> {
+ public:
+  explicit PainIndex(std::size_t n) : WindowRatio(n) {}
+  double ratio(const RingWindow& w) const noexcept {
+    return level_drawdowns(w).sum / static_cast<double>(w.capacity());
+  }
+};
+
+}  // namespace
+
+Made make_PainIndex(std::size_t n) {
+  if (auto e = check_period(n)) return *e;
+  return std::make_unique<PainIndex>(n);
+}
+
+}  // namespace tarvel
