@@ -1,6 +1,7 @@
 // Kestner's K-ratio of the last n returns (the 2003 form): the cumulative return path of the window
 // (running sums of the returns, not compounded) is regressed on time; K = slope / (standard error of
-// the slope x sqrt(n)). 0 when the path is an exact straight line (no residual). The running total of
+// the slope x sqrt(n)). 0 when the path is a straight line (the last n - 1 returns are equal, so there
+// is no residual; detected exactly rather than from the rounding of the sums). The running total of
 // all returns is regressed, which differs from the window's own path by a constant and so has the
 // same slope and residuals; O(1) per update.
 #include <cmath>
@@ -15,9 +16,13 @@ class KRatio final : public CloseIndicator<KRatio> {
  public:
   explicit KRatio(std::size_t n) : path_(n), n_(static_cast<double>(n)) {}
   std::optional<double> on_close(double r) noexcept {
+    equal_run_ = has_previous_ && r == previous_ ? equal_run_ + 1 : 1;
+    previous_ = r;
+    has_previous_ = true;
     total_ += r;
     path_.push(total_);
     if (!path_.full()) return std::nullopt;
+    if (equal_run_ + 1 >= path_.period()) return 0.0;
     // Sxx = sum (i - mean i)^2 over i = 0 .. n - 1 = n (n^2 - 1) / 12.
     const double sxx = n_ * (n_ * n_ - 1) / 12;
     const double se = std::sqrt(path_.residual_sum_squares() / (n_ - 2) / sxx);
@@ -31,6 +36,9 @@ class KRatio final : public CloseIndicator<KRatio> {
   RegressionWindow path_;
   double n_;
   double total_ = 0;  // sum of every accepted return
+  double previous_ = 0;
+  bool has_previous_ = false;
+  std::size_t equal_run_ = 0;  // trailing returns equal to the newest
 };
 
 }  // namespace
