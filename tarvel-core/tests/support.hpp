@@ -36,6 +36,10 @@ inline std::vector<double> walk_params(const TypeInfo& t) {
       {"MacdIndicator", {3, 6, 2}},  // fast must be below slow
       {"MacdHistogram", {3, 6, 2}},
       {"PpoHistogram", {3, 6, 2}},
+      {"VolumeWeightedMacd", {3, 6, 2}},
+      {"ZeroLagMacd", {3, 6, 2}},
+      {"TdSequential", {9, 4, 13, 2}},
+      {"OvernightIntradayReturn", {-120}},  // local midnight falls two hours into the walk
   };
   if (auto it = overrides.find(t.name); it != overrides.end()) return it->second;
   std::vector<double> p;

@@ -1,4 +1,7 @@
-// Heikin-Ashi candles from a stream of (open, high, low, close), for HeikinAshi and SmoothedHeikinAshi.
+// Heikin-Ashi candles: close the mean of the bar's four prices, open the midpoint of the previous
+// Heikin-Ashi body (the midpoint of the bar's own open and close for the first bar), high and low
+// stretched to cover the new body. The mean is a sum of quarters and the midpoints are overflow-safe,
+// so finite prices always give finite candles.
 #pragma once
 
 #include <algorithm>
@@ -7,31 +10,21 @@
 
 namespace tarvel {
 
-struct HeikinAshiBar {
-  double open;
-  double high;
-  double low;
-  double close;
-};
-
 class HeikinAshiCandles {
  public:
-  // close = the mean of the four prices (as a sum of quarters, so finite prices never overflow);
-  // open = overflow-safe midpoint of the previous Heikin-Ashi open and close, or of this open and close
-  // on the first candle; high = max(high, open, close) and low = min(low, open, close) of the result.
-  HeikinAshiBar push(double open, double high, double low, double close) noexcept {
-    HeikinAshiBar b{};
-    b.close = 0.25 * open + 0.25 * high + 0.25 * low + 0.25 * close;
-    b.open = has_previous_ ? safe_mid(previous_.open, previous_.close) : safe_mid(open, close);
-    b.high = std::max({high, b.open, b.close});
-    b.low = std::min({low, b.open, b.close});
-    previous_ = b;
+  // A validated candle; the Heikin-Ashi candle of the same time and volume.
+  Candle push(const Candle& c) noexcept {
+    const double close = 0.25 * c.open + 0.25 * c.high + 0.25 * c.low + 0.25 * c.close;
+    const double open = has_previous_ ? safe_mid(previous_open_, previous_close_) : safe_mid(c.open, c.close);
+    previous_open_ = open;
+    previous_close_ = close;
     has_previous_ = true;
-    return b;
+    return {c.time, open, std::max({c.high, open, close}), std::min({c.low, open, close}), close, c.volume};
   }
 
  private:
-  HeikinAshiBar previous_{};
+  double previous_open_ = 0;
+  double previous_close_ = 0;
   bool has_previous_ = false;
 };
 

@@ -11,7 +11,7 @@ namespace {
 class HeikinAshi final : public CandleIndicator<HeikinAshi> {
  public:
   std::optional<double> on_candle(const Candle& c) noexcept {
-    const HeikinAshiBar b = ha_.push(c.open, c.high, c.low, c.close);
+    const Candle b = ha_.push(c);
     out_.set(b.open, b.high, b.low, b.close);
     return out_.primary();
   }

@@ -2,6 +2,7 @@
 // (line minus signal). A non-finite line leaves the signal untouched and gives no value.
 #include "catalogue_table.hpp"
 #include "tarvel/adapters.hpp"
+#include "tarvel/blocks/period_checks.hpp"
 #include "tarvel/blocks/ema_spread.hpp"
 
 namespace tarvel {
@@ -27,10 +28,7 @@ class MacdIndicator final : public CloseIndicator<MacdIndicator> {
 }  // namespace
 
 Made make_MacdIndicator(std::size_t fast, std::size_t slow, std::size_t signal) {
-  if (fast == 0 || slow == 0 || signal == 0) return CoreError::zero_period();
-  if (fast >= slow) return CoreError::invalid_period("fast period must be strictly less than slow period");
-  for (std::size_t n : {fast, slow, signal})
-    if (auto e = check_period(n)) return *e;
+  if (auto e = check_fast_slow_signal(fast, slow, signal, "fast period must be strictly less than slow period")) return *e;
   return std::make_unique<MacdIndicator>(fast, slow, signal);
 }
 
