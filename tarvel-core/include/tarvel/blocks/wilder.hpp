@@ -1,6 +1,8 @@
-// Wilder's smoothing: an average (RSI, ATR) and a running sum (directional movement).
+// Wilder's smoothing: an average (RSI, ATR), a running sum (directional movement), the gain/loss pair of
+// the relative strength index and the index itself over a series.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <optional>
@@ -67,6 +69,65 @@ class WilderSum {
   double nd_;
   double sum_ = 0;
   std::size_t count_ = 0;
+};
+
+// The pair of Wilder averages of gains and losses at the heart of the relative strength index: each
+// change d feeds max(d, 0) to one average and max(-d, 0) to the other.
+class WilderPair {
+ public:
+  // n >= 1.
+  explicit WilderPair(std::size_t n) noexcept : gains_(n), losses_(n) {}
+
+  // Feeds one change; true once both averages are seeded (from the n-th change on).
+  bool push_change(double d) noexcept {
+    losses_.push(std::max(-d, 0.0));
+    return gains_.push(std::max(d, 0.0)).has_value();
+  }
+
+  std::size_t period() const noexcept { return gains_.period(); }
+  bool seeded() const noexcept { return gains_.seeded(); }
+  // The following are meaningful once seeded.
+  double avg_gain() const noexcept { return gains_.value(); }
+  double avg_loss() const noexcept { return losses_.value(); }
+  // 100 gain / (gain + loss); 50 when both averages are exactly 0.
+  double rsi() const noexcept { return strength_index(avg_gain(), avg_loss()); }
+
+  // 100 up / (up + down) for non-negative up and down; 50 when their sum is exactly 0.
+  static double strength_index(double up, double down) noexcept {
+    const double total = up + down;
+    return total == 0 ? 50.0 : 100.0 * up / total;
+  }
+
+ private:
+  WilderAverage gains_;
+  WilderAverage losses_;
+};
+
+// Wilder's relative strength index of a series: the first value only becomes the previous one; each
+// later value feeds its change to a WilderPair. The first index comes with the (n + 1)-th value.
+class RsiLine {
+ public:
+  // n >= 1.
+  explicit RsiLine(std::size_t n) noexcept : pair_(n) {}
+
+  std::optional<double> push(double x) noexcept {
+    const bool had_previous = has_previous_;
+    const double previous = previous_;
+    previous_ = x;
+    has_previous_ = true;
+    if (!had_previous || !pair_.push_change(x - previous)) return std::nullopt;
+    return pair_.rsi();
+  }
+
+  std::size_t period() const noexcept { return pair_.period(); }
+  // Values needed before the first index.
+  std::size_t warmup() const noexcept { return pair_.period() + 1; }
+  const WilderPair& pair() const noexcept { return pair_; }
+
+ private:
+  WilderPair pair_;
+  double previous_ = 0;
+  bool has_previous_ = false;
 };
 
 }  // namespace tarvel
