@@ -62,7 +62,7 @@ class Qqe final : public CloseIndicator<Qqe> {
   }
 
   std::size_t warmup_period() const noexcept override {
-    return rsi_.warmup() + rsi_ma_.period() + 2 * movement_.period() - 1;
+    return rsi_.warmup() + rsi_ma_.period() + 2 * movement_.period() - 2;
   }
   std::span<const Output> outputs() const noexcept override { return out_.view(); }
 
