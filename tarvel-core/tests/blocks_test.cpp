@@ -446,6 +446,7 @@ TEST(SessionClock, ExtremeTimesAndOffsetsStayInRange) {
 #include "tarvel/blocks/heikin_ashi.hpp"
 #include "tarvel/blocks/period_checks.hpp"
 #include "tarvel/blocks/return_window.hpp"
+#include "tarvel/blocks/rolling_mean.hpp"
 
 namespace tarvel {
 namespace {
@@ -560,6 +561,17 @@ TEST(HeikinAshiCandles, HugeFinitePricesStayFinite) {
     const Candle c = ha.push(Candle{0, big, big, big * 0.5, big, 1});
     EXPECT_TRUE(std::isfinite(c.open) && std::isfinite(c.close) && std::isfinite(c.high) && std::isfinite(c.low));
   }
+}
+
+TEST(RollingMean, AnEqualWindowIsExactlyItsValue) {
+  RollingMean mean(3);
+  RollingSum sum(3);
+  for (double x : {0.1, 0.7, 0.3, 50.0, 50.0, 50.0, 50.0}) {
+    const std::optional<double> m = mean.push(x), s = sum.push(x);
+    ASSERT_EQ(m.has_value(), s.has_value());
+    if (m) EXPECT_NEAR(*m, *s, 1e-13);
+  }
+  EXPECT_EQ(mean.push(50.0), 50.0);
 }
 
 TEST(PeriodChecks, ZeroBeforeMaxPeriodBeforeFastSlow) {

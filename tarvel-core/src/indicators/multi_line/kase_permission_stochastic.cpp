@@ -4,7 +4,7 @@
 #include "catalogue_table.hpp"
 #include "tarvel/adapters.hpp"
 #include "tarvel/blocks/period_checks.hpp"
-#include "tarvel/blocks/rolling_sum.hpp"
+#include "tarvel/blocks/rolling_mean.hpp"
 #include "tarvel/blocks/stage.hpp"
 #include "tarvel/blocks/stochastic.hpp"
 
@@ -26,8 +26,8 @@ class KasePermissionStochastic final : public CandleIndicator<KasePermissionStoc
 
  private:
   StochasticK k_;
-  RollingSum fast_;
-  RollingSum slow_;
+  RollingMean fast_;
+  RollingMean slow_;
   OutputsOf<TypeId::KasePermissionStochastic> out_;
 };
 

@@ -8,7 +8,7 @@
 #include "tarvel/adapters.hpp"
 #include "tarvel/blocks/period_checks.hpp"
 #include "tarvel/blocks/ring_window.hpp"
-#include "tarvel/blocks/rolling_sum.hpp"
+#include "tarvel/blocks/rolling_mean.hpp"
 #include "tarvel/blocks/stage.hpp"
 
 namespace tarvel {
@@ -28,7 +28,7 @@ class SmoothedRoc {
 
  private:
   RingWindow closes_;
-  RollingSum mean_;
+  RollingMean mean_;
 };
 
 class Kst final : public CloseIndicator<Kst> {
@@ -59,7 +59,7 @@ class Kst final : public CloseIndicator<Kst> {
 
  private:
   std::array<SmoothedRoc, 4> parts_;
-  RollingSum signal_;
+  RollingMean signal_;
   OutputsOf<TypeId::Kst> out_;
 };
 

@@ -2,7 +2,7 @@
 // candles, 50 when the range is 0; %D the rolling mean of the last m %K values.
 #include "catalogue_table.hpp"
 #include "tarvel/adapters.hpp"
-#include "tarvel/blocks/rolling_sum.hpp"
+#include "tarvel/blocks/rolling_mean.hpp"
 #include "tarvel/blocks/stochastic.hpp"
 
 namespace tarvel {
@@ -24,7 +24,7 @@ class Stochastic final : public CandleIndicator<Stochastic> {
 
  private:
   StochasticK k_;
-  RollingSum d_;
+  RollingMean d_;
   OutputsOf<TypeId::Stochastic> out_;
 };
 

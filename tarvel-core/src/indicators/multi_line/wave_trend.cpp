@@ -7,7 +7,7 @@
 #include "catalogue_table.hpp"
 #include "tarvel/adapters.hpp"
 #include "tarvel/blocks/period_checks.hpp"
-#include "tarvel/blocks/rolling_sum.hpp"
+#include "tarvel/blocks/rolling_mean.hpp"
 #include "tarvel/blocks/seeded_ema.hpp"
 #include "tarvel/blocks/stage.hpp"
 #include "tarvel/blocks/volume_weighted.hpp"
@@ -40,7 +40,7 @@ class WaveTrend final : public CandleIndicator<WaveTrend> {
   SeededEma esa_;
   SeededEma deviation_;
   SeededEma wt1_;
-  RollingSum wt2_;
+  RollingMean wt2_;
   OutputsOf<TypeId::WaveTrend> out_;
 };
 
