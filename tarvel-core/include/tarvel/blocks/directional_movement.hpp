@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "tarvel/adapters.hpp"
 #include "tarvel/blocks/true_range.hpp"
 #include "tarvel/blocks/wilder.hpp"
 #include "tarvel/records.hpp"
@@ -136,6 +137,23 @@ class AverageDirectionalIndex {
  private:
   DirectionalSystem system_;
   WilderAverage adx_;
+};
+
+// Base of the single-line directional members: Block (SmoothedDirectionalMovement or DirectionalSystem)
+// over n; the value D::pick(block value) from the (n + 1)-th candle.
+template <class D, class Block>
+class DirectionalLine : public CandleIndicator<D> {
+ public:
+  explicit DirectionalLine(std::size_t n) noexcept : block_(n) {}
+  std::optional<double> on_candle(const Candle& c) noexcept {
+    const auto v = block_.push(c);
+    if (!v) return std::nullopt;
+    return D::pick(*v);
+  }
+  std::size_t warmup_period() const noexcept override { return block_.period() + 1; }
+
+ private:
+  Block block_;
 };
 
 }  // namespace tarvel

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "tarvel/adapters.hpp"
 #include "tarvel/blocks/seeded_ema.hpp"
 
 namespace tarvel {
@@ -80,6 +81,34 @@ class SpreadWithSignal {
  private:
   EmaSpread spread_;
   SignalLine signal_;
+};
+
+// Base of the single-line close members on these blocks: the spread itself (Apo, Ppo) or the histogram
+// of a spread and its signal (MacdHistogram, PpoHistogram), in the spread's kind.
+template <class D, EmaSpread::Kind kKind>
+class SpreadLine : public CloseIndicator<D> {
+ public:
+  SpreadLine(std::size_t fast, std::size_t slow) noexcept : spread_(fast, slow, kKind) {}
+  std::optional<double> on_close(double x) noexcept { return spread_.push(x); }
+  std::size_t warmup_period() const noexcept override { return spread_.period(); }
+
+ private:
+  EmaSpread spread_;
+};
+
+template <class D, EmaSpread::Kind kKind>
+class SpreadHistogram : public CloseIndicator<D> {
+ public:
+  SpreadHistogram(std::size_t fast, std::size_t slow, std::size_t signal) noexcept : lines_(fast, slow, signal, kKind) {}
+  std::optional<double> on_close(double x) noexcept {
+    const std::optional<SignalLines> l = lines_.push(x);
+    if (!l) return std::nullopt;
+    return l->histogram;
+  }
+  std::size_t warmup_period() const noexcept override { return lines_.period(); }
+
+ private:
+  SpreadWithSignal lines_;
 };
 
 }  // namespace tarvel

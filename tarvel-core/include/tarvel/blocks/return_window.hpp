@@ -1,4 +1,4 @@
-// The windows of the rolling risk ratios and the base class that turns one into an indicator.
+// The windows of the rolling risk ratios (each member is a WindowStatistic over one of them).
 //
 // ReturnWindow: the last n returns with shifted running moments (mean, sample variance) and the sums
 // above and below a threshold L: sum max(r - L, 0), sum max(L - r, 0), sum max(L - r, 0)^2 and the
@@ -10,9 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
-#include <utility>
 
-#include "tarvel/adapters.hpp"
 #include "tarvel/blocks/nonnegative_sum.hpp"
 #include "tarvel/blocks/shifted_moments.hpp"
 #include "tarvel/blocks/sorted_window.hpp"
@@ -69,35 +67,6 @@ class ReturnWindow {
   std::size_t ups_ = 0;
   std::size_t downs_ = 0;
   std::size_t equal_run_ = 0;  // trailing values equal to the newest
-};
-
-// Base of a close indicator that is one ratio over a window block W (ReturnWindow, SortedWindow,
-// RingWindow, ...): each accepted value enters W, and once W is full the value is
-// D::ratio(const W&) (a member, so it can read the type's parameters). A ratio that is not finite
-// (values so large that the sums overflow) gives no value.
-template <class D, class W>
-class WindowRatio : public CloseIndicator<D> {
- public:
-  template <class... A>
-  explicit WindowRatio(A&&... args) : window_(std::forward<A>(args)...) {}
-
-  std::optional<double> on_close(double x) noexcept {
-    window_.push(x);
-    if (!window_.full()) return std::nullopt;
-    const double v = static_cast<const D*>(this)->ratio(window_);
-    if (!std::isfinite(v)) return std::nullopt;
-    return v;
-  }
-
-  std::size_t warmup_period() const noexcept override {
-    if constexpr (requires { window_.period(); })
-      return window_.period();
-    else
-      return window_.capacity();
-  }
-
- private:
-  W window_;
 };
 
 // num / den, or 0 when den is 0: the risk ratios' rule for a zero denominator.

@@ -1,20 +1,14 @@
 // Absolute price oscillator: the fast EMA of the close minus the slow EMA, both seeded with the mean
 // of their first inputs.
-#include "tarvel/adapters.hpp"
 #include "tarvel/blocks/ema_spread.hpp"
 #include "tarvel/blocks/period_checks.hpp"
 
 namespace tarvel {
 namespace {
 
-class Apo final : public CloseIndicator<Apo> {
+class Apo final : public SpreadLine<Apo, EmaSpread::Kind::Difference> {
  public:
-  Apo(std::size_t fast, std::size_t slow) noexcept : spread_(fast, slow) {}
-  std::optional<double> on_close(double x) noexcept { return spread_.push(x); }
-  std::size_t warmup_period() const noexcept override { return spread_.period(); }
-
- private:
-  EmaSpread spread_;
+  using SpreadLine::SpreadLine;
 };
 
 }  // namespace

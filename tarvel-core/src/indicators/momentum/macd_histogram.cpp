@@ -1,23 +1,13 @@
 // MACD histogram: the MACD line (fast EMA - slow EMA) minus its signal EMA.
-#include "tarvel/adapters.hpp"
 #include "tarvel/blocks/ema_spread.hpp"
 #include "tarvel/blocks/period_checks.hpp"
 
 namespace tarvel {
 namespace {
 
-class MacdHistogram final : public CloseIndicator<MacdHistogram> {
+class MacdHistogram final : public SpreadHistogram<MacdHistogram, EmaSpread::Kind::Difference> {
  public:
-  MacdHistogram(std::size_t fast, std::size_t slow, std::size_t signal) noexcept : lines_(fast, slow, signal) {}
-  std::optional<double> on_close(double x) noexcept {
-    const std::optional<SignalLines> l = lines_.push(x);
-    if (!l) return std::nullopt;
-    return l->histogram;
-  }
-  std::size_t warmup_period() const noexcept override { return lines_.period(); }
-
- private:
-  SpreadWithSignal lines_;
+  using SpreadHistogram::SpreadHistogram;
 };
 
 }  // namespace

@@ -1,23 +1,14 @@
 // Smoothed plus directional movement: Wilder's running sum of +DM over n moves (the plain sum of the first
 // n, then S - S / n + dm).
-#include "tarvel/adapters.hpp"
 #include "tarvel/blocks/directional_movement.hpp"
 
 namespace tarvel {
 namespace {
 
-class PlusDm final : public CandleIndicator<PlusDm> {
+class PlusDm final : public DirectionalLine<PlusDm, SmoothedDirectionalMovement> {
  public:
-  explicit PlusDm(std::size_t n) noexcept : dm_(n) {}
-  std::optional<double> on_candle(const Candle& c) noexcept {
-    const auto v = dm_.push(c);
-    if (!v) return std::nullopt;
-    return v->plus;
-  }
-  std::size_t warmup_period() const noexcept override { return dm_.period() + 1; }
-
- private:
-  SmoothedDirectionalMovement dm_;
+  using DirectionalLine::DirectionalLine;
+  static double pick(const SmoothedDirectionalMovement::Sums& v) noexcept { return v.plus; }
 };
 
 }  // namespace

@@ -1,24 +1,13 @@
 // PPO histogram: the percentage price oscillator minus its signal EMA.
-#include "tarvel/adapters.hpp"
 #include "tarvel/blocks/ema_spread.hpp"
 #include "tarvel/blocks/period_checks.hpp"
 
 namespace tarvel {
 namespace {
 
-class PpoHistogram final : public CloseIndicator<PpoHistogram> {
+class PpoHistogram final : public SpreadHistogram<PpoHistogram, EmaSpread::Kind::Percent> {
  public:
-  PpoHistogram(std::size_t fast, std::size_t slow, std::size_t signal) noexcept
-      : lines_(fast, slow, signal, EmaSpread::Kind::Percent) {}
-  std::optional<double> on_close(double x) noexcept {
-    const std::optional<SignalLines> l = lines_.push(x);
-    if (!l) return std::nullopt;
-    return l->histogram;
-  }
-  std::size_t warmup_period() const noexcept override { return lines_.period(); }
-
- private:
-  SpreadWithSignal lines_;
+  using SpreadHistogram::SpreadHistogram;
 };
 
 }  // namespace

@@ -3,14 +3,15 @@
 // without an episode. O(n) per update.
 #include "tarvel/blocks/drawdown.hpp"
 #include "tarvel/blocks/return_window.hpp"
+#include "tarvel/blocks/window_statistic.hpp"
 
 namespace tarvel {
 namespace {
 
-class AverageDrawdown final : public WindowRatio<AverageDrawdown, RingWindow> {
+class AverageDrawdown final : public WindowStatistic<AverageDrawdown, RingWindow> {
  public:
-  explicit AverageDrawdown(std::size_t n) : WindowRatio(n) {}
-  double ratio(const RingWindow& w) const noexcept {
+  explicit AverageDrawdown(std::size_t n) : WindowStatistic(n) {}
+  double statistic(const RingWindow& w, double) const noexcept {
     const DrawdownStats s = level_drawdowns(w);
     return ratio_or_zero(s.episode_sum, static_cast<double>(s.episodes));
   }

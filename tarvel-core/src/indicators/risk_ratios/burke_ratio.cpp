@@ -4,14 +4,15 @@
 
 #include "tarvel/blocks/drawdown.hpp"
 #include "tarvel/blocks/return_window.hpp"
+#include "tarvel/blocks/window_statistic.hpp"
 
 namespace tarvel {
 namespace {
 
-class BurkeRatio final : public WindowRatio<BurkeRatio, RingWindow> {
+class BurkeRatio final : public WindowStatistic<BurkeRatio, RingWindow> {
  public:
-  explicit BurkeRatio(std::size_t n) : WindowRatio(n) {}
-  double ratio(const RingWindow& w) const noexcept {
+  explicit BurkeRatio(std::size_t n) : WindowStatistic(n) {}
+  double statistic(const RingWindow& w, double) const noexcept {
     const DrawdownStats s = compounded_drawdowns(w);
     return ratio_or_zero(s.total / static_cast<double>(w.capacity()), std::sqrt(s.episode_squares));
   }

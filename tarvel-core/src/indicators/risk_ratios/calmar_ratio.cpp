@@ -2,14 +2,15 @@
 // compounds them from 1.0 (peak from 1.0); 0 without a drawdown. O(n) per update.
 #include "tarvel/blocks/drawdown.hpp"
 #include "tarvel/blocks/return_window.hpp"
+#include "tarvel/blocks/window_statistic.hpp"
 
 namespace tarvel {
 namespace {
 
-class CalmarRatio final : public WindowRatio<CalmarRatio, RingWindow> {
+class CalmarRatio final : public WindowStatistic<CalmarRatio, RingWindow> {
  public:
-  explicit CalmarRatio(std::size_t n) : WindowRatio(n) {}
-  double ratio(const RingWindow& w) const noexcept {
+  explicit CalmarRatio(std::size_t n) : WindowStatistic(n) {}
+  double statistic(const RingWindow& w, double) const noexcept {
     const DrawdownStats s = compounded_drawdowns(w);
     return ratio_or_zero(s.total / static_cast<double>(w.capacity()), s.max);
   }

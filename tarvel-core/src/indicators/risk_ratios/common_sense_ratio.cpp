@@ -1,14 +1,15 @@
 // Common sense ratio of the last n returns: the tail ratio (|95th percentile| / |5th percentile|) times the
 // profit factor (sum of gains / absolute sum of losses); 0 when either denominator is 0. O(n) per update.
 #include "tarvel/blocks/return_window.hpp"
+#include "tarvel/blocks/window_statistic.hpp"
 
 namespace tarvel {
 namespace {
 
-class CommonSenseRatio final : public WindowRatio<CommonSenseRatio, SortedWindow> {
+class CommonSenseRatio final : public WindowStatistic<CommonSenseRatio, SortedWindow> {
  public:
-  explicit CommonSenseRatio(std::size_t n) : WindowRatio(n) {}
-  double ratio(const SortedWindow& w) const noexcept {
+  explicit CommonSenseRatio(std::size_t n) : WindowStatistic(n) {}
+  double statistic(const SortedWindow& w, double) const noexcept {
     double gains = 0;
     double losses = 0;
     for (double r : w.sorted()) (r > 0 ? gains : losses) += r > 0 ? r : -r;

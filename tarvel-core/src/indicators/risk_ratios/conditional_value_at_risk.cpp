@@ -6,14 +6,15 @@
 #include <span>
 
 #include "tarvel/blocks/return_window.hpp"
+#include "tarvel/blocks/window_statistic.hpp"
 
 namespace tarvel {
 namespace {
 
-class ConditionalValueAtRisk final : public WindowRatio<ConditionalValueAtRisk, SortedWindow> {
+class ConditionalValueAtRisk final : public WindowStatistic<ConditionalValueAtRisk, SortedWindow> {
  public:
-  ConditionalValueAtRisk(std::size_t n, double c) : WindowRatio(n), c_(c) {}
-  double ratio(const SortedWindow& w) const noexcept {
+  ConditionalValueAtRisk(std::size_t n, double c) : WindowStatistic(n), c_(c) {}
+  double statistic(const SortedWindow& w, double) const noexcept {
     const std::span<const double> s = w.sorted();
     const auto last = static_cast<std::size_t>(std::floor(static_cast<double>(s.size() - 1) * (1.0 - c_)));
     double sum = 0;

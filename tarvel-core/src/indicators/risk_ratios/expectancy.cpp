@@ -1,14 +1,15 @@
 // Expectancy of the last n returns: win rate x average win - loss rate x average loss, the rates over all n
 // returns (which is the mean return, computed from the two sides).
 #include "tarvel/blocks/return_window.hpp"
+#include "tarvel/blocks/window_statistic.hpp"
 
 namespace tarvel {
 namespace {
 
-class Expectancy final : public WindowRatio<Expectancy, ReturnWindow> {
+class Expectancy final : public WindowStatistic<Expectancy, ReturnWindow> {
  public:
-  explicit Expectancy(std::size_t n) : WindowRatio(n) {}
-  double ratio(const ReturnWindow& w) const noexcept {
+  explicit Expectancy(std::size_t n) : WindowStatistic(n) {}
+  double statistic(const ReturnWindow& w, double) const noexcept {
     return (w.above() - w.below()) / static_cast<double>(w.period());
   }
 };

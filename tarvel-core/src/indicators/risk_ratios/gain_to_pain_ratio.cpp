@@ -1,14 +1,15 @@
 // Schwager's gain-to-pain ratio of the last n returns: the sum of the returns over the absolute sum of the
 // negative ones; 0 when there is no negative return.
 #include "tarvel/blocks/return_window.hpp"
+#include "tarvel/blocks/window_statistic.hpp"
 
 namespace tarvel {
 namespace {
 
-class GainToPainRatio final : public WindowRatio<GainToPainRatio, ReturnWindow> {
+class GainToPainRatio final : public WindowStatistic<GainToPainRatio, ReturnWindow> {
  public:
-  explicit GainToPainRatio(std::size_t n) : WindowRatio(n) {}
-  double ratio(const ReturnWindow& w) const noexcept {
+  explicit GainToPainRatio(std::size_t n) : WindowStatistic(n) {}
+  double statistic(const ReturnWindow& w, double) const noexcept {
     return ratio_or_zero(w.above() - w.below(), w.below());
   }
 };

@@ -6,6 +6,7 @@
 // same slope and residuals; O(1) per update.
 #include <cmath>
 
+#include "tarvel/adapters.hpp"
 #include "tarvel/blocks/regression_window.hpp"
 #include "tarvel/blocks/return_window.hpp"
 

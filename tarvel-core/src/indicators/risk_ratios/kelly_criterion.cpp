@@ -1,14 +1,15 @@
 // Kelly fraction of the last n returns in Thorp's continuous form: mean / sample variance; 0 over a window
 // without variance.
 #include "tarvel/blocks/return_window.hpp"
+#include "tarvel/blocks/window_statistic.hpp"
 
 namespace tarvel {
 namespace {
 
-class KellyCriterion final : public WindowRatio<KellyCriterion, ReturnWindow> {
+class KellyCriterion final : public WindowStatistic<KellyCriterion, ReturnWindow> {
  public:
-  explicit KellyCriterion(std::size_t n) : WindowRatio(n) {}
-  double ratio(const ReturnWindow& w) const noexcept {
+  explicit KellyCriterion(std::size_t n) : WindowStatistic(n) {}
+  double statistic(const ReturnWindow& w, double) const noexcept {
     return ratio_or_zero(w.mean(), w.sample_variance());
   }
 };

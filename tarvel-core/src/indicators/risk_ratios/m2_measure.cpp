@@ -4,15 +4,16 @@
 #include <cmath>
 
 #include "tarvel/blocks/return_window.hpp"
+#include "tarvel/blocks/window_statistic.hpp"
 
 namespace tarvel {
 namespace {
 
-class M2Measure final : public WindowRatio<M2Measure, ReturnWindow> {
+class M2Measure final : public WindowStatistic<M2Measure, ReturnWindow> {
  public:
   M2Measure(std::size_t n, double rf, double benchmark_sd)
-      : WindowRatio(n), rf_(rf), benchmark_sd_(benchmark_sd) {}
-  double ratio(const ReturnWindow& w) const noexcept {
+      : WindowStatistic(n), rf_(rf), benchmark_sd_(benchmark_sd) {}
+  double statistic(const ReturnWindow& w, double) const noexcept {
     const double v = w.sample_variance();
     const double sharpe = v == 0 ? 0.0 : (w.mean() - rf_) / std::sqrt(v);
     return std::fma(sharpe, benchmark_sd_, rf_);

@@ -4,14 +4,15 @@
 
 #include "tarvel/blocks/drawdown.hpp"
 #include "tarvel/blocks/return_window.hpp"
+#include "tarvel/blocks/window_statistic.hpp"
 
 namespace tarvel {
 namespace {
 
-class MartinRatio final : public WindowRatio<MartinRatio, RingWindow> {
+class MartinRatio final : public WindowStatistic<MartinRatio, RingWindow> {
  public:
-  explicit MartinRatio(std::size_t n) : WindowRatio(n) {}
-  double ratio(const RingWindow& w) const noexcept {
+  explicit MartinRatio(std::size_t n) : WindowStatistic(n) {}
+  double statistic(const RingWindow& w, double) const noexcept {
     const DrawdownStats s = compounded_drawdowns(w);
     const double nd = static_cast<double>(w.capacity());
     return ratio_or_zero(s.total / nd, std::sqrt(s.sum_squares / nd));

@@ -3,14 +3,15 @@
 // update.
 #include "tarvel/blocks/drawdown.hpp"
 #include "tarvel/blocks/return_window.hpp"
+#include "tarvel/blocks/window_statistic.hpp"
 
 namespace tarvel {
 namespace {
 
-class MaxDrawdown final : public WindowRatio<MaxDrawdown, RingWindow> {
+class MaxDrawdown final : public WindowStatistic<MaxDrawdown, RingWindow> {
  public:
-  explicit MaxDrawdown(std::size_t n) : WindowRatio(n) {}
-  double ratio(const RingWindow& w) const noexcept {
+  explicit MaxDrawdown(std::size_t n) : WindowStatistic(n) {}
+  double statistic(const RingWindow& w, double) const noexcept {
     return level_drawdowns(w).max;
   }
 };

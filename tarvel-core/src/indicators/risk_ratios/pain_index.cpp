@@ -2,14 +2,15 @@
 // peak against the running peak of the window, oldest first. O(n) per update.
 #include "tarvel/blocks/drawdown.hpp"
 #include "tarvel/blocks/return_window.hpp"
+#include "tarvel/blocks/window_statistic.hpp"
 
 namespace tarvel {
 namespace {
 
-class PainIndex final : public WindowRatio<PainIndex, RingWindow> {
+class PainIndex final : public WindowStatistic<PainIndex, RingWindow> {
  public:
-  explicit PainIndex(std::size_t n) : WindowRatio(n) {}
-  double ratio(const RingWindow& w) const noexcept {
+  explicit PainIndex(std::size_t n) : WindowStatistic(n) {}
+  double statistic(const RingWindow& w, double) const noexcept {
     return level_drawdowns(w).sum / static_cast<double>(w.capacity());
   }
 };

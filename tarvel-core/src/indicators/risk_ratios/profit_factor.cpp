@@ -1,14 +1,15 @@
 // Profit factor of the last n returns: the sum of the positive returns over the absolute sum of the
 // negative ones; 0 when there is no negative return.
 #include "tarvel/blocks/return_window.hpp"
+#include "tarvel/blocks/window_statistic.hpp"
 
 namespace tarvel {
 namespace {
 
-class ProfitFactor final : public WindowRatio<ProfitFactor, ReturnWindow> {
+class ProfitFactor final : public WindowStatistic<ProfitFactor, ReturnWindow> {
  public:
-  explicit ProfitFactor(std::size_t n) : WindowRatio(n) {}
-  double ratio(const ReturnWindow& w) const noexcept {
+  explicit ProfitFactor(std::size_t n) : WindowStatistic(n) {}
+  double statistic(const ReturnWindow& w, double) const noexcept {
     return ratio_or_zero(w.above(), w.below());
   }
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tarvel/adapters.hpp"
 #include "tarvel/blocks/return_window.hpp"
 
 namespace tarvel {

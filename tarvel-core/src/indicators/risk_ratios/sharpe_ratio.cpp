@@ -3,14 +3,15 @@
 #include <cmath>
 
 #include "tarvel/blocks/return_window.hpp"
+#include "tarvel/blocks/window_statistic.hpp"
 
 namespace tarvel {
 namespace {
 
-class SharpeRatio final : public WindowRatio<SharpeRatio, ReturnWindow> {
+class SharpeRatio final : public WindowStatistic<SharpeRatio, ReturnWindow> {
  public:
-  SharpeRatio(std::size_t n, double rf) : WindowRatio(n), rf_(rf) {}
-  double ratio(const ReturnWindow& w) const noexcept {
+  SharpeRatio(std::size_t n, double rf) : WindowStatistic(n), rf_(rf) {}
+  double statistic(const ReturnWindow& w, double) const noexcept {
     const double v = w.sample_variance();
     return v == 0 ? 0.0 : (w.mean() - rf_) / std::sqrt(v);
   }

@@ -4,14 +4,15 @@
 #include <cmath>
 
 #include "tarvel/blocks/return_window.hpp"
+#include "tarvel/blocks/window_statistic.hpp"
 
 namespace tarvel {
 namespace {
 
-class SortinoRatio final : public WindowRatio<SortinoRatio, ReturnWindow> {
+class SortinoRatio final : public WindowStatistic<SortinoRatio, ReturnWindow> {
  public:
-  SortinoRatio(std::size_t n, double target) : WindowRatio(n, target) {}
-  double ratio(const ReturnWindow& w) const noexcept {
+  SortinoRatio(std::size_t n, double target) : WindowStatistic(n, target) {}
+  double statistic(const ReturnWindow& w, double) const noexcept {
     const double dd = std::sqrt(w.below_squares() / static_cast<double>(w.period()));
     return ratio_or_zero(w.mean() - w.threshold(), dd);
   }

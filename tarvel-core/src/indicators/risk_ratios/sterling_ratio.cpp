@@ -2,14 +2,15 @@
 // + 10 %), the traditional excess. O(n) per update.
 #include "tarvel/blocks/drawdown.hpp"
 #include "tarvel/blocks/return_window.hpp"
+#include "tarvel/blocks/window_statistic.hpp"
 
 namespace tarvel {
 namespace {
 
-class SterlingRatio final : public WindowRatio<SterlingRatio, RingWindow> {
+class SterlingRatio final : public WindowStatistic<SterlingRatio, RingWindow> {
  public:
-  explicit SterlingRatio(std::size_t n) : WindowRatio(n) {}
-  double ratio(const RingWindow& w) const noexcept {
+  explicit SterlingRatio(std::size_t n) : WindowStatistic(n) {}
+  double statistic(const RingWindow& w, double) const noexcept {
     const DrawdownStats s = compounded_drawdowns(w);
     return s.total / static_cast<double>(w.capacity()) / (s.max + 0.1);
   }

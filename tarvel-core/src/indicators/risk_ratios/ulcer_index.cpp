@@ -4,6 +4,7 @@
 // O(1) per update with a sliding maximum and a rolling sum.
 #include <cmath>
 
+#include "tarvel/adapters.hpp"
 #include "tarvel/blocks/nonnegative_sum.hpp"
 #include "tarvel/blocks/return_window.hpp"
 #include "tarvel/blocks/sliding_extreme.hpp"

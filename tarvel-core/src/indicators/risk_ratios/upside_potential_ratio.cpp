@@ -4,14 +4,15 @@
 #include <cmath>
 
 #include "tarvel/blocks/return_window.hpp"
+#include "tarvel/blocks/window_statistic.hpp"
 
 namespace tarvel {
 namespace {
 
-class UpsidePotentialRatio final : public WindowRatio<UpsidePotentialRatio, ReturnWindow> {
+class UpsidePotentialRatio final : public WindowStatistic<UpsidePotentialRatio, ReturnWindow> {
  public:
-  UpsidePotentialRatio(std::size_t n, double mar) : WindowRatio(n, mar) {}
-  double ratio(const ReturnWindow& w) const noexcept {
+  UpsidePotentialRatio(std::size_t n, double mar) : WindowStatistic(n, mar) {}
+  double statistic(const ReturnWindow& w, double) const noexcept {
     const double nd = static_cast<double>(w.period());
     return ratio_or_zero(w.above() / nd, std::sqrt(w.below_squares() / nd));
   }

@@ -3,14 +3,15 @@
 #include <algorithm>
 
 #include "tarvel/blocks/return_window.hpp"
+#include "tarvel/blocks/window_statistic.hpp"
 
 namespace tarvel {
 namespace {
 
-class ValueAtRisk final : public WindowRatio<ValueAtRisk, SortedWindow> {
+class ValueAtRisk final : public WindowStatistic<ValueAtRisk, SortedWindow> {
  public:
-  ValueAtRisk(std::size_t n, double c) : WindowRatio(n), c_(c) {}
-  double ratio(const SortedWindow& w) const noexcept {
+  ValueAtRisk(std::size_t n, double c) : WindowStatistic(n), c_(c) {}
+  double statistic(const SortedWindow& w, double) const noexcept {
     return std::max(-w.quantile(1.0 - c_), 0.0);
   }
 

@@ -1,13 +1,14 @@
 // Win rate of the last n returns: the share (a fraction) of returns strictly above 0.
 #include "tarvel/blocks/return_window.hpp"
+#include "tarvel/blocks/window_statistic.hpp"
 
 namespace tarvel {
 namespace {
 
-class WinRate final : public WindowRatio<WinRate, ReturnWindow> {
+class WinRate final : public WindowStatistic<WinRate, ReturnWindow> {
  public:
-  explicit WinRate(std::size_t n) : WindowRatio(n) {}
-  double ratio(const ReturnWindow& w) const noexcept {
+  explicit WinRate(std::size_t n) : WindowStatistic(n) {}
+  double statistic(const ReturnWindow& w, double) const noexcept {
     return static_cast<double>(w.ups()) / static_cast<double>(w.period());
   }
 };
