@@ -35,25 +35,8 @@ def accepted(b):
 
 # --- averages as the library defines them ------------------------------------------------------------
 
-def ema(x, n):
-    """Seeded with the mean of the first n finite inputs; NaN inputs (not yet available) are skipped."""
-    out = np.full(len(x), np.nan)
-    a, seed, v = 2 / (n + 1), [], None
-    for i, xi in enumerate(x):
-        if np.isnan(xi):
-            continue
-        if v is None:
-            seed.append(xi)
-            if len(seed) == n:
-                v = np.mean(seed)
-                out[i] = v
-            continue
-        v = a * xi + (1 - a) * v
-        out[i] = v
-    return out
-
-
-def wilder(x, n):
+def seeded(x, n, step):
+    """Seeded with the mean of the first n available inputs (NaN: not yet available), then v = step(v, x)."""
     out = np.full(len(x), np.nan)
     seed, v = [], None
     for i, xi in enumerate(x):
@@ -61,13 +44,22 @@ def wilder(x, n):
             continue
         if v is None:
             seed.append(xi)
-            if len(seed) == n:
-                v = np.mean(seed)
-                out[i] = v
-            continue
-        v = (v * (n - 1) + xi) / n
+            if len(seed) < n:
+                continue
+            v = np.mean(seed)
+        else:
+            v = step(v, xi)
         out[i] = v
     return out
+
+
+def ema(x, n):
+    a = 2 / (n + 1)
+    return seeded(x, n, lambda v, xi: a * xi + (1 - a) * v)
+
+
+def wilder(x, n):
+    return seeded(x, n, lambda v, xi: (v * (n - 1) + xi) / n)
 
 
 def sma(x, n):
