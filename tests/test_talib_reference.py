@@ -98,8 +98,8 @@ ROWS = [
     # TA-Lib's MACDFIX rounds its alphas to 0.15 and 0.075; ours keeps 2 / (n + 1), so MacdFix is MACD 12, 26.
     Row("MacdFix", (9,), "MACD", kwargs={"fastperiod": 12, "slowperiod": 26, "signalperiod": 9}, pick=0,
         column="macd", settle=600),
-    Row("Apo", (12, 26), "APO", kwargs={"fastperiod": 12, "slowperiod": 26, "matype": 1}, settle=600),
-    Row("Ppo", (12, 26), "PPO", kwargs={"fastperiod": 12, "slowperiod": 26, "matype": 1}, settle=600),
+    Row("Apo", (12, 26), "APO", kwargs={"fastperiod": 12, "slowperiod": 26, "matype": 1}),
+    Row("Ppo", (12, 26), "PPO", kwargs={"fastperiod": 12, "slowperiod": 26, "matype": 1}),
     # TA-Lib seeds the Wilder sums with n - 1 moves and its first smoothing step; ours with the plain sum of
     # n moves. The difference decays geometrically.
     Row("Adx", (14,), "ADX", inputs=("high", "low", "close"), kwargs={"timeperiod": 14}, column="adx",
