@@ -3,7 +3,8 @@
 // ReturnWindow: the last n returns with shifted running moments (mean, sample variance) and the sums
 // above and below a threshold L: sum max(r - L, 0), sum max(L - r, 0), sum max(L - r, 0)^2 and the
 // counts of returns strictly above and below L. Every sum of non-negative terms reads exactly 0 when
-// its terms are all 0, and a window of equal values has exactly the variance 0 and its value as mean.
+// its terms are all 0, and (from the shifted moment window) a window of equal values has exactly the
+// variance 0 and its value as mean.
 #pragma once
 
 #include <algorithm>
@@ -30,7 +31,6 @@ class ReturnWindow {
       if (old > threshold_) --ups_;
       if (old < threshold_) --downs_;
     }
-    equal_run_ = !w.empty() && w.newest() == r ? equal_run_ + 1 : 1;
     if (r > threshold_) ++ups_;
     if (r < threshold_) ++downs_;
     moments_.push(r);
@@ -46,12 +46,9 @@ class ReturnWindow {
   double threshold() const noexcept { return threshold_; }
 
   // The following need a full window.
-  bool constant() const noexcept { return equal_run_ >= moments_.period(); }
-  double mean() const noexcept { return constant() ? window().newest() : moments_.mean(); }
+  double mean() const noexcept { return moments_.mean(); }
   // Divisor n - 1 (0 for n = 1).
-  double sample_variance() const noexcept {
-    return constant() || moments_.period() < 2 ? 0.0 : moments_.sample_variance();
-  }
+  double sample_variance() const noexcept { return moments_.period() < 2 ? 0.0 : moments_.sample_variance(); }
   double above() const noexcept { return above_.sum(); }
   double below() const noexcept { return below_.sum(); }
   double below_squares() const noexcept { return below_squares_.sum(); }
@@ -66,7 +63,6 @@ class ReturnWindow {
   double threshold_;
   std::size_t ups_ = 0;
   std::size_t downs_ = 0;
-  std::size_t equal_run_ = 0;  // trailing values equal to the newest
 };
 
 // num / den, or 0 when den is 0: the risk ratios' rule for a zero denominator.

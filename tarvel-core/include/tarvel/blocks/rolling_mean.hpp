@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "tarvel/blocks/equal_run.hpp"
 #include "tarvel/blocks/rolling_sum.hpp"
 
 namespace tarvel {
@@ -17,19 +18,17 @@ class RollingMean {
 
   // The mean once n values are held.
   std::optional<double> push(double x) noexcept {
-    equal_run_ = equal_run_ > 0 && x == last_ ? equal_run_ + 1 : 1;
-    last_ = x;
+    equal_run_.push(x, sum_.period());
     const std::optional<double> mean = sum_.push(x);
     if (!mean) return std::nullopt;
-    return equal_run_ >= sum_.period() ? x : *mean;
+    return equal_run_.covers(sum_.period()) ? x : *mean;
   }
 
   std::size_t period() const noexcept { return sum_.period(); }
 
  private:
   RollingSum sum_;
-  double last_ = 0;
-  std::size_t equal_run_ = 0;  // trailing values equal to the newest
+  EqualRun equal_run_;
 };
 
 }  // namespace tarvel

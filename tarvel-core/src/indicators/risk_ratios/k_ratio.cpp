@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "tarvel/adapters.hpp"
+#include "tarvel/blocks/equal_run.hpp"
 #include "tarvel/blocks/regression_window.hpp"
 #include "tarvel/blocks/return_window.hpp"
 
@@ -17,13 +18,11 @@ class KRatio final : public CloseIndicator<KRatio> {
  public:
   explicit KRatio(std::size_t n) : path_(n), n_(static_cast<double>(n)) {}
   std::optional<double> on_close(double r) noexcept {
-    equal_run_ = has_previous_ && r == previous_ ? equal_run_ + 1 : 1;
-    previous_ = r;
-    has_previous_ = true;
+    equal_run_.push(r, path_.period());
     total_ += r;
     path_.push(total_);
     if (!path_.full()) return std::nullopt;
-    if (equal_run_ + 1 >= path_.period()) return 0.0;
+    if (equal_run_.covers(path_.period() - 1)) return 0.0;
     // Sxx = sum (i - mean i)^2 over i = 0 .. n - 1 = n (n^2 - 1) / 12.
     const double sxx = n_ * (n_ * n_ - 1) / 12;
     const double se = std::sqrt(path_.residual_sum_squares() / (n_ - 2) / sxx);
@@ -37,9 +36,7 @@ class KRatio final : public CloseIndicator<KRatio> {
   RegressionWindow path_;
   double n_;
   double total_ = 0;  // sum of every accepted return
-  double previous_ = 0;
-  bool has_previous_ = false;
-  std::size_t equal_run_ = 0;  // trailing returns equal to the newest
+  EqualRun equal_run_;  // tells when the last n - 1 returns are equal
 };
 
 }  // namespace
