@@ -231,12 +231,12 @@ TEST(MultiLine, AdxStartsOnCandle2nAndFlatWindowsGiveZeros) {
   }
 }
 
-// TD Sequential 9, 4, 13, 2 over closes falling by 1 a bar: every close is below the close 4 bars
+// TD Sequential 4, 9, 2, 13 (lookback and length of the setup, then of the countdown) over closes falling by 1 a bar: every close is below the close 4 bars
 // earlier, so the buy setup counts -1 .. -9 from the 5th candle, completing on the 13th; the countdown
 // starts there (each close is below the low 2 bars earlier) and reaches 13 on the 25th candle, then
 // rests at 0; the setup count restarts at -1 after -9.
 TEST(MultiLine, TdSequentialCountsAFallingMarket) {
-  std::unique_ptr<Indicator> td = make("TdSequential", {9, 4, 13, 2});
+  std::unique_ptr<Indicator> td = make("TdSequential", {4, 9, 2, 13});
   ASSERT_TRUE(td);
   EXPECT_EQ(td->warmup_period(), 5u);
   for (int i = 1; i <= 30; ++i) {

@@ -39,7 +39,7 @@ inline std::vector<double> walk_params(const TypeInfo& t) {
       {"PpoHistogram", {3, 6, 2}},
       {"VolumeWeightedMacd", {3, 6, 2}},
       {"ZeroLagMacd", {3, 6, 2}},
-      {"TdSequential", {9, 4, 13, 2}},
+      {"TdSequential", {4, 9, 2, 13}},
       {"OvernightIntradayReturn", {-120}},  // local midnight falls two hours into the walk
   };
   if (auto it = overrides.find(t.name); it != overrides.end()) return it->second;

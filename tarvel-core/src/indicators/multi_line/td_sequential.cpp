@@ -1,5 +1,5 @@
-// DeMark's TD Sequential counter with parameters setup length s (9), setup lookback p (4), countdown
-// length m (13) and countdown lookback q (2):
+// DeMark's TD Sequential counter with parameters setup lookback p (4), setup length s (9), countdown
+// lookback q (2) and countdown length m (13):
 // - setup: a close above the close p candles earlier extends a sell setup (+1, +2, ...), a close below
 //   it a buy setup (-1, -2, ...); a close equal to it, or one that turns the direction, restarts the
 //   count. A count reaching s completes the setup and the next qualifying close starts again at 1.
@@ -22,7 +22,7 @@ namespace {
 
 class TdSequential final : public CandleIndicator<TdSequential> {
  public:
-  TdSequential(std::size_t s, std::size_t p, std::size_t m, std::size_t q)
+  TdSequential(std::size_t p, std::size_t s, std::size_t q, std::size_t m)
       : bars_(std::max(p, q) + 1), setup_length_(s), setup_lookback_(p), countdown_length_(m), countdown_lookback_(q) {}
 
   std::optional<double> on_candle(const Candle& c) noexcept {
@@ -71,9 +71,9 @@ class TdSequential final : public CandleIndicator<TdSequential> {
 
 }  // namespace
 
-Made make_TdSequential(std::size_t s, std::size_t p, std::size_t m, std::size_t q) {
-  if (auto e = check_periods({s, p, m, q})) return *e;
-  return std::make_unique<TdSequential>(s, p, m, q);
+Made make_TdSequential(std::size_t p, std::size_t s, std::size_t q, std::size_t m) {
+  if (auto e = check_periods({p, s, q, m})) return *e;
+  return std::make_unique<TdSequential>(p, s, q, m);
 }
 
 }  // namespace tarvel
