@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tarvel/registry.hpp"
@@ -330,6 +332,42 @@ TEST(MultiLine, BollingerAliasNamesItsCanonicalType) {
   EXPECT_EQ(made.error().type_name, "BollingerBands");
   EXPECT_EQ(made.error().kind, is_built("BollingerBands") ? FactoryError::Kind::InvalidParameters
                                                           : FactoryError::Kind::UnknownType);
+}
+
+}  // namespace
+}  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+// Hostile but valid candles (prices near the largest doubles, of both signs, tiny ones, zero volume):
+// every member of both families answers with finite values or nothing, never NaN or infinity.
+TEST(MultiLineAndRiskRatios, ExtremeCandlesNeverPublishNonFiniteValues) {
+  const double big = std::numeric_limits<double>::max();
+  const double levels[] = {big, -big, big / 3, 1e-308, 0, -1e-300, 5e307, 1, -big / 2, big};
+  std::vector<Candle> bars;
+  for (int i = 0; i < 240; ++i) {
+    const double a = levels[i % 10], b = levels[(i * 7 + 3) % 10];
+    const double lo = std::min(a, b), hi = std::max(a, b);
+    bars.push_back(Candle{i * 3'600'000LL, lo, hi, lo, i % 3 == 0 ? hi : lo, i % 4 == 0 ? 0.0 : big});
+  }
+  const std::set<std::string_view> momentum = {"Apo", "Ppo", "MacdHistogram", "PpoHistogram", "AroonOscillator", "PlusDm",
+                                                "MinusDm", "PlusDi", "MinusDi", "Dx", "Adxr"};
+  for (const TypeInfo& t : catalogue()) {
+    const bool ours = t.family == Family::MultiLine || t.family == Family::RiskRatios || momentum.contains(t.name);
+    if (!ours || !is_built(t.name)) continue;
+    SCOPED_TRACE(t.name);
+    std::unique_ptr<Indicator> ind = make(std::string(t.name).c_str(), testing::walk_params(t));
+    ASSERT_TRUE(ind);
+    [&] {
+      for (std::size_t i = 0; i < bars.size(); ++i) {
+        const std::optional<double> v = feed(*ind, bars[i]);
+        if (!v) continue;
+        ASSERT_TRUE(std::isfinite(*v)) << "bar " << i;
+        for (const Output& o : ind->outputs()) ASSERT_TRUE(std::isfinite(o.value)) << "bar " << i << " " << o.name;
+      }
+    }();
+  }
 }
 
 }  // namespace

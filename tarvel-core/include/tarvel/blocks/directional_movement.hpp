@@ -148,7 +148,9 @@ class DirectionalLine : public CandleIndicator<D> {
   std::optional<double> on_candle(const Candle& c) noexcept {
     const auto v = block_.push(c);
     if (!v) return std::nullopt;
-    return D::pick(*v);
+    const double x = D::pick(*v);
+    if (!std::isfinite(x)) return std::nullopt;  // sums beyond the double range
+    return x;
   }
   std::size_t warmup_period() const noexcept override { return block_.period() + 1; }
 

@@ -9,11 +9,11 @@
 
 namespace tarvel {
 
-// 100 (x - LL) / (HH - LL) for a value x within a range; 50 when the range is 0 (a flat window).
+// 100 (x - LL) / (HH - LL) for a value x within a range; 50 when the range is 0 (a flat window). The
+// differences are taken of halves (exact), so a range wider than the largest double still gives a value.
 inline double stochastic_position(double x, double lowest, double highest) noexcept {
-  const double range = highest - lowest;
-  if (range == 0) return 50.0;
-  return 100.0 * (x - lowest) / range;
+  if (highest == lowest) return 50.0;
+  return 100.0 * (0.5 * x - 0.5 * lowest) / (0.5 * highest - 0.5 * lowest);
 }
 
 class StochasticK {

@@ -1,5 +1,7 @@
 // Average directional movement rating: (ADX + the ADX of n - 1 candles earlier) / 2, with Wilder's
 // ADX over n. First value on the (3n - 1)-th candle.
+#include <cmath>
+
 #include "tarvel/adapters.hpp"
 #include "tarvel/blocks/directional_movement.hpp"
 #include "tarvel/blocks/ring_window.hpp"
@@ -15,7 +17,9 @@ class Adxr final : public CandleIndicator<Adxr> {
     if (!l) return std::nullopt;
     history_.push(l->adx);
     if (!history_.full()) return std::nullopt;
-    return (l->adx + history_.oldest()) / 2;
+    const double adxr = (l->adx + history_.oldest()) / 2;
+    if (!std::isfinite(adxr)) return std::nullopt;  // sums beyond the double range
+    return adxr;
   }
   std::size_t warmup_period() const noexcept override { return adx_.period() + history_.capacity() - 1; }
 

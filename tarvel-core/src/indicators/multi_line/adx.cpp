@@ -3,6 +3,7 @@
 // the 2n-th candle.
 #include "catalogue_table.hpp"
 #include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/directional_movement.hpp"
 
 namespace tarvel {
@@ -14,8 +15,7 @@ class Adx final : public CandleIndicator<Adx> {
   std::optional<double> on_candle(const Candle& c) noexcept {
     const auto l = adx_.push(c);
     if (!l) return std::nullopt;
-    out_.set(l->plus_di, l->minus_di, l->adx);
-    return out_.primary();
+    return publish_finite(out_, l->plus_di, l->minus_di, l->adx);
   }
   std::size_t warmup_period() const noexcept override { return adx_.period(); }
   std::span<const Output> outputs() const noexcept override { return out_.view(); }

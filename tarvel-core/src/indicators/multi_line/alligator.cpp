@@ -3,6 +3,7 @@
 // on (a chart draws them 8, 5 and 3 bars ahead).
 #include "catalogue_table.hpp"
 #include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/alligator.hpp"
 #include "tarvel/blocks/period_checks.hpp"
 
@@ -15,8 +16,7 @@ class Alligator final : public CandleIndicator<Alligator> {
   std::optional<double> on_candle(const Candle& c) noexcept {
     const auto l = lines_.push(c);
     if (!l) return std::nullopt;
-    out_.set(l->jaw, l->teeth, l->lips);
-    return out_.primary();
+    return publish_finite(out_, l->jaw, l->teeth, l->lips);
   }
   std::size_t warmup_period() const noexcept override { return lines_.period(); }
   std::span<const Output> outputs() const noexcept override { return out_.view(); }

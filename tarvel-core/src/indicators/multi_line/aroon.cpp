@@ -2,6 +2,7 @@
 // the lowest low (down) over n, oldest at 0 and newest at n; on ties the newer candle counts.
 #include "catalogue_table.hpp"
 #include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/aroon.hpp"
 
 namespace tarvel {
@@ -13,8 +14,7 @@ class Aroon final : public CandleIndicator<Aroon> {
   std::optional<double> on_candle(const Candle& c) noexcept {
     const auto a = aroon_.push(c);
     if (!a) return std::nullopt;
-    out_.set(a->up, a->down);
-    return out_.primary();
+    return publish_finite(out_, a->up, a->down);
   }
   std::size_t warmup_period() const noexcept override { return aroon_.period(); }
   std::span<const Output> outputs() const noexcept override { return out_.view(); }

@@ -2,6 +2,7 @@
 // on which the EMA is seeded.
 #include "catalogue_table.hpp"
 #include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/seeded_ema.hpp"
 
 namespace tarvel {
@@ -13,8 +14,7 @@ class ElderRay final : public CandleIndicator<ElderRay> {
   std::optional<double> on_candle(const Candle& c) noexcept {
     const std::optional<double> e = ema_.push(c.close);
     if (!e) return std::nullopt;
-    out_.set(c.high - *e, c.low - *e);
-    return out_.primary();
+    return publish_finite(out_, c.high - *e, c.low - *e);
   }
   std::size_t warmup_period() const noexcept override { return ema_.period(); }
   std::span<const Output> outputs() const noexcept override { return out_.view(); }

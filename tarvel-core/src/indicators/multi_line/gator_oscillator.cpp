@@ -4,6 +4,7 @@
 
 #include "catalogue_table.hpp"
 #include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/alligator.hpp"
 #include "tarvel/blocks/period_checks.hpp"
 
@@ -16,8 +17,7 @@ class GatorOscillator final : public CandleIndicator<GatorOscillator> {
   std::optional<double> on_candle(const Candle& c) noexcept {
     const auto l = lines_.push(c);
     if (!l) return std::nullopt;
-    out_.set(std::fabs(l->jaw - l->teeth), -std::fabs(l->teeth - l->lips));
-    return out_.primary();
+    return publish_finite(out_, std::fabs(l->jaw - l->teeth), -std::fabs(l->teeth - l->lips));
   }
   std::size_t warmup_period() const noexcept override { return lines_.period(); }
   std::span<const Output> outputs() const noexcept override { return out_.view(); }

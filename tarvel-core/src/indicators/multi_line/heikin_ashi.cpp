@@ -3,6 +3,7 @@
 // extend the candle's high and low to cover the Heikin-Ashi open and close.
 #include "catalogue_table.hpp"
 #include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/heikin_ashi.hpp"
 
 namespace tarvel {
@@ -12,8 +13,7 @@ class HeikinAshi final : public CandleIndicator<HeikinAshi> {
  public:
   std::optional<double> on_candle(const Candle& c) noexcept {
     const Candle b = ha_.push(c);
-    out_.set(b.open, b.high, b.low, b.close);
-    return out_.primary();
+    return publish_finite(out_, b.open, b.high, b.low, b.close);
   }
   std::size_t warmup_period() const noexcept override { return 1; }
   std::span<const Output> outputs() const noexcept override { return out_.view(); }

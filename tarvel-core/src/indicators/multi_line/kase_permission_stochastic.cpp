@@ -3,6 +3,7 @@
 // the last b %K values and slow = the rolling mean of the last b fast values. Warm-up a + 2b - 2.
 #include "catalogue_table.hpp"
 #include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/period_checks.hpp"
 #include "tarvel/blocks/rolling_mean.hpp"
 #include "tarvel/blocks/stage.hpp"
@@ -18,8 +19,7 @@ class KasePermissionStochastic final : public CandleIndicator<KasePermissionStoc
     const std::optional<double> fast = feed_finite(fast_, k_.push(c));
     const std::optional<double> slow = feed_finite(slow_, fast);
     if (!slow) return std::nullopt;
-    out_.set(*fast, *slow);
-    return out_.primary();
+    return publish_finite(out_, *fast, *slow);
   }
   std::size_t warmup_period() const noexcept override { return k_.period() + 2 * fast_.period() - 2; }
   std::span<const Output> outputs() const noexcept override { return out_.view(); }

@@ -6,6 +6,7 @@
 
 #include "catalogue_table.hpp"
 #include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/period_checks.hpp"
 #include "tarvel/blocks/ring_window.hpp"
 #include "tarvel/blocks/rolling_mean.hpp"
@@ -47,8 +48,7 @@ class Kst final : public CloseIndicator<Kst> {
     if (!ready) return std::nullopt;
     const std::optional<double> signal = feed_finite(signal_, std::optional<double>(kst));
     if (!signal) return std::nullopt;
-    out_.set(kst, *signal);
-    return out_.primary();
+    return publish_finite(out_, kst, *signal);
   }
   std::size_t warmup_period() const noexcept override {
     std::size_t longest = 0;

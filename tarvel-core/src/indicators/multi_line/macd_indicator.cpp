@@ -2,6 +2,7 @@
 // (line minus signal). A non-finite line leaves the signal untouched and gives no value.
 #include "catalogue_table.hpp"
 #include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/period_checks.hpp"
 #include "tarvel/blocks/ema_spread.hpp"
 
@@ -14,8 +15,7 @@ class MacdIndicator final : public CloseIndicator<MacdIndicator> {
   std::optional<double> on_close(double x) noexcept {
     const std::optional<SignalLines> l = lines_.push(x);
     if (!l) return std::nullopt;
-    out_.set(l->line, l->signal, l->histogram);
-    return out_.primary();
+    return publish_finite(out_, l->line, l->signal, l->histogram);
   }
   std::size_t warmup_period() const noexcept override { return lines_.period(); }
   std::span<const Output> outputs() const noexcept override { return out_.view(); }

@@ -6,6 +6,7 @@
 
 #include "catalogue_table.hpp"
 #include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/session.hpp"
 
 namespace tarvel {
@@ -25,11 +26,7 @@ class OvernightIntradayReturn final : public CandleIndicator<OvernightIntradayRe
     }
     last_close_ = c.close;
     if (!has_previous_day_ || previous_close_ == 0 || day_open_ == 0) return std::nullopt;
-    const double overnight = day_open_ / previous_close_ - 1.0;
-    const double intraday = c.close / day_open_ - 1.0;
-    if (!std::isfinite(overnight) || !std::isfinite(intraday)) return std::nullopt;
-    out_.set(overnight, intraday);
-    return out_.primary();
+    return publish_finite(out_, day_open_ / previous_close_ - 1.0, c.close / day_open_ - 1.0);
   }
   std::size_t warmup_period() const noexcept override { return 2; }
   std::span<const Output> outputs() const noexcept override { return out_.view(); }

@@ -10,6 +10,7 @@
 
 #include "catalogue_table.hpp"
 #include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/period_checks.hpp"
 #include "tarvel/blocks/seeded_ema.hpp"
 #include "tarvel/blocks/stage.hpp"
@@ -57,8 +58,7 @@ class Qqe final : public CloseIndicator<Qqe> {
     long_ = long_band;
     short_ = short_band;
     has_bands_ = true;
-    out_.set(*ma, up_ ? long_ : short_);
-    return out_.primary();
+    return publish_finite(out_, *ma, up_ ? long_ : short_);
   }
 
   std::size_t warmup_period() const noexcept override {

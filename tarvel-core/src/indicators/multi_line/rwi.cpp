@@ -5,6 +5,7 @@
 
 #include "catalogue_table.hpp"
 #include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/nonnegative_sum.hpp"
 #include "tarvel/blocks/ring_window.hpp"
 #include "tarvel/blocks/true_range.hpp"
@@ -21,15 +22,8 @@ class Rwi final : public CandleIndicator<Rwi> {
     ranges_.push(tr_.push(c));
     if (!highs_.full()) return std::nullopt;
     const double scale = ranges_.sum() / static_cast<double>(ranges_.period()) * root_n_;
-    if (scale == 0) {
-      out_.set(0.0, 0.0);
-      return out_.primary();
-    }
-    const double high = (c.high - lows_.oldest()) / scale;
-    const double low = (highs_.oldest() - c.low) / scale;
-    if (!std::isfinite(high) || !std::isfinite(low)) return std::nullopt;
-    out_.set(high, low);
-    return out_.primary();
+    if (scale == 0) return publish_finite(out_, 0.0, 0.0);
+    return publish_finite(out_, (c.high - lows_.oldest()) / scale, (highs_.oldest() - c.low) / scale);
   }
   std::size_t warmup_period() const noexcept override { return highs_.capacity(); }
   std::span<const Output> outputs() const noexcept override { return out_.view(); }

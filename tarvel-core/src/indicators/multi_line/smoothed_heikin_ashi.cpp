@@ -4,6 +4,7 @@
 
 #include "catalogue_table.hpp"
 #include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/heikin_ashi.hpp"
 #include "tarvel/blocks/seeded_ema.hpp"
 
@@ -20,8 +21,7 @@ class SmoothedHeikinAshi final : public CandleIndicator<SmoothedHeikinAshi> {
     const std::optional<double> x = ema_[3].push(c.close);
     if (!o) return std::nullopt;
     const Candle b = ha_.push(Candle{c.time, *o, *h, *l, *x, c.volume});
-    out_.set(b.open, b.high, b.low, b.close);
-    return out_.primary();
+    return publish_finite(out_, b.open, b.high, b.low, b.close);
   }
   std::size_t warmup_period() const noexcept override { return ema_[0].period(); }
   std::span<const Output> outputs() const noexcept override { return out_.view(); }

@@ -2,6 +2,7 @@
 // candles, 50 when the range is 0; %D the rolling mean of the last m %K values.
 #include "catalogue_table.hpp"
 #include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/rolling_mean.hpp"
 #include "tarvel/blocks/stochastic.hpp"
 
@@ -16,8 +17,7 @@ class Stochastic final : public CandleIndicator<Stochastic> {
     if (!k) return std::nullopt;
     const std::optional<double> d = d_.push(*k);
     if (!d) return std::nullopt;
-    out_.set(*k, *d);
-    return out_.primary();
+    return publish_finite(out_, *k, *d);
   }
   std::size_t warmup_period() const noexcept override { return k_.period() + d_.period() - 1; }
   std::span<const Output> outputs() const noexcept override { return out_.view(); }

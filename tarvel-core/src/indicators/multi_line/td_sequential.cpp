@@ -14,6 +14,7 @@
 
 #include "catalogue_table.hpp"
 #include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/period_checks.hpp"
 #include "tarvel/blocks/ring_window.hpp"
 
@@ -49,8 +50,7 @@ class TdSequential final : public CandleIndicator<TdSequential> {
       const bool counts = direction_ < 0 ? c.close <= earlier.low : c.close >= earlier.high;
       if (counts && ++countdown_ == countdown_length_) counting_ = false;
     }
-    out_.set(setup_, countdown_, direction_);
-    return out_.primary();
+    return publish_finite(out_, setup_, countdown_, direction_);
   }
 
   std::size_t warmup_period() const noexcept override { return bars_.capacity(); }

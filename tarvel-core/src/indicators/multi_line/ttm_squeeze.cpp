@@ -7,6 +7,7 @@
 
 #include "catalogue_table.hpp"
 #include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/regression_window.hpp"
 #include "tarvel/blocks/shifted_moments.hpp"
 #include "tarvel/blocks/sliding_range.hpp"
@@ -31,10 +32,7 @@ class TtmSqueeze final : public CandleIndicator<TtmSqueeze> {
     if (!momentum_.full()) return std::nullopt;
     // Both bands are centred on the mean: the Bollinger bands lie inside when their half-width is smaller.
     const double squeeze = bb_mult_ * closes_.stddev() < kc_mult_ * *atr ? 1.0 : 0.0;
-    const double momentum = momentum_.fitted(static_cast<double>(momentum_.period() - 1));
-    if (!std::isfinite(momentum)) return std::nullopt;
-    out_.set(squeeze, momentum);
-    return out_.primary();
+    return publish_finite(out_, squeeze, momentum_.fitted(static_cast<double>(momentum_.period() - 1)));
   }
   std::size_t warmup_period() const noexcept override { return 2 * closes_.period() - 1; }
   std::span<const Output> outputs() const noexcept override { return out_.view(); }

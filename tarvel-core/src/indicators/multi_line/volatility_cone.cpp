@@ -7,6 +7,7 @@
 
 #include "catalogue_table.hpp"
 #include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/log_returns.hpp"
 #include "tarvel/blocks/return_window.hpp"
 #include "tarvel/blocks/sorted_window.hpp"
@@ -29,8 +30,7 @@ class VolatilityCone final : public CandleIndicator<VolatilityCone> {
     const std::span<const double> s = history_.sorted();
     const auto below = std::lower_bound(s.begin(), s.end(), current) - s.begin();
     const double rank = 100.0 * static_cast<double>(below) / static_cast<double>(s.size() - 1);
-    out_.set(current, history_.min(), history_.median(), history_.max(), rank);
-    return out_.primary();
+    return publish_finite(out_, current, history_.min(), history_.median(), history_.max(), rank);
   }
   std::size_t warmup_period() const noexcept override { return returns_.period() + history_.capacity(); }
   std::span<const Output> outputs() const noexcept override { return out_.view(); }

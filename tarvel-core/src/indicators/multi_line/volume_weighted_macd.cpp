@@ -3,6 +3,7 @@
 // - VWMA(slow), signal = EMA(signal) of the line, histogram = line - signal.
 #include "catalogue_table.hpp"
 #include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/ema_spread.hpp"
 #include "tarvel/blocks/period_checks.hpp"
 #include "tarvel/blocks/rolling_vwma.hpp"
@@ -19,8 +20,7 @@ class VolumeWeightedMacd final : public CandleIndicator<VolumeWeightedMacd> {
     if (!f || !s) return std::nullopt;
     const std::optional<SignalLines> l = signal_.push(*f - *s);
     if (!l) return std::nullopt;
-    out_.set(l->line, l->signal, l->histogram);
-    return out_.primary();
+    return publish_finite(out_, l->line, l->signal, l->histogram);
   }
   std::size_t warmup_period() const noexcept override { return slow_.period() + signal_.period() - 1; }
   std::span<const Output> outputs() const noexcept override { return out_.view(); }

@@ -3,6 +3,7 @@
 // when the window holds no range.
 #include "catalogue_table.hpp"
 #include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/nonnegative_sum.hpp"
 #include "tarvel/blocks/true_range.hpp"
 
@@ -24,15 +25,8 @@ class Vortex final : public CandleIndicator<Vortex> {
     minus_.push(vm_minus);
     const std::optional<double> r = range_.push(tr);
     if (!r) return std::nullopt;
-    if (*r == 0) {
-      out_.set(0.0, 0.0);
-      return out_.primary();
-    }
-    const double plus = plus_.sum() / *r;
-    const double minus = minus_.sum() / *r;
-    if (!std::isfinite(plus) || !std::isfinite(minus)) return std::nullopt;  // ranges beyond double
-    out_.set(plus, minus);
-    return out_.primary();
+    if (*r == 0) return publish_finite(out_, 0.0, 0.0);
+    return publish_finite(out_, plus_.sum() / *r, minus_.sum() / *r);
   }
   std::size_t warmup_period() const noexcept override { return range_.period() + 1; }
   std::span<const Output> outputs() const noexcept override { return out_.view(); }

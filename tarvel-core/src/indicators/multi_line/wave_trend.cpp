@@ -6,6 +6,7 @@
 
 #include "catalogue_table.hpp"
 #include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/period_checks.hpp"
 #include "tarvel/blocks/rolling_mean.hpp"
 #include "tarvel/blocks/seeded_ema.hpp"
@@ -28,8 +29,7 @@ class WaveTrend final : public CandleIndicator<WaveTrend> {
     const std::optional<double> wt1 = feed_finite(wt1_, std::optional<double>(ci));
     const std::optional<double> wt2 = feed_finite(wt2_, wt1);
     if (!wt2) return std::nullopt;
-    out_.set(*wt1, *wt2);
-    return out_.primary();
+    return publish_finite(out_, *wt1, *wt2);
   }
   std::size_t warmup_period() const noexcept override {
     return esa_.period() + deviation_.period() + wt1_.period() + wt2_.period() - 3;

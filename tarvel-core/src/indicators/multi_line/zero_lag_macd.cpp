@@ -3,6 +3,7 @@
 // = line - signal. Warm-up 2 slow + 2 signal - 3.
 #include "catalogue_table.hpp"
 #include "tarvel/adapters.hpp"
+#include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/period_checks.hpp"
 #include "tarvel/blocks/ema_cascade.hpp"
 #include "tarvel/blocks/stage.hpp"
@@ -35,8 +36,7 @@ class ZeroLagMacd final : public CloseIndicator<ZeroLagMacd> {
     const double line = *f - *s;
     const std::optional<double> signal = feed_finite(signal_, std::optional<double>(line));
     if (!signal) return std::nullopt;
-    out_.set(line, *signal, line - *signal);
-    return out_.primary();
+    return publish_finite(out_, line, *signal, line - *signal);
   }
   std::size_t warmup_period() const noexcept override { return slow_.period() + signal_.period() - 1; }
   std::span<const Output> outputs() const noexcept override { return out_.view(); }
