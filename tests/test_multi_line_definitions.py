@@ -239,6 +239,76 @@ def ttm_squeeze(b, n, kb, kk):
     return {"squeeze": np.where(np.isnan(mom), np.nan, sq), "momentum": mom}
 
 
+def rsi(x, n):
+    """Wilder's RSI: averages of gains and losses seeded with the mean of the first n changes."""
+    d = np.diff(x)
+    g, l = wilder(np.maximum(d, 0), n), wilder(np.maximum(-d, 0), n)
+    out = np.full(len(x), np.nan)
+    tot = g + l
+    out[1:] = np.where(tot == 0, 50, 100 * g / np.where(tot == 0, 1, tot))
+    return out
+
+
+def qqe(b, n, s, factor):
+    ma = ema(rsi(b["close"], n), s)
+    move = np.full(len(ma), np.nan)
+    move[1:] = np.abs(np.diff(ma))
+    dar = ema(ema(move, 2 * n - 1), 2 * n - 1) * factor
+    out = {"rsi_ma": np.full(len(ma), np.nan), "trailing_line": np.full(len(ma), np.nan)}
+    lb = sb = lb1 = sb1 = None
+    up = True
+    for i in range(len(ma)):
+        if np.isnan(dar[i]):
+            continue
+        nl, ns = ma[i] - dar[i], ma[i] + dar[i]
+        if lb is not None:
+            nl = max(lb, nl) if ma[i - 1] > lb and ma[i] > lb else nl
+            ns = min(sb, ns) if ma[i - 1] < sb and ma[i] < sb else ns
+            cross_up = (ma[i] > sb and ma[i - 1] <= sb1) or (ma[i] < sb and ma[i - 1] >= sb1)
+            cross_dn = (lb > ma[i] and lb1 <= ma[i - 1]) or (lb < ma[i] and lb1 >= ma[i - 1])
+            up = True if cross_up else False if cross_dn else up
+            lb1, sb1 = lb, sb
+        else:
+            lb1, sb1 = nl, ns
+        lb, sb = nl, ns
+        out["rsi_ma"][i], out["trailing_line"][i] = ma[i], lb if up else sb
+    return out
+
+
+def td_sequential(b, p, s, q, m):
+    c, h, l = b["close"], b["high"], b["low"]
+    out = {k: np.full(len(c), np.nan) for k in ("setup", "countdown", "direction")}
+    setup, count, direction, counting = 0, 0, 0, False
+    for i in range(max(p, q), len(c)):
+        if count == m:
+            count = 0
+        side = int(np.sign(c[i] - c[i - p]))
+        setup = side if side == 0 or side * setup < 0 or abs(setup) >= s else setup + side
+        if side != 0 and abs(setup) == s:
+            if side != direction or not counting:
+                count, counting = 0, True
+            direction = side
+        if counting and (c[i] <= l[i - q] if direction < 0 else c[i] >= h[i - q]):
+            count += 1
+            counting = count != m
+        out["setup"][i], out["countdown"][i], out["direction"][i] = setup, count, direction
+    return out
+
+
+def overnight_intraday(b, offset):
+    day = (b["time"] // 1000 + 60 * offset) // 86400
+    out = {"overnight": np.full(len(day), np.nan), "intraday": np.full(len(day), np.nan)}
+    prev_close = day_open = None
+    for i in range(len(day)):
+        if i == 0 or day[i] != day[i - 1]:
+            prev_close = b["close"][i - 1] if i > 0 else None
+            day_open = b["open"][i]
+        if prev_close is not None:
+            out["overnight"][i] = day_open / prev_close - 1
+            out["intraday"][i] = b["close"][i] / day_open - 1
+    return out
+
+
 CASES = [
     ("Vortex", (14,), lambda b: vortex(b, 14)),
     ("ElderRay", (13,), lambda b: elder_ray(b, 13)),
@@ -254,6 +324,9 @@ CASES = [
     ("ZeroLagMacd", (12, 26, 9), lambda b: zero_lag_macd(b, 12, 26, 9)),
     ("VolatilityCone", (10, 20), lambda b: volatility_cone(b, 10, 20)),
     ("TtmSqueeze", (20, 2, 1.5), lambda b: ttm_squeeze(b, 20, 2, 1.5)),
+    ("Qqe", (14, 5, 4.236), lambda b: qqe(b, 14, 5, 4.236)),
+    ("TdSequential", (4, 9, 2, 13), lambda b: td_sequential(b, 4, 9, 2, 13)),
+    ("OvernightIntradayReturn", (-90,), lambda b: overnight_intraday(b, -90)),
 ]
 
 
