@@ -112,9 +112,8 @@ PyObject* impact_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexc
   if (!utf8_argument(arg, "Impact()", "spec_json", text)) return nullptr;
   try {
     impact::Session session;
-    std::string error;
-    if (!session.open(text, error)) {
-      set_error(PyExc_ValueError, error);
+    if (const impact::Checked opened = session.open(text); !opened) {
+      set_error(PyExc_ValueError, opened.error().message());
       return nullptr;
     }
     auto alloc = reinterpret_cast<allocfunc>(PyType_GetSlot(type, Py_tp_alloc));
@@ -224,8 +223,10 @@ int module_exec(PyObject* module) noexcept {
 
   if (g_unsendable_error == nullptr) {
     g_unsendable_error = PyErr_NewExceptionWithDoc(
-        "tarvel_impact._tarvel_impact.PanicException",
-        "Raised when a handle is used on a thread other than the one that created it.",
+        "tarvel_impact._tarvel_impact.ForeignThreadError",
+        "Raised when a handle is used on a thread other than the one that created it. It derives from\n"
+        "BaseException, like SystemExit, because it reports a broken rule of the program rather than a\n"
+        "failed command; `PanicException` is the same class under its former name.",
         PyExc_BaseException, nullptr);
     if (g_unsendable_error == nullptr) return -1;
   }
@@ -233,7 +234,8 @@ int module_exec(PyObject* module) noexcept {
     g_impact_type = PyType_FromSpec(&impact_spec);
     if (g_impact_type == nullptr) return -1;
   }
-  if (PyModule_AddObjectRef(module, "PanicException", g_unsendable_error) < 0) return -1;
+  if (PyModule_AddObjectRef(module, "ForeignThreadError", g_unsendable_error) < 0) return -1;
+  if (PyModule_AddObjectRef(module, "PanicException", g_unsendable_error) < 0) return -1;  // the former name
   return PyModule_AddObjectRef(module, "Impact", g_impact_type);
 }
 

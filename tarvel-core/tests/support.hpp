@@ -41,6 +41,7 @@ inline std::vector<double> walk_params(const TypeInfo& t) {
       {"ZeroLagMacd", {3, 6, 2}},
       {"TdSequential", {4, 9, 2, 13}},
       {"OvernightIntradayReturn", {-120}},  // local midnight falls two hours into the walk
+      {"VolumeOscillator", {2, 4}},  // fast < slow
   };
   if (auto it = overrides.find(t.name); it != overrides.end()) return it->second;
   std::vector<double> p;

@@ -79,13 +79,23 @@ class WilderSum {
 // change d feeds max(d, 0) to one average and max(-d, 0) to the other.
 class WilderPair {
  public:
+  enum class Fed { Refused, Seeding, Ready };
+
   // n >= 1.
   explicit WilderPair(std::size_t n) noexcept : gains_(n), losses_(n) {}
 
-  // Feeds one change; true once both averages are seeded (from the n-th change on).
-  bool push_change(double d) noexcept {
-    losses_.push(std::max(-d, 0.0));
-    return gains_.push(std::max(d, 0.0)).has_value();
+  // Feeds one change: Seeding before the n-th change, Ready from it on. A change that is not finite, or
+  // that would carry an average to infinity (prices near the largest double), is Refused and leaves the
+  // pair as it was.
+  Fed push_change(double d) noexcept {
+    if (!std::isfinite(d)) return Fed::Refused;
+    WilderAverage gains = gains_, losses = losses_;
+    const bool ready = gains.push(std::max(d, 0.0)).has_value();
+    losses.push(std::max(-d, 0.0));
+    if (ready && !(std::isfinite(gains.value()) && std::isfinite(losses.value()))) return Fed::Refused;
+    gains_ = gains;
+    losses_ = losses;
+    return ready ? Fed::Ready : Fed::Seeding;
   }
 
   std::size_t period() const noexcept { return gains_.period(); }
@@ -96,10 +106,16 @@ class WilderPair {
   // 100 gain / (gain + loss); 50 when both averages are exactly 0.
   double rsi() const noexcept { return strength_index(avg_gain(), avg_loss()); }
 
-  // 100 up / (up + down) for non-negative up and down; 50 when their sum is exactly 0.
+  // 100 up / (up + down) for non-negative up and down; 50 when their sum is exactly 0. Near the
+  // largest double the division comes first and an overflowing sum is halved; an infinite side counts
+  // as all of the total (50 when both are).
   static double strength_index(double up, double down) noexcept {
+    if (std::isinf(up) || std::isinf(down)) return std::isinf(down) ? (std::isinf(up) ? 50.0 : 0.0) : 100.0;
     const double total = up + down;
-    return total == 0 ? 50.0 : 100.0 * up / total;
+    if (total == 0) return 50.0;
+    const double v = 100.0 * up / total;
+    if (std::isfinite(v)) return v;
+    return std::isinf(total) ? 100.0 * ((0.5 * up) / (0.5 * up + 0.5 * down)) : 100.0 * (up / total);
   }
 
  private:
@@ -108,18 +124,23 @@ class WilderPair {
 };
 
 // Wilder's relative strength index of a series: the first value only becomes the previous one; each
-// later value feeds its change to a WilderPair. The first index comes with the (n + 1)-th value.
+// later value feeds its change to a WilderPair. The first index comes with the (n + 1)-th value. A change
+// the pair refuses (beyond the range of doubles) is dropped and that value gives no index, but it still
+// becomes the previous value, so the next ordinary change counts again.
 class RsiLine {
  public:
   // n >= 1.
   explicit RsiLine(std::size_t n) noexcept : pair_(n) {}
 
   std::optional<double> push(double x) noexcept {
-    const bool had_previous = has_previous_;
-    const double previous = previous_;
+    if (!has_previous_) {
+      previous_ = x;
+      has_previous_ = true;
+      return std::nullopt;
+    }
+    const WilderPair::Fed fed = pair_.push_change(x - previous_);
     previous_ = x;
-    has_previous_ = true;
-    if (!had_previous || !pair_.push_change(x - previous)) return std::nullopt;
+    if (fed != WilderPair::Fed::Ready) return std::nullopt;
     return pair_.rsi();
   }
 
