@@ -309,6 +309,22 @@ def overnight_intraday(b, offset):
     return out
 
 
+def aroon(b, n):
+    h, l = b["high"], b["low"]
+    up, down = np.full(len(h), np.nan), np.full(len(h), np.nan)
+    for i in range(n, len(h)):
+        wh, wl = h[i - n: i + 1], l[i - n: i + 1]
+        up[i] = 100 * (n - np.argmax(wh[::-1])) / n  # the newest of equal highs
+        down[i] = 100 * (n - np.argmin(wl[::-1])) / n
+    return {"up": up, "down": down}
+
+
+def stochastic(b, n, m):
+    k = stoch_k(b, n)
+    d = sma(k, m)
+    return {"k": np.where(np.isnan(d), np.nan, k), "d": d}
+
+
 CASES = [
     ("Vortex", (14,), lambda b: vortex(b, 14)),
     ("ElderRay", (13,), lambda b: elder_ray(b, 13)),
@@ -324,6 +340,8 @@ CASES = [
     ("ZeroLagMacd", (12, 26, 9), lambda b: zero_lag_macd(b, 12, 26, 9)),
     ("VolatilityCone", (10, 20), lambda b: volatility_cone(b, 10, 20)),
     ("TtmSqueeze", (20, 2, 1.5), lambda b: ttm_squeeze(b, 20, 2, 1.5)),
+    ("Aroon", (14,), lambda b: aroon(b, 14)),
+    ("Stochastic", (14, 3), lambda b: stochastic(b, 14, 3)),
     ("Qqe", (14, 5, 4.236), lambda b: qqe(b, 14, 5, 4.236)),
     ("TdSequential", (4, 9, 2, 13), lambda b: td_sequential(b, 4, 9, 2, 13)),
     ("OvernightIntradayReturn", (-90,), lambda b: overnight_intraday(b, -90)),
@@ -358,5 +376,7 @@ def test_flat_stretch_values_are_exact():
     assert np.all(v["plus"][330:360] == 0) and np.all(v["minus"][330:360] == 0)
     k = series("KasePermissionStochastic", (9, 3), bars)
     assert np.all(k["fast"][330:360] == 50) and np.all(k["slow"][330:360] == 50)
+    st = series("Stochastic", (14, 3), bars)
+    assert np.all(st["k"][330:360] == 50) and np.all(st["d"][330:360] == 50)
     r = series("Rwi", (8,), bars)
     assert np.all(r["high"][330:360] == 0)
