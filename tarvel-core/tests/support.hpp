@@ -41,6 +41,10 @@ inline std::vector<double> walk_params(const TypeInfo& t) {
       {"ZeroLagMacd", {3, 6, 2}},
       {"TdSequential", {4, 9, 2, 13}},
       {"OvernightIntradayReturn", {-120}},  // local midnight falls two hours into the walk
+      {"DoubleBollinger", {4, 1, 2}},
+      {"TdMovingAverage", {3, 5}},
+      {"TdLines", {2, 60}},  // two points of level 4 never fall within 4 bars
+      {"ZigZag", {0.02}},  // swings of 50 % never happen in the walk
       {"VolumeOscillator", {2, 4}},  // fast < slow
   };
   if (auto it = overrides.find(t.name); it != overrides.end()) return it->second;
