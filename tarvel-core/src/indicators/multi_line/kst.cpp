@@ -16,9 +16,9 @@ namespace tarvel {
 namespace {
 
 // The rate of change over r closes, smoothed by a rolling mean of s values.
-class SmoothedRoc {
+class KstSmoothedRoc {
  public:
-  SmoothedRoc(std::size_t r, std::size_t s) : closes_(r + 1), mean_(s) {}
+  KstSmoothedRoc(std::size_t r, std::size_t s) : closes_(r + 1), mean_(s) {}
   std::optional<double> push(double x) noexcept {
     closes_.push(x);
     if (!closes_.full()) return std::nullopt;
@@ -35,7 +35,7 @@ class SmoothedRoc {
 class Kst final : public CloseIndicator<Kst> {
  public:
   Kst(const std::array<std::size_t, 9>& p)
-      : parts_{SmoothedRoc(p[0], p[4]), SmoothedRoc(p[1], p[5]), SmoothedRoc(p[2], p[6]), SmoothedRoc(p[3], p[7])},
+      : parts_{KstSmoothedRoc(p[0], p[4]), KstSmoothedRoc(p[1], p[5]), KstSmoothedRoc(p[2], p[6]), KstSmoothedRoc(p[3], p[7])},
         signal_(p[8]) {}
   std::optional<double> on_close(double x) noexcept {
     double kst = 0;
@@ -52,13 +52,13 @@ class Kst final : public CloseIndicator<Kst> {
   }
   std::size_t warmup_period() const noexcept override {
     std::size_t longest = 0;
-    for (const SmoothedRoc& p : parts_) longest = std::max(longest, p.period());
+    for (const KstSmoothedRoc& p : parts_) longest = std::max(longest, p.period());
     return longest + signal_.period() - 1;
   }
   std::span<const Output> outputs() const noexcept override { return out_.view(); }
 
  private:
-  std::array<SmoothedRoc, 4> parts_;
+  std::array<KstSmoothedRoc, 4> parts_;
   RollingMean signal_;
   OutputsOf<TypeId::Kst> out_;
 };

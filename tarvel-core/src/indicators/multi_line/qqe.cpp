@@ -20,7 +20,7 @@ namespace tarvel {
 namespace {
 
 // a crosses b between the previous and the current values (in either direction).
-bool crosses(double a_prev, double b_prev, double a, double b) noexcept {
+bool qqe_crosses(double a_prev, double b_prev, double a, double b) noexcept {
   return (a > b && a_prev <= b_prev) || (a < b && a_prev >= b_prev);
 }
 
@@ -45,9 +45,9 @@ class Qqe final : public CloseIndicator<Qqe> {
     if (has_bands_) {
       if (ma_prev > long_ && *ma > long_) long_band = std::max(long_, long_band);
       if (ma_prev < short_ && *ma < short_) short_band = std::min(short_, short_band);
-      if (crosses(ma_prev, short_prev_, *ma, short_))
+      if (qqe_crosses(ma_prev, short_prev_, *ma, short_))
         up_ = true;
-      else if (crosses(long_prev_, ma_prev, long_, *ma))
+      else if (qqe_crosses(long_prev_, ma_prev, long_, *ma))
         up_ = false;
       short_prev_ = short_;
       long_prev_ = long_;

@@ -12,9 +12,9 @@ namespace tarvel {
 namespace {
 
 // 2 e1 - e2 of an EMA and the EMA of it; first value at the (2n - 1)-th input.
-class ZeroLagEma {
+class ZeroLagMacdAverage {
  public:
-  explicit ZeroLagEma(std::size_t n) noexcept : cascade_(n) {}
+  explicit ZeroLagMacdAverage(std::size_t n) noexcept : cascade_(n) {}
   std::optional<double> push(double x) noexcept {
     const auto e = cascade_.push(x);
     if (!e) return std::nullopt;
@@ -42,9 +42,9 @@ class ZeroLagMacd final : public CloseIndicator<ZeroLagMacd> {
   std::span<const Output> outputs() const noexcept override { return out_.view(); }
 
  private:
-  ZeroLagEma fast_;
-  ZeroLagEma slow_;
-  ZeroLagEma signal_;
+  ZeroLagMacdAverage fast_;
+  ZeroLagMacdAverage slow_;
+  ZeroLagMacdAverage signal_;
   OutputsOf<TypeId::ZeroLagMacd> out_;
 };
 
