@@ -19,6 +19,7 @@
 #include "tarvel/blocks/shifted_moments.hpp"
 #include "tarvel/blocks/sliding_extreme.hpp"
 #include "tarvel/blocks/sorted_window.hpp"
+#include "tarvel/blocks/swing_tracker.hpp"
 #include "tarvel/blocks/true_range.hpp"
 #include "tarvel/blocks/weighted_window.hpp"
 #include "tarvel/blocks/wilder.hpp"
@@ -433,6 +434,111 @@ TEST(SessionClock, ExtremeTimesAndOffsetsStayInRange) {
       EXPECT_GE(clock.ms_of_day(), 0);
       EXPECT_LT(clock.ms_of_day(), kMsPerDay);
     }
+}
+
+}  // namespace
+}  // namespace tarvel
+
+// Swing tracker against the zig-zag rule written as window scans over the whole history.
+namespace tarvel {
+namespace {
+
+struct Bar {
+  double high, low;
+};
+
+// Every pivot of the bars: a leg from bar s keeps the first bar of its extreme; it is confirmed on the
+// first later bar that does not extend it and reverses by the fraction against the extreme so far.
+std::vector<SwingPivot> swings_by_scan(const std::vector<Bar>& bars, double f) {
+  std::vector<SwingPivot> out;
+  if (bars.empty()) return out;
+  std::size_t s = 0;
+  int dir = +1;
+  for (std::size_t j = 1; j < bars.size(); ++j) {
+    std::size_t at = s;  // the leg's extreme over s .. j - 1, earliest on ties
+    for (std::size_t k = s; k < j; ++k) {
+      const double v = dir > 0 ? bars[k].high : bars[k].low;
+      const double best = dir > 0 ? bars[at].high : bars[at].low;
+      if (k == s || (dir > 0 ? v > best : v < best)) at = k;
+    }
+    const double ext = dir > 0 ? bars[at].high : bars[at].low;
+    const bool extends = dir > 0 ? bars[j].high > ext : bars[j].low < ext;
+    const bool reverses = dir > 0 ? bars[j].low <= (1 - f) * ext : bars[j].high >= (1 + f) * ext;
+    if (!extends && reverses) {
+      out.push_back({at, ext, dir});
+      dir = -dir;
+      s = j;
+    }
+  }
+  return out;
+}
+
+TEST(SwingTracker, MatchesAScanOfTheWholeHistory) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    std::vector<double> walk = testing::random_walk(600, 100, seed);
+    std::vector<Bar> bars;
+    std::mt19937_64 gen(seed);
+    std::uniform_real_distribution<double> spread(0, 1.5);
+    for (std::size_t i = 0; i < walk.size(); ++i) {
+      // whole prices give equal highs and lows (ties); bars 200 .. 259 are flat
+      const double mid = (i >= 200 && i < 260) ? 100 : std::round(walk[i]);
+      const double half = (i >= 200 && i < 260) ? 0 : std::round(spread(gen));
+      bars.push_back({mid + half, mid - half});
+    }
+    for (double f : {0.05, 0.02}) {
+      SCOPED_TRACE(::testing::Message() << "seed " << seed << " f " << f);
+      const std::size_t caps[] = {0, 1, 2, 6};
+      std::vector<SwingTracker> trackers;
+      for (std::size_t cap : caps) trackers.emplace_back(f, cap);
+      std::vector<Bar> seen;
+      std::size_t confirmations = 0;
+      for (const Bar& b : bars) {
+        seen.push_back(b);
+        const std::vector<SwingPivot> all = swings_by_scan(seen, f);
+        for (std::size_t c = 0; c < trackers.size(); ++c) {
+          SwingTracker& t = trackers[c];
+          const std::optional<SwingPivot> got = t.push(b.high, b.low);
+          ASSERT_EQ(got.has_value(), all.size() > confirmations) << "bar " << seen.size() - 1;
+          if (got) {
+            EXPECT_EQ(*got, all.back());
+          }
+          ASSERT_EQ(t.bars(), seen.size());
+          ASSERT_EQ(t.size(), std::min(caps[c], all.size()));
+          for (std::size_t k = 0; k < t.size(); ++k) {
+            EXPECT_EQ(t[k], all[all.size() - t.size() + k]);
+            EXPECT_EQ(t.ago(k), all[all.size() - 1 - k]);
+          }
+          // the leg after the last pivot runs the other way
+          if (!all.empty()) {
+            EXPECT_EQ(t.direction(), -all.back().kind);
+          }
+        }
+        confirmations = all.size();
+      }
+      EXPECT_GT(confirmations, 10u);
+    }
+  }
+}
+
+TEST(SwingTracker, HandWorkedLegs) {
+  // rise 100 -> 120, fall to 107 (<= 0.9 x 120 = 108) confirms the high at bar 2; a rise to 118.8
+  // (>= 1.1 x 107 = 117.7) confirms the low at bar 3.
+  SwingTracker t(0.1, 2);
+  EXPECT_FALSE(t.push(100, 100));
+  EXPECT_EQ(t.direction(), +1);
+  EXPECT_FALSE(t.push(110, 105));
+  EXPECT_FALSE(t.push(120, 115));
+  EXPECT_FALSE(t.push(119, 108.5));  // 108.5 > 108: no reversal yet
+  EXPECT_EQ(t.push(112, 107), (SwingPivot{2, 120, +1}));
+  EXPECT_EQ(t.direction(), -1);
+  EXPECT_EQ(t.extreme(), 107);
+  EXPECT_EQ(t.extreme_index(), 4u);
+  EXPECT_FALSE(t.push(117, 110));  // 117 < 117.7
+  EXPECT_EQ(t.push(118.8, 112), (SwingPivot{4, 107, -1}));
+  EXPECT_EQ(t.size(), 2u);
+  EXPECT_EQ(t[0].price, 120);
+  EXPECT_TRUE(t[0].is_high());
+  EXPECT_EQ(t.ago(0).price, 107);
 }
 
 }  // namespace
