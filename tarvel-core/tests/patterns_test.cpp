@@ -3,12 +3,14 @@
 // unless said: a doji body is <= 1, a small body <= 3, a long body >= 6, a shaven shadow <= 0.5).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tarvel/blocks/candle_shape.hpp"
@@ -305,18 +307,26 @@ TEST(Patterns, ConstructionErrors) {
   }
 }
 
-// Over random candles every built pattern gives nothing before its warm-up, then a value on every
-// valid candle, always -1, 0 or +1.
+// The chart patterns that wait for swing pivots: their first value comes once the pivot list is full.
+bool waits_for_pivots(std::string_view name) {
+  static const std::vector<std::string_view> names = {"Abcd", "Bat", "Butterfly", "Crab", "CupAndHandle", "Cypher",
+                                                      "DoubleTopBottom", "FlagPennant", "Gartley", "HeadAndShoulders",
+                                                      "Shark", "ThreeDrives", "Triangle", "TripleTopBottom", "Wedge"};
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Over random candles every built pattern gives nothing before its warm-up, then (from the warm-up on,
+// or from its first value for the swing patterns) a value on every valid candle, always -1, 0 or +1.
 TEST(Patterns, SignalCodesOnRandomCandles) {
   std::mt19937_64 gen(5);
   std::normal_distribution<double> step(0, 1);
   std::uniform_real_distribution<double> wick(0, 1);
   std::vector<Candle> bars;
   double x = 100;
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     const double open = x;
-    x += step(gen);
-    bars.push_back(Candle{i, open, std::max(open, x) + wick(gen), std::min(open, x) - wick(gen), x, 1});
+    x = std::max(1.0, x + step(gen));
+    bars.push_back(Candle{i, open, std::max(open, x) + wick(gen), std::max(0.5, std::min(open, x) - wick(gen)), x, 1});
   }
   for (const TypeInfo& t : catalogue()) {
     if (t.family != Family::Patterns || !is_built(t.name)) continue;
@@ -324,13 +334,110 @@ TEST(Patterns, SignalCodesOnRandomCandles) {
     auto ind = make(std::string(t.name).c_str(), testing::walk_params(t));
     ASSERT_TRUE(ind);
     const std::size_t warmup = ind->warmup_period();
+    const bool swings = waits_for_pivots(t.name);
+    bool started = false;
+    std::size_t nonzero = 0;
     for (std::size_t i = 0; i < bars.size(); ++i) {
       const std::optional<double> v = testing::feed(*ind, bars[i]);
-      ASSERT_EQ(v.has_value(), i + 1 >= warmup) << "bar " << i;
+      if (!swings || started) {
+        ASSERT_EQ(v.has_value(), i + 1 >= warmup) << "bar " << i;
+      } else if (v) {
+        ASSERT_GE(i + 1, warmup) << "a value before the warm-up";
+      }
+      started = started || v.has_value();
       if (v) {
         ASSERT_TRUE(*v == 0 || *v == 1 || *v == -1) << *v << " at bar " << i;
+        nonzero += *v != 0;
       }
     }
+    EXPECT_TRUE(started);
+  }
+}
+
+// Flat candles through the given prices: each price is a bar, and each bar confirms the swing before it
+// when the moves are 5 % or more.
+std::vector<Candle> path(const std::vector<double>& prices) {
+  std::vector<Candle> bars;
+  for (double x : prices) bars.push_back(k(x, x, x, x));
+  return bars;
+}
+
+TEST(Patterns, NothingUntilThePivotListIsFullThenZeroBetweenConfirmations) {
+  // 102 is confirmed as a swing high by 90, 90 as a swing low by 100; 101 only extends the leg; 95.9
+  // falls 5 % below it and confirms the third pivot: 102 and 101 are level (a double top); 96 confirms
+  // nothing.
+  check_sequence("DoubleTopBottom", {}, path({100, 102, 90, 100, 101, 95.9, 96}),
+                 {none, none, none, none, none, -1, 0}, 4);
+}
+
+struct SwingCase {
+  const char* why;
+  const char* type;
+  std::vector<double> prices;  // the last bar confirms the pattern's newest pivot
+  double expected;             // on the last bar
+};
+
+// Harmonic legs from X = 100 and A = 200 (XA = 100); a leading 130 (or 120) makes the first pivot a low.
+const SwingCase kSwingCases[] = {
+    // AB/XA 0.618, BC/AB 0.618, CD/BC 54.99/38.19 = 1.44, AD/XA 0.786
+    {"bullish Gartley", "Gartley", {130, 100, 200, 138.2, 176.39, 121.4, 133.54}, 1},
+    {"bearish Gartley (the mirror)", "Gartley", {200, 100, 161.8, 123.61, 178.6, 160.74}, -1},
+    {"AD/XA 0.9 (CD/BC 1.74)", "Gartley", {130, 100, 200, 138.2, 176.39, 110, 121}, 0},
+    // AB/XA 0.45, BC/AB 0.8, CD/BC 79.6/36 = 2.21, AD/XA 0.886
+    {"bullish bat", "Bat", {130, 100, 200, 155, 191, 111.4, 122.54}, 1},
+    {"AD/XA 0.95", "Bat", {130, 100, 200, 155, 191, 105, 115.5}, 0},
+    // AB/XA 0.786, BC/AB 0.618, CD/BC 96.97/48.57 = 2.0, AD/XA 1.27
+    {"bullish butterfly", "Butterfly", {130, 100, 200, 121.4, 169.97, 73, 80.3}, 1},
+    {"AD/XA 1.15", "Butterfly", {130, 100, 200, 121.4, 169.97, 85, 93.5}, 0},
+    // AB/XA 0.5, BC/AB 0.884, CD/BC 156/44.2 = 3.53, AD/XA 1.618
+    {"bullish crab", "Crab", {130, 100, 200, 150, 194.2, 38.2, 42.02}, 1},
+    {"AD/XA 1.5", "Crab", {130, 100, 200, 150, 194.2, 50, 55}, 0},
+    // AB/XA 1.3, BC/AB 1.8, CD/BC 204/234 = 0.87, AD/XA 1.0
+    {"bullish shark", "Shark", {130, 100, 200, 70, 304, 100, 110}, 1},
+    {"AD/XA 1.2", "Shark", {130, 100, 200, 70, 304, 80, 88}, 0},
+    // AB/XA 0.5, (C - X)/XA 1.35, CD/(C - X) 106.11/135 = 0.786
+    {"bullish cypher", "Cypher", {130, 100, 200, 150, 235, 128.89, 141.78}, 1},
+    {"CD/(C - X) 0.93", "Cypher", {130, 100, 200, 150, 235, 110, 121}, 0},
+    // BC/AB 0.618, CD/BC 1.618, CD/AB 1
+    {"bullish AB = CD", "Abcd", {200, 150, 180.9, 130.9, 144}, 1},
+    {"CD/AB 1.22", "Abcd", {200, 150, 180.9, 120, 132}, 0},
+    // drives 100 -> 200, 130 -> 228, 159.4 -> 255.44: corrections 0.7 of each drive, drives 1.4 of each correction
+    {"three drives to a top", "ThreeDrives", {150, 100, 200, 130, 228, 159.4, 255.44, 229.9}, -1},
+    {"the third drive 1.175 of its correction", "ThreeDrives", {150, 100, 200, 130, 228, 159.4, 240, 216}, 0},
+    {"tops 100, 101 (within 3.03)", "DoubleTopBottom", {100, 90, 101, 90.9}, -1},
+    {"bottoms 90, 90.5", "DoubleTopBottom", {100, 90, 100, 90.5, 99.55}, 1},
+    {"tops 100, 104 (4 > 3.12)", "DoubleTopBottom", {100, 90, 104, 93}, 0},
+    {"tops 100, 101, 99.5", "TripleTopBottom", {100, 90, 101, 91, 99.5, 89}, -1},
+    {"a third top at 105", "TripleTopBottom", {100, 90, 101, 91, 105, 94}, 0},
+    {"shoulders 100, 101, head 110, neckline 90, 90.5", "HeadAndShoulders", {100, 90, 110, 90.5, 101, 90}, -1},
+    {"inverse: shoulders 100, 99.5, head 90", "HeadAndShoulders", {120, 100, 110, 90, 110.5, 99.5, 110}, 1},
+    {"a head of 100.5 is not above the right shoulder 101", "HeadAndShoulders", {100, 90, 100.5, 90.5, 101, 90}, 0},
+    // rims 100, 101 around 80; the handle falls 7 of the cup's 21
+    {"cup and handle", "CupAndHandle", {100, 80, 101, 94, 104}, 1},
+    {"the handle falls 13, more than half the cup", "CupAndHandle", {100, 80, 101, 88, 97}, 0},
+    // pole 100 -> 130, flag back to 120
+    {"bull flag", "FlagPennant", {120, 100, 130, 120, 130}, 1},
+    {"the flag gives back 18 of 30", "FlagPennant", {120, 100, 130, 112, 123.2}, 0},
+    {"ascending: highs 100, 100.5, lows 90, 95", "Triangle", {100, 90, 100.5, 95, 100}, 1},
+    {"descending: highs 110, 100, lows 90, 90.5", "Triangle", {110, 90, 100, 90.5, 99}, -1},
+    {"symmetric, entered from below", "Triangle", {110, 90, 104, 95, 104}, 1},
+    {"diverging lines", "Triangle", {100, 90, 110, 85, 95}, 0},
+    // highs rise 5 a bar, lows 7 a bar
+    {"rising wedge", "Wedge", {100, 90, 110, 104, 110}, -1},
+    // highs fall 6 a bar, lows 2 a bar
+    {"falling wedge", "Wedge", {120, 100, 108, 96, 104}, 1},
+    {"a parallel channel", "Wedge", {100, 90, 110, 100, 106}, 0},
+};
+
+TEST(Patterns, ConstructedSwingSequences) {
+  for (const SwingCase& c : kSwingCases) {
+    SCOPED_TRACE(std::string(c.type) + ": " + c.why);
+    auto ind = make(c.type, {});
+    ASSERT_TRUE(ind);
+    std::optional<double> v;
+    for (const Candle& bar : path(c.prices)) v = testing::feed(*ind, bar);
+    ASSERT_TRUE(v.has_value());
+    EXPECT_EQ(*v, c.expected);
   }
 }
 
