@@ -113,6 +113,21 @@ inline int harami(const CandleShape& p, const CandleShape& c) noexcept {
   return -p.direction();
 }
 
+// A long-legged doji: a doji whose upper and lower shadows are each at least 0.3 of the range (Nison:
+// long upper and lower shadows).
+inline bool long_legged_doji(const CandleShape& s) noexcept {
+  constexpr double kLeg = 0.3;
+  return s.doji() && s.upper >= kLeg * s.range && s.lower >= kLeg * s.range;
+}
+
+// The mean body size of a run of candles.
+template <class Shapes>
+double mean_body(const Shapes& shapes) noexcept {
+  double sum = 0;
+  for (const CandleShape& s : shapes) sum += s.size;
+  return sum / static_cast<double>(shapes.size());
+}
+
 // Where a doji's body sits in its range: pos = (body midpoint - low) / range; +1 above two thirds,
 // -1 below one third, 0 in between (and for a candle without range).
 inline int doji_position(const CandleShape& s) noexcept {

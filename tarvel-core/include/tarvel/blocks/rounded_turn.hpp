@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <limits>
 #include <optional>
+#include <string_view>
 
+#include "tarvel/adapters.hpp"
 #include "tarvel/blocks/candle_shape.hpp"
 #include "tarvel/blocks/ring_window.hpp"
 
@@ -55,6 +57,23 @@ class RoundedTurn {
 
   RingWindow ends_;  // body tops (or negated bottoms) of the n - 1 candles before the current one
   CandleShape previous_;
+};
+
+template <bool kTop>
+class RoundedTurnIndicator final : public CandleIndicator<RoundedTurnIndicator<kTop>> {
+ public:
+  explicit RoundedTurnIndicator(std::size_t n) : turn_(n) {}
+  std::optional<double> on_candle(const Candle& c) noexcept { return turn_.push(c); }
+  std::size_t warmup_period() const noexcept override { return turn_.period(); }
+
+  // n >= 5, with the member's message for a smaller n (0 included); at most MAX_PERIOD.
+  static Made make(std::size_t n, std::string_view too_short) {
+    if (auto e = check_period(n, 5, too_short)) return *e;
+    return std::make_unique<RoundedTurnIndicator>(n);
+  }
+
+ private:
+  RoundedTurn<kTop> turn_;
 };
 
 }  // namespace tarvel

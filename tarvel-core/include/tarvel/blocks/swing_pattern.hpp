@@ -75,6 +75,16 @@ int sign_of_last(const Pivots<C>& p) noexcept {
   return p[C - 1].is_high() ? -1 : 1;
 }
 
+// Four alternating pivots as two lines: the older and newer swing high, the older and newer swing low.
+struct TwoLines {
+  SwingPivot high1, high2, low1, low2;
+  explicit TwoLines(const Pivots<4>& p) noexcept
+      : high1(p[0].is_high() ? p[0] : p[1]),
+        high2(p[0].is_high() ? p[2] : p[3]),
+        low1(p[0].is_high() ? p[1] : p[0]),
+        low2(p[0].is_high() ? p[3] : p[2]) {}
+};
+
 // The five-point harmonic test on X, A, B, C, D: |AB/XA|, |BC/AB|, |CD/BC| and |AD/XA| each in its
 // band, tested in that order. +1 when D is a swing low, -1 when a swing high, 0 when a band fails.
 inline int harmonic(const Pivots<5>& p, const std::array<RatioBand, 4>& bands) noexcept {

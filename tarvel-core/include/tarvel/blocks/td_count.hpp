@@ -13,6 +13,7 @@
 #include <limits>
 #include <optional>
 
+#include "tarvel/adapters.hpp"
 #include "tarvel/blocks/ring_window.hpp"
 
 namespace tarvel {
@@ -116,6 +117,29 @@ class TdCounter {
   Count buy_, sell_;
   double last_close_ = std::numeric_limits<double>::quiet_NaN();
   std::size_t seen_ = 0;
+};
+
+// The indicator over a TdCounter: parameters setup lookback, setup length, countdown lookback and
+// countdown length, each a window length (0 -> ZeroPeriod, above MAX_PERIOD -> InvalidPeriod).
+template <bool kCombo>
+class TdCountdownIndicator final : public CandleIndicator<TdCountdownIndicator<kCombo>> {
+ public:
+  TdCountdownIndicator(std::size_t setup_lookback, std::size_t setup_length, std::size_t cd_lookback,
+                       std::size_t cd_length)
+      : count_(setup_lookback, setup_length, cd_lookback, cd_length, kCombo) {}
+
+  std::optional<double> on_candle(const Candle& c) noexcept { return count_.push(c.high, c.low, c.close); }
+  std::size_t warmup_period() const noexcept override { return count_.warmup(); }
+
+  static Made make(std::size_t setup_lookback, std::size_t setup_length, std::size_t cd_lookback,
+                   std::size_t cd_length) {
+    for (std::size_t n : {setup_lookback, setup_length, cd_lookback, cd_length})
+      if (auto e = check_period(n)) return *e;
+    return std::make_unique<TdCountdownIndicator>(setup_lookback, setup_length, cd_lookback, cd_length);
+  }
+
+ private:
+  TdCounter count_;
 };
 
 }  // namespace tarvel

@@ -9,8 +9,7 @@ struct LongLeggedDojiRule {
   static constexpr std::size_t kCandles = 1;
   static int recognise(const CandleWindow<kCandles>& w) noexcept {
     const CandleShape& a = w[0];
-    constexpr double kLeg = 0.3;
-    return a.doji() && a.upper >= kLeg * a.range && a.lower >= kLeg * a.range ? 1 : 0;
+    return long_legged_doji(a) ? 1 : 0;
   }
 };
 

@@ -10,9 +10,8 @@ struct RickshawManRule {
   static constexpr std::size_t kCandles = 1;
   static int recognise(const CandleWindow<kCandles>& w) noexcept {
     const CandleShape& a = w[0];
-    constexpr double kLeg = 0.3;
     constexpr double kCentre = 0.1;
-    if (!a.doji() || a.upper < kLeg * a.range || a.lower < kLeg * a.range) return 0;
+    if (!long_legged_doji(a)) return 0;
     const double mid = a.range_mid();
     return a.bottom <= mid + kCentre * a.range && a.top >= mid - kCentre * a.range ? 1 : 0;
   }

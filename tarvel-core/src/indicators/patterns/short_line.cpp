@@ -8,8 +8,8 @@ namespace {
 struct ShortLineRule {
   static constexpr std::size_t kCandles = 5;
   static int recognise(const CandleWindow<kCandles>& w) noexcept {
-    const auto& [a, b, c, d, e] = w;
-    const double mean = (a.size + b.size + c.size + d.size + e.size) / 5;
+    const CandleShape& e = w[4];
+    const double mean = mean_body(w);
     if (e.size == 0 || !(e.size < mean)) return 0;
     return e.upper <= e.size && e.lower <= e.size ? e.direction() : 0;
   }

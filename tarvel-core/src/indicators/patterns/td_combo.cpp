@@ -3,31 +3,13 @@
 // previous close and below the close of the previous counted bar (the mirror for sell). +1 or -1 on the
 // bar the count reaches cd_length once the setup has completed, else 0; a setup that fails before its
 // length drops its count, a completed setup of the other direction cancels it.
-#include "tarvel/adapters.hpp"
 #include "tarvel/blocks/td_count.hpp"
 
 namespace tarvel {
-namespace {
-
-class TdCombo final : public CandleIndicator<TdCombo> {
- public:
-  TdCombo(std::size_t setup_lookback, std::size_t setup_length, std::size_t cd_lookback, std::size_t cd_length)
-      : count_(setup_lookback, setup_length, cd_lookback, cd_length, true) {}
-
-  std::optional<double> on_candle(const Candle& c) noexcept { return count_.push(c.high, c.low, c.close); }
-  std::size_t warmup_period() const noexcept override { return count_.warmup(); }
-
- private:
-  TdCounter count_;
-};
-
-}  // namespace
 
 Made make_TdCombo(std::size_t setup_lookback, std::size_t setup_length, std::size_t cd_lookback,
                   std::size_t cd_length) {
-  for (std::size_t n : {setup_lookback, setup_length, cd_lookback, cd_length})
-    if (auto e = check_period(n)) return *e;
-  return std::make_unique<TdCombo>(setup_lookback, setup_length, cd_lookback, cd_length);
+  return TdCountdownIndicator<true>::make(setup_lookback, setup_length, cd_lookback, cd_length);
 }
 
 }  // namespace tarvel

@@ -3,31 +3,13 @@
 // or below the low (buy) or at or above the high (sell) cd_lookback bars earlier; +1 or -1 on the bar the
 // count reaches cd_length, else 0. The count need not be consecutive; a completed setup of the other
 // direction cancels it, one of the same direction does not restart it.
-#include "tarvel/adapters.hpp"
 #include "tarvel/blocks/td_count.hpp"
 
 namespace tarvel {
-namespace {
-
-class TdCountdown final : public CandleIndicator<TdCountdown> {
- public:
-  TdCountdown(std::size_t setup_lookback, std::size_t setup_length, std::size_t cd_lookback, std::size_t cd_length)
-      : count_(setup_lookback, setup_length, cd_lookback, cd_length, false) {}
-
-  std::optional<double> on_candle(const Candle& c) noexcept { return count_.push(c.high, c.low, c.close); }
-  std::size_t warmup_period() const noexcept override { return count_.warmup(); }
-
- private:
-  TdCounter count_;
-};
-
-}  // namespace
 
 Made make_TdCountdown(std::size_t setup_lookback, std::size_t setup_length, std::size_t cd_lookback,
-                  std::size_t cd_length) {
-  for (std::size_t n : {setup_lookback, setup_length, cd_lookback, cd_length})
-    if (auto e = check_period(n)) return *e;
-  return std::make_unique<TdCountdown>(setup_lookback, setup_length, cd_lookback, cd_length);
+                      std::size_t cd_length) {
+  return TdCountdownIndicator<false>::make(setup_lookback, setup_length, cd_lookback, cd_length);
 }
 
 }  // namespace tarvel

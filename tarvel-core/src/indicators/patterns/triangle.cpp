@@ -11,14 +11,13 @@ namespace {
 struct TriangleRule {
   static constexpr std::size_t kPivots = 4;
   static int recognise(const Pivots<kPivots>& p) noexcept {
-    const bool first_high = p[0].is_high();
-    const double h1 = first_high ? p[0].price : p[1].price, h2 = first_high ? p[2].price : p[3].price;
-    const double l1 = first_high ? p[1].price : p[0].price, l2 = first_high ? p[3].price : p[2].price;
+    const TwoLines t(p);
+    const double h1 = t.high1.price, h2 = t.high2.price, l1 = t.low1.price, l2 = t.low2.price;
     const bool flat_top = level(h1, h2), flat_bottom = level(l1, l2);
     const bool falling_top = !flat_top && h2 < h1, rising_bottom = !flat_bottom && l2 > l1;
     if (flat_top && rising_bottom) return 1;
     if (falling_top && flat_bottom) return -1;
-    if (falling_top && rising_bottom) return first_high ? 1 : -1;
+    if (falling_top && rising_bottom) return p[0].is_high() ? 1 : -1;
     return 0;
   }
 };
