@@ -76,6 +76,12 @@ def test_missing_files_and_bad_usage(files, capsys, tmp_path):
     assert (code, out) == (1, "") and err.startswith("error: cannot read data ") and "nothing.json" in err
     code, out, err = cli(capsys, "run", files / "spec.json", files / "data.json", "--json", tmp_path / "no/such/r.json")
     assert code == 1 and "error: cannot write" in err
+    # An endless device, or a file over the limit, is refused before it fills the memory.
+    code, out, err = cli(capsys, "run", files / "spec.json", "/dev/zero", "--max-input-mib", 1)
+    assert (code, out) == (1, "") and "error: cannot read data /dev/zero: larger than 1 MiB" in err
+    (tmp_path / "bad.json").write_bytes(b"\xff\xfe")
+    code, out, err = cli(capsys, "run", files / "spec.json", tmp_path / "bad.json")
+    assert code == 1 and "error: cannot read data" in err and "utf-8" in err
     with pytest.raises(SystemExit) as caught:
         main(["run", str(files / "spec.json")])
     assert caught.value.code == 2
@@ -99,12 +105,16 @@ def test_indicators_lists_the_whole_catalogue(capsys):
     types = indicator_types()
     code, out, _ = cli(capsys, "indicators")
     lines = out.splitlines()
-    heads = ["type", "feed", "params", "built", "outputs"]
+    heads = ["type", "feed", "params", "built", "outputs", "names"]
     assert code == 0 and lines[0].split() == heads
     starts = [lines[0].index(h) for h in heads]
     table = [[line[a:b].strip() for a, b in zip(starts, starts[1:] + [None])] for line in lines[1:len(types) + 1]]
     assert table == [[t.name, t.feed, " ".join(t.signature) or "-", "yes" if t.built else "no",
-                      ", ".join(t.outputs) or "-"] for t in types]
+                      ", ".join(t.outputs) or "-", ", ".join(map(str, t.params)) or "-"] for t in types]
+    rows = {row[0]: row for row in table}
+    assert rows["BollingerBands"][5] == "period=20, multiplier=2"
+    assert rows["Alma"][5] == "period, offset=0.85, sigma=6"  # a conventional value only where one is published
+    assert rows["Doji"][5] == "-"
     assert lines[-1].startswith(f"{len(types)} types, {sum(t.built for t in types)} built.")
 
 
@@ -115,6 +125,8 @@ def test_indicators_filters_and_json(capsys):
     assert all("bollinger" in t["name"].lower() for t in listed)
     bands = next(t for t in listed if t["name"] == "BollingerBands")
     assert bands["parameters"] == ["count", "real"] and bands["outputs"] == ["upper", "middle", "lower", "stddev"]
+    assert bands["params"] == [{"name": "period", "kind": "count", "default": 20},
+                               {"name": "multiplier", "kind": "real", "default": 2.0}]
     _, out, _ = cli(capsys, "indicators", "--feed", "orderbook", "--json")
     assert {t["feed"] for t in json.loads(out)} == {"orderbook"}
     _, out, _ = cli(capsys, "indicators", "--built", "--json")

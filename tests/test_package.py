@@ -163,6 +163,11 @@ class TestDataRoundTrip:
         ([[0, 1, 1, 1, 1], [0, 1, 1, 1, 1, 1]], ValueError, "row 1 has 6 values"),
         (np.zeros((3, 6)), TypeError, "structured array"),
         (42, TypeError, "not int"),
+        # NumPy time columns that signed 64-bit milliseconds cannot hold (NumPy would wrap them around).
+        ({"time": np.array([0, 2**63], dtype=np.uint64), "open": [1, 1], "high": [1, 1], "low": [1, 1],
+          "close": [1, 1]}, ValueError, r"candles\.time: row 1: time .* outside the range"),
+        ({"time": np.array([0.0, 1e19]), "open": [1, 1], "high": [1, 1], "low": [1, 1], "close": [1, 1]},
+         ValueError, r"candles\.time: row 1: time .* outside the range"),
     ])
     def test_bad_tables_raise_before_the_engine(self, candles, error, match):
         with pytest.raises(error, match=match):
@@ -321,7 +326,8 @@ class TestCatalogue:
         # A type's feed passes the engine's feed check and another feed fails it; a built type never
         # answers "unknown indicator type" and an unbuilt one always does.
         types = indicator_types()
-        assert len(types) == len({t.name for t in types}) > 400
+        lines = re.findall(r"^TARVEL_TYPE\((\w+),", (ROOT / "tarvel-core/src/catalogue.def").read_text(), re.M)
+        assert [t.name for t in types] == lines
         assert sum(t.built for t in types) > 0
         for t in types:
             wrong = "trade" if t.feed != "trade" else "kline"
@@ -365,10 +371,26 @@ class TestCatalogue:
         for name in re.findall(r'^#include "([^"]+)"', (src / "built.def").read_text(), re.M):
             built |= set(re.findall(r"^TARVEL_BUILT\((\w+)\)", (src / name).read_text(), re.M))
         assert generated["BUILT"] == built
-        bands = dict((t[0], t) for t in generated["TYPES"])["BollingerBands"]
-        assert bands[1:] == ("Kline", "CR", "Bands", ("upper", "middle", "lower", "stddev"))
-        one = [t for t in generated["TYPES"] if len(t[4]) == 1]
-        assert all(isinstance(t[4], tuple) for t in one)
+        by_name = dict((t[0], t) for t in generated["TYPES"])
+        assert by_name["BollingerBands"][1:] == ("Kline", "CR", "Bands", (("period", "20"), ("multiplier", "2")),
+                                                 ("upper", "middle", "lower", "stddev"))
+        assert by_name["Sma"][4] == (("period", None),) and by_name["Doji"][4] == ()
+        assert all(len(t[4]) == len(t[2]) for t in generated["TYPES"])
+        one = [t for t in generated["TYPES"] if len(t[5]) == 1]
+        assert all(isinstance(t[5], tuple) for t in one)
+
+    def test_parameters_carry_names_kinds_and_conventional_values(self):
+        macd = tarvel_impact.indicator_type("MacdIndicator")
+        assert [tuple(p) for p in macd.params] == [("fast", "count", 12), ("slow", "count", 26), ("signal", "count", 9)]
+        assert macd.parameters == ("count", "count", "count")
+        psar = tarvel_impact.indicator_type("Psar")
+        assert [str(p) for p in psar.params] == ["af_start=0.02", "af_step=0.02", "af_max=0.2"]
+        assert all(isinstance(p.default, float) for p in psar.params)
+        assert [str(p) for p in tarvel_impact.indicator_type("TurnOfMonth").params] == \
+            ["days_before", "days_after", "offset_minutes"]
+        for t in indicator_types():
+            assert [p.kind for p in t.params] == list(t.parameters), t.name
+            assert len({p.name for p in t.params}) == len(t.params), t.name
 
 
 TYPED_USE = '''

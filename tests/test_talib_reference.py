@@ -106,6 +106,18 @@ ROWS = [
                 "accelerationmaxshort": 0.1}, magnitude=True),
     Row("SarExt", (-200, 0, 0.02, 0.02, 0.2, 0.02, 0.02, 0.2), "SAREXT", inputs=("high", "low"),
         kwargs={"startvalue": -200}, magnitude=True),
+    # Range and candle oscillators and volume flow.
+    Row("Cci", (14,), "CCI", inputs=("high", "low", "close"), kwargs={"timeperiod": 14}),
+    Row("Cci", (2,), "CCI", inputs=("high", "low", "close"), kwargs={"timeperiod": 2}),
+    Row("WilliamsR", (14,), "WILLR", inputs=("high", "low", "close"), kwargs={"timeperiod": 14}),
+    Row("UltimateOscillator", (7, 14, 28), "ULTOSC", inputs=("high", "low", "close"),
+        kwargs={"timeperiod1": 7, "timeperiod2": 14, "timeperiod3": 28}),
+    # TA-Lib sorts the three periods as well: the weights 4, 2, 1 go from the shortest to the longest.
+    Row("UltimateOscillator", (28, 7, 14), "ULTOSC", inputs=("high", "low", "close"),
+        kwargs={"timeperiod1": 7, "timeperiod2": 14, "timeperiod3": 28}),
+    Row("Mfi", (14,), "MFI", inputs=("high", "low", "close", "volume"), kwargs={"timeperiod": 14}),
+    Row("Adl", (), "AD", inputs=("high", "low", "close", "volume")),
+    Row("BalanceOfPower", (), "BOP", inputs=("open", "high", "low", "close")),
 ]
 
 
@@ -140,3 +152,11 @@ def test_agrees_with_talib(row: Row, bars: dict[str, np.ndarray]) -> None:
     worst = int(np.argmax(np.abs(a - b) / scale))
     assert abs(a[worst] - b[worst]) <= row.rel * scale[worst], (
         f"bar {start + worst}: ours {a[worst]!r}, TA-Lib {b[worst]!r}")
+
+
+def test_obv_is_talibs_less_the_first_volume(bars: dict[str, np.ndarray]) -> None:
+    """TA-Lib's OBV starts its total at the first bar's volume, ours at 0; the steps are the same."""
+    ours_obv = series("Obv", (), bars)["value"]
+    theirs_obv = talib.OBV(bars["close"], bars["volume"])
+    assert not np.isnan(ours_obv).any()
+    np.testing.assert_allclose(ours_obv + bars["volume"][0], theirs_obv, rtol=1e-12, atol=1e-9)

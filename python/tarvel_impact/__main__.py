@@ -1,7 +1,8 @@
-"""Command line: `tarvel-impact run`, `demo` and `indicators` (also `python -m tarvel_impact ...`).
+"""Command line: `tarvel-impact run`, `check`, `demo` and `indicators` (also `python -m tarvel_impact ...`).
 
-Exit codes: 0 success; 1 a file could not be read or written, or an optional dependency is missing;
-2 bad command-line usage; 3 to 6 the engine refused the run: 3 parse, 4 bad spec, 5 data, 6 backtest.
+Exit codes: 0 success; 1 a file could not be read or written, or an optional dependency is missing, or
+`check` found an error; 2 bad command-line usage; 3 to 6 the engine refused the run: 3 parse, 4 bad
+spec, 5 data, 6 backtest.
 """
 
 from __future__ import annotations
@@ -39,11 +40,28 @@ def _refused(error: TarvelError) -> int:
     return _fail(str(error), EXIT_BY_KIND.get(error.kind, EXIT_IO))
 
 
-def _read(path: str, what: str) -> str:
+# The largest input file read by default: far above any run the engine handles in memory (a million bars
+# with books is about 0.75 GiB of text), low enough that a wrong path such as /dev/zero is refused
+# instead of filling the memory.
+DEFAULT_MAX_INPUT_MIB = 2048
+
+
+def _read(path: str, what: str, max_mib: int = DEFAULT_MAX_INPUT_MIB) -> str:
+    limit = max_mib * 1024 * 1024
     try:
-        return Path(path).read_text(encoding="utf-8")
-    except (OSError, UnicodeDecodeError) as e:
-        raise OSError(f"cannot read {what} {path}: {e.strerror if isinstance(e, OSError) and e.strerror else e}") from None
+        with open(path, "rb") as f:
+            data = f.read(limit + 1)  # devices and pipes have no size to look at first
+        if len(data) > limit:
+            problem = f"larger than {max_mib} MiB (see --max-input-mib)"
+        else:
+            return data.decode("utf-8")
+    except OSError as e:
+        problem = e.strerror or str(e)
+    except UnicodeDecodeError as e:
+        problem = str(e)
+    except MemoryError:
+        problem = "out of memory"
+    raise OSError(f"cannot read {what} {path}: {problem}")
 
 
 def _loads_or_none(text: str) -> Any:
@@ -101,11 +119,43 @@ def _run_texts(spec_text: str, data_text: str, *, data_name: str, json_out: str 
 
 def _cmd_run(args: argparse.Namespace) -> int:
     try:
-        spec_text = _read(args.spec, "specification")
-        data_text = _read(args.data, "data")
+        spec_text = _read(args.spec, "specification", args.max_input_mib)
+        data_text = _read(args.data, "data", args.max_input_mib)
     except OSError as e:
         return _fail(str(e), EXIT_IO)
     return _run_texts(spec_text, data_text, data_name=args.data, json_out=args.json, html_out=args.html)
+
+
+def _cmd_check(args: argparse.Namespace) -> int:
+    """Every finding for a specification and optionally its data, one per line, without running."""
+    from .checks import Finding, check
+
+    try:
+        spec_text = _read(args.spec, "specification", args.max_input_mib)
+        data_text = _read(args.data, "data", args.max_input_mib) if args.data else None
+    except OSError as e:
+        return _fail(str(e), EXIT_IO)
+    found: list[Finding] = []
+    try:
+        Impact(spec_text)
+    except ValueError as e:
+        found.append(Finding("error", args.spec, str(e), "engine"))
+    spec_value = _loads_or_none(spec_text)
+    data = _loads_or_none(data_text) if data_text is not None else None
+    if data_text is not None and not (isinstance(data, dict) and "candles" in data):
+        found.append(Finding("error", args.data, 'not a JSON object with "candles"', "data"))
+        data = None
+    if spec_value is not None:
+        try:
+            found += check(spec_value, data["candles"] if data else None, books=data.get("books") if data else None,
+                           strict=args.strict)
+        except (TypeError, ValueError, KeyError) as e:
+            found.append(Finding("error", args.data, str(e).strip("'\""), "data"))
+    for f in found:
+        print(f)
+    errors = sum(f.level == "error" for f in found)
+    print(f"{errors} error(s), {len(found) - errors} warning(s)")
+    return EXIT_IO if errors else EXIT_OK
 
 
 def _cmd_demo(args: argparse.Namespace) -> int:
@@ -141,20 +191,22 @@ def _cmd_indicators(args: argparse.Namespace) -> int:
              and (args.feed is None or t.feed == args.feed)
              and (not args.built or t.built)]
     if args.json:
-        print(json.dumps([{**t._asdict(), "outputs": list(t.outputs), "parameters": list(t.parameters)}
-                          for t in types], indent=1))
+        print(json.dumps([{**t._asdict(), "outputs": list(t.outputs), "parameters": list(t.parameters),
+                           "params": [p._asdict() for p in t.params]} for t in types], indent=1))
         return EXIT_OK
-    rows = [(t.name, t.feed, " ".join(t.signature) or "-", ", ".join(t.outputs) or "-", "yes" if t.built else "no")
-            for t in types]
-    head = ("type", "feed", "params", "outputs", "built")
-    widths = [max([len(h)] + [len(r[i]) for r in rows]) for i, h in enumerate(head[:3])]
-    fmt = f"{{:<{widths[0]}}}  {{:<{widths[1]}}}  {{:<{widths[2]}}}  {{:<5}}  {{}}"
-    print(fmt.format(head[0], head[1], head[2], head[4], head[3]))
+    rows = [(t.name, t.feed, " ".join(t.signature) or "-", "yes" if t.built else "no", ", ".join(t.outputs) or "-",
+             ", ".join(map(str, t.params)) or "-") for t in types]
+    head = ("type", "feed", "params", "built", "outputs", "names")
+    widths = [max([len(h)] + [len(r[i]) for r in rows]) for i, h in enumerate(head[:-1])]
+    fmt = "  ".join(f"{{:<{w}}}" for w in widths) + "  {}"
+    print(fmt.format(*head))
     for r in rows:
-        print(fmt.format(r[0], r[1], r[2], r[4], r[3]))
+        print(fmt.format(*r))
     built = sum(t.built for t in types)
     print(f"\n{len(types)} types, {built} built. Parameters are positional numbers, one letter each: "
-          + "; ".join(f"{letter} {name}, {text}" for letter, (name, text) in PARAMETER_KINDS.items()) + ".")
+          + "; ".join(f"{letter} {name}, {text}" for letter, (name, text) in PARAMETER_KINDS.items()) + ". "
+          "Names say what each means; name=value is the published conventional value, which a specification "
+          "still has to write out.")
     return EXIT_OK
 
 
@@ -169,7 +221,18 @@ def _parser() -> argparse.ArgumentParser:
                                                        "reference and capital")
     run.add_argument("--json", metavar="OUT", help="write the report text to this file")
     run.add_argument("--html", metavar="OUT", help="write the HTML report to this file (needs plotly)")
+    run.add_argument("--max-input-mib", type=int, default=DEFAULT_MAX_INPUT_MIB, metavar="N",
+                     help=f"refuse an input file larger than N MiB (default {DEFAULT_MAX_INPUT_MIB})")
     run.set_defaults(handler=_cmd_run)
+
+    chk = sub.add_parser("check", help="check SPEC.json (and DATA.json) for mistakes without running; "
+                                       "exit status 1 when there is an error")
+    chk.add_argument("spec", metavar="SPEC.json", help="the strategy and impact specification")
+    chk.add_argument("data", metavar="DATA.json", nargs="?", help="the run data to check with it")
+    chk.add_argument("--strict", action="store_true", help="count unknown keys and indicator types as errors")
+    chk.add_argument("--max-input-mib", type=int, default=DEFAULT_MAX_INPUT_MIB, metavar="N",
+                     help=f"refuse an input file larger than N MiB (default {DEFAULT_MAX_INPUT_MIB})")
+    chk.set_defaults(handler=_cmd_check)
 
     demo = sub.add_parser("demo", help="run the sample strategy on generated sample data")
     demo.add_argument("--bars", type=int, default=3000, help="number of hourly bars to generate")

@@ -136,19 +136,35 @@ def _times(column: Any, what: str) -> list[int]:
             if missing.any():
                 raise ValueError(f"{what}: row {int(missing.argmax())}: time is missing (NaT)")
             return ms.astype(np.int64).tolist()
-        if kind in "iu":
+        if kind == "i":
+            return column.astype(np.int64).tolist()
+        if kind == "u":
+            _check_time_range(column >= np.uint64(_TIME_LIMIT), column, what)
             return column.astype(np.int64).tolist()
         if kind == "f":
             bad = ~(np.isfinite(column) & (np.floor(column) == column))
             if bad.any():
                 row = int(bad.argmax())
                 raise ValueError(f"{what}: row {row}: time {column[row]!r} is not a whole number of milliseconds")
+            _check_time_range((column >= float(_TIME_LIMIT)) | (column < -float(_TIME_LIMIT)), column, what)
             return column.astype(np.int64).tolist()
         column = column.tolist()
     out = list(column)
     if all(type(v) is int for v in out):
-        return out
+        return out  # the engine refuses, with its own message, what does not fit in 64 bits
     return [_ms_from_object(v, what, row) for row, v in enumerate(out)]
+
+
+# Times are signed 64-bit milliseconds: [-2^63, 2^63). NumPy would wrap a larger unsigned or float time
+# around to a negative one without a word, so those columns are checked before the conversion.
+_TIME_LIMIT = 1 << 63
+
+
+def _check_time_range(bad: Any, column: Any, what: str) -> None:
+    """Refuses a time column with a value that signed 64-bit milliseconds cannot hold, naming its row."""
+    if bad.any():
+        row = int(bad.argmax())
+        raise ValueError(f"{what}: row {row}: time {column[row]!r} is outside the range of 64-bit milliseconds")
 
 
 # ---------------------------------------------------------------------------------------------

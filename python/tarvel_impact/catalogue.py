@@ -1,5 +1,5 @@
-"""The indicator types the engine knows: feed, parameter signature, named outputs, and whether a type
-is built into this installation.
+"""The indicator types the engine knows: feed, parameter signature and names, named outputs, and whether
+a type is built into this installation.
 
 The list is generated from the native catalogue when the package is built, so it always matches
 what the engine accepts in a specification's "indicators".
@@ -10,7 +10,7 @@ from __future__ import annotations
 import re
 from typing import NamedTuple
 
-__all__ = ["IndicatorType", "PARAMETER_KINDS", "indicator_types", "indicator_type"]
+__all__ = ["IndicatorType", "PARAMETER_KINDS", "Parameter", "indicator_types", "indicator_type"]
 
 # Signature letters, one per leading parameter: (short name, what the engine accepts).
 PARAMETER_KINDS = {
@@ -25,6 +25,29 @@ def _snake(name: str) -> str:
     return re.sub(r"(?<!^)(?=[A-Z])", "_", name).lower()
 
 
+class Parameter(NamedTuple):
+    name: str
+    """What the number means, in lower snake case: "period", "multiplier", "offset_minutes"."""
+    kind: str
+    """The kind the engine accepts (see PARAMETER_KINDS): count, real, int32 or uint32."""
+    default: int | float | None
+    """The parameter's published conventional value (Rsi's period 14), or None where there is none. The
+    engine never fills it in: a specification lists every parameter, in order."""
+
+    def __str__(self) -> str:
+        if self.default is None:
+            return self.name
+        text = str(int(self.default)) if float(self.default).is_integer() else repr(self.default)
+        return f"{self.name}={text}"
+
+
+def _parameter(letter: str, name: str, default: str | None) -> Parameter:
+    value: int | float | None = None
+    if default is not None:
+        value = float(default) if letter == "R" else int(float(default))
+    return Parameter(name, PARAMETER_KINDS[letter][0], value)
+
+
 class IndicatorType(NamedTuple):
     name: str
     """The type name written in a specification's "type"."""
@@ -37,6 +60,8 @@ class IndicatorType(NamedTuple):
     """Named outputs of a multi-output type, the first being the primary value; empty otherwise."""
     built: bool
     """Whether this installation can build the type (others answer "unknown indicator type")."""
+    params: tuple[Parameter, ...]
+    """The leading parameters in the order a specification lists them: name, kind, conventional value."""
 
     @property
     def parameters(self) -> tuple[str, ...]:
@@ -56,8 +81,9 @@ def indicator_types() -> tuple[IndicatorType, ...]:
         except ImportError:
             raise ImportError("tarvel_impact._catalogue is missing: it is generated when the package is built; "
                               "install the package (pip install .) rather than importing the source tree") from None
-        _TYPES = tuple(IndicatorType(name, _snake(feed), signature, _snake(family), tuple(outputs), name in _catalogue.BUILT)
-                       for name, feed, signature, family, outputs in _catalogue.TYPES)
+        _TYPES = tuple(IndicatorType(name, _snake(feed), signature, _snake(family), tuple(outputs), name in _catalogue.BUILT,
+                                     tuple(_parameter(letter, *p) for letter, p in zip(signature, params, strict=True)))
+                       for name, feed, signature, family, params, outputs in _catalogue.TYPES)
     return _TYPES
 
 

@@ -72,7 +72,8 @@ class Report:
     `json` is the engine's text exactly as written; `raw` the same parsed. `metrics`, `impact_stats`
     and `fees_paid` are plain values; `equity` and `trades` are a pandas Series and DataFrame indexed
     by UTC time when pandas is installed, and the report's lists of dicts otherwise. When the report
-    came from `backtest`, it also keeps the candles (and books) it ran on, for `fills` and `to_html`.
+    came from `backtest`, it also keeps the candles (and books) it ran on, for `fills` and `to_html`,
+    and in `warnings` what the checks before the run warned of.
     """
 
     def __init__(self, text: str, *, spec: Any = None, candles: Table | None = None, books: Any = None) -> None:
@@ -86,6 +87,7 @@ class Report:
         self.spec = spec
         self.candles = candles
         self.books = books
+        self.warnings: tuple[str, ...] = ()
 
     @classmethod
     def from_json(cls, text: str | bytes, *, spec: Any = None, candles: Any = None, books: Any = None) -> Report:

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue_table.hpp"
@@ -16,6 +18,9 @@
 namespace tarvel {
 namespace {
 
+// The sizes of the catalogue itself, which lists every type from the start: they check catalogue.def
+// against the published list and do not change when a type gets built. Counts of built types are
+// never written down; they come from the built lists.
 TEST(Catalogue, CountsByFeed) {
   std::map<Feed, int> by_feed;
   for (const TypeInfo& t : catalogue()) ++by_feed[t.feed];
@@ -132,6 +137,54 @@ TEST(Catalogue, OutputLists) {
     SCOPED_TRACE(c.name);
     const std::span<const std::string_view> got = find_type(c.name)->outputs;
     EXPECT_EQ(std::vector<std::string_view>(got.begin(), got.end()), c.outputs);
+  }
+}
+
+TEST(Catalogue, ParameterNamesAndConventionalValues) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string_view, std::optional<double>>> params;
+  };
+  constexpr std::nullopt_t none = std::nullopt;
+  const Case cases[] = {
+      {"Doji", {}},
+      {"Sma", {{"period", none}}},  // no convention for a plain average
+      {"Rsi", {{"period", 14}}},
+      {"BollingerBands", {{"period", 20}, {"multiplier", 2}}},
+      {"MacdIndicator", {{"fast", 12}, {"slow", 26}, {"signal", 9}}},
+      {"Stochastic", {{"k_period", 14}, {"d_period", 3}}},
+      {"Keltner", {{"ema_period", 20}, {"atr_period", 10}, {"multiplier", 2}}},
+      {"Kama", {{"period", 10}, {"fast", 2}, {"slow", 30}}},
+      {"Psar", {{"af_start", 0.02}, {"af_step", 0.02}, {"af_max", 0.2}}},
+      {"Alma", {{"period", none}, {"offset", 0.85}, {"sigma", 6}}},  // only the shape has a convention
+      {"SessionVwap", {{"offset_minutes", none}}},
+      {"TurnOfMonth", {{"days_before", none}, {"days_after", none}, {"offset_minutes", none}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::pair<std::string_view, std::optional<double>>> got;
+    for (const ParamInfo& p : find_type(c.name)->params) got.emplace_back(p.name, p.default_value);
+    EXPECT_EQ(got, c.params);
+  }
+  for (const TypeInfo& t : catalogue()) {
+    SCOPED_TRACE(std::string(t.name));
+    EXPECT_EQ(t.params.size(), t.signature.size());
+  }
+}
+
+// A conventional value is one the type accepts: every built type whose parameters all have one builds
+// from them, and each value passes the registry's reading of its letter.
+TEST(Catalogue, ConventionalValuesBuild) {
+  for (const TypeInfo& t : catalogue()) {
+    SCOPED_TRACE(std::string(t.name));
+    std::vector<double> values;
+    for (const ParamInfo& p : t.params)
+      if (p.default_value) values.push_back(*p.default_value);
+    if (values.size() != t.params.size() || values.empty()) continue;
+    EXPECT_TRUE(read_parameters(t.signature, values));
+    if (!is_built(t.name)) continue;
+    const Created made = create_indicator(t.name, values);
+    EXPECT_TRUE(made) << made.error().display();
   }
 }
 

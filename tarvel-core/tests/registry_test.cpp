@@ -204,6 +204,10 @@ TEST(Registry, CreationMessagesAsTheUserSeesThem) {
       {"Sma", {-5}, "invalid parameters for indicator Sma: parameter #0 must be a positive integer, got -5"},
       {"Sma", {kNaN}, "invalid parameters for indicator Sma: parameter #0 must be finite"},
       {"Sma", {1e-300}, "invalid parameters for indicator Sma: period must be greater than zero"},
+      // A conventional value in the catalogue (Atr's period 14, Alma's offset 0.85) is never applied.
+      {"Atr", {}, "invalid parameters for indicator Atr: missing parameter #0"},
+      {"Atr", {1e-300}, "invalid parameters for indicator Atr: period must be greater than zero"},
+      {"Alma", {9}, "invalid parameters for indicator Alma: missing parameter #1"},
       {"Ema", {16777217}, "invalid parameters for indicator Ema: " + max_text},
       {"Sma", {1e300}, "invalid parameters for indicator Sma: " + max_text},
       {"Sma", {20, 99}, "built"},

@@ -23,8 +23,9 @@ inline std::vector<double> random_walk(std::size_t count, double level, unsigned
   return out;
 }
 
-// Parameters that build a type for a walk over synthetic bars: by default 4 for counts, 0.5 for
-// reals, 0 for signed and 1 for unsigned. A type whose ranges exclude these gets its own row.
+// Parameters that build a type for a walk over synthetic bars: the catalogue's conventional value
+// where the parameter has one, else 4 for counts, 0.5 for reals, 0 for signed and 1 for unsigned. A
+// type whose ranges exclude these gets its own row.
 inline std::vector<double> walk_params(const TypeInfo& t) {
   static const std::map<std::string_view, std::vector<double>> overrides = {
       {"Kama", {10, 2, 30}},
@@ -38,7 +39,10 @@ inline std::vector<double> walk_params(const TypeInfo& t) {
   };
   if (auto it = overrides.find(t.name); it != overrides.end()) return it->second;
   std::vector<double> p;
-  for (char c : t.signature) p.push_back(c == kCount ? 4 : c == kReal ? 0.5 : c == kSigned ? 0 : 1);
+  for (std::size_t i = 0; i < t.signature.size(); ++i) {
+    const char c = t.signature[i];
+    p.push_back(t.params[i].default_value.value_or(c == kCount ? 4 : c == kReal ? 0.5 : c == kSigned ? 0 : 1));
+  }
   return p;
 }
 

@@ -209,6 +209,85 @@ TEST(Volatility, ConstantWindowsGiveExactZeros) {
   }
 }
 
+// Windows at the edges of floating point: constant windows whose mean is inexact (three times 0.1 sums
+// to 0.30000000000000004), windows of zero terms, and windows whose spread is tiny against values that
+// passed through the running sums. Each last value is exact.
+TEST(Volatility, EdgeWindowsGiveTheirExactValues) {
+  struct Case {
+    const char* why;
+    const char* type;
+    std::vector<double> params;
+    std::vector<Candle> bars;
+    double last;
+  };
+  const auto flats = [](std::vector<double> closes) { return testing::flat_candles(closes); };
+  const std::vector<Candle> ranges_then_flat = {
+      {0, 1, 1.7, 1, 1, 1}, {0, 1, 1.1, 1, 1, 1}, {0, 1, 1, 1, 1, 1}, {0, 1, 1, 1, 1, 1}, {0, 1, 1, 1, 1, 1}};
+  const Case cases[] = {
+      {"constant chunks are left out, so too few lengths give 0.5", "HurstExponent", {6, 3},
+       flats({0.1, 0.1, 0.1, 0.1, 0.1, 0.1}), 0.5},
+      {"a constant window has autocorrelation 0", "Autocorrelation", {3, 1}, flats({0.1, 0.3, 1.1, 1.1, 1.1}), 0},
+      {"a window of zero range terms", "ParkinsonVolatility", {2, 1}, ranges_then_flat, 0},
+      {"a window of zero range terms", "GarmanKlassVolatility", {2, 1}, ranges_then_flat, 0},
+      {"a window of zero range terms", "RogersSatchellVolatility", {2, 1}, ranges_then_flat, 0},
+      {"flat candles without gaps", "YangZhangVolatility", {2, 1}, ranges_then_flat, 0},
+      {"constant after a move", "Variance", {3}, flats({0.1, 0.2, 0.1, 0.1, 0.1}), 0},
+      {"constant after a move", "StdDev", {3}, flats({0.1, 0.2, 0.1, 0.1, 0.1}), 0},
+      {"constant after a move", "ZScore", {3}, flats({0.1, 0.2, 0.1, 0.1, 0.1}), 0},
+      {"bands that coincide", "PercentB", {3, 2}, flats({0.1, 0.2, 0.1, 0.1, 0.1}), 0.5},
+      {"a constant window lies on its line", "StandardError", {3}, flats({0.7, 0.2, 0.1, 0.1, 0.1}), 0},
+      {"a constant window lies on its line", "DetrendedStdDev", {3}, flats({0.7, 0.2, 0.1, 0.1, 0.1}), 0},
+      {"two points always lie on their line", "DetrendedStdDev", {2}, flats({0.1, 0.7, 1e9 + 0.3, -3.3, 0.9}), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + ": " + c.why);
+    std::unique_ptr<Indicator> ind = make(c.type, c.params);
+    ASSERT_TRUE(ind);
+    std::optional<double> v;
+    for (const Candle& bar : c.bars) v = testing::feed(*ind, bar);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(*v, c.last);
+  }
+}
+
+// A window of tiny spread far from where the running sums were centred: the moments come from the
+// window's own values. The expected values are the window's exact rational moments (deviations of 25
+// and 8 units of 2^-23 from 1e9, eighteen values at 1e9), rounded once.
+TEST(Volatility, TinySpreadFarFromTheShiftKeepsItsMoments) {
+  std::vector<double> closes = {0, 5e8};  // centre the sums far away, then leave
+  for (int i = 0; i < 20; ++i) closes.push_back(1e9 + (i == 9 ? 0x19p-23 : i == 12 ? 0x8p-23 : 0));
+  struct Want {
+    const char* type;
+    double value;
+  };
+  const Want wants[] = {
+      {"StdDev", 6.714721833230112e-07}, {"Skewness", 3.610874786375}, {"Kurtosis", 11.852807400920398}};
+  for (const Want& w : wants) {
+    SCOPED_TRACE(w.type);
+    std::unique_ptr<Indicator> ind = make(w.type, {20});
+    ASSERT_TRUE(ind);
+    std::optional<double> v;
+    for (double x : closes) v = feed_close(*ind, x);
+    ASSERT_TRUE(v);
+    EXPECT_NEAR(*v, w.value, 1e-9 * std::fabs(w.value));
+  }
+}
+
+// The cost of an update follows the window, not the bin count: the largest bin count runs a long
+// series in well under a second (it took minutes when every bin was visited on every bar).
+TEST(Volatility, ShannonEntropyWithTheLargestBinCount) {
+  std::unique_ptr<Indicator> ind = make("ShannonEntropy", {4, 16'777'216});
+  ASSERT_TRUE(ind);
+  std::optional<double> v;
+  for (int i = 0; i < 20'000; ++i) v = feed_close(*ind, (i * 7919) % 13);
+  ASSERT_TRUE(v);
+  EXPECT_GE(*v, 0.0);
+  EXPECT_LE(*v, 2.0);
+  // 1, 2, 3, 4 fall into four different bins: 2 bits.
+  for (double x : {1.0, 2.0, 3.0, 4.0}) v = feed_close(*ind, x);
+  EXPECT_EQ(*v, 2.0);
+}
+
 struct ErrorCase {
   const char* type;
   std::vector<double> params;
@@ -355,6 +434,66 @@ TEST(Calendar, DatesOfDayNumbers) {
   EXPECT_EQ(days_in_month(1900, 2), 28u);
   EXPECT_EQ(days_in_month(2000, 2), 29u);
   EXPECT_EQ(days_in_month(2023, 12), 31u);
+}
+
+}  // namespace
+}  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+// Sample entropy from its definition: every pair of template starts compared point by point.
+double sample_entropy_by_pairs(const std::vector<double>& w, std::size_t m, double r_factor) {
+  const std::size_t n = w.size(), starts = n - m;
+  double mean = 0;
+  for (double x : w) mean += x;
+  mean /= static_cast<double>(n);
+  double squares = 0;
+  for (double x : w) squares += (x - mean) * (x - mean);
+  const double r = r_factor * std::sqrt(squares / static_cast<double>(n));
+  double a = 0, b = 0;
+  for (std::size_t i = 0; i < starts; ++i)
+    for (std::size_t j = i + 1; j < starts; ++j) {
+      std::size_t k = 0;
+      while (k <= m && std::fabs(w[i + k] - w[j + k]) <= r) ++k;
+      b += k >= m;
+      a += k > m;
+    }
+  if (a == 0 || b == 0) return std::log(static_cast<double>(starts) * static_cast<double>(starts - 1) / 2);
+  return -std::log(a / b);
+}
+
+TEST(Volatility, SampleEntropyCountsThePairsOfItsDefinition) {
+  struct Case {
+    const char* why;
+    std::size_t n, m;
+    double r_factor;
+    int levels;  // 0: a random walk; otherwise values drawn from this many levels (many ties)
+  };
+  const Case cases[] = {
+      {"random walk, m 2", 40, 2, 0.2, 0}, {"random walk, m 1", 25, 1, 0.5, 0}, {"random walk, m 3", 60, 3, 0.3, 0},
+      {"three levels: ties everywhere", 30, 2, 0.2, 3}, {"two levels, wide tolerance", 20, 2, 3.0, 2},
+      {"no pair within a tiny tolerance", 15, 2, 1e-9, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::mt19937_64 gen(static_cast<unsigned>(c.n * 31 + c.m));
+    std::normal_distribution<double> step(0, 1);
+    std::uniform_int_distribution<int> level(0, std::max(0, c.levels - 1));
+    std::unique_ptr<Indicator> ind = make("SampleEntropy", {static_cast<double>(c.n), static_cast<double>(c.m), c.r_factor});
+    ASSERT_TRUE(ind);
+    std::vector<double> seen;
+    double x = 100;
+    for (int i = 0; i < 150; ++i) {
+      x = c.levels ? level(gen) * 0.1 : x + step(gen);
+      seen.push_back(x);
+      std::optional<double> v = feed_close(*ind, x);
+      if (seen.size() < c.n) continue;
+      ASSERT_TRUE(v);
+      const std::vector<double> window(seen.end() - static_cast<std::ptrdiff_t>(c.n), seen.end());
+      EXPECT_EQ(*v, sample_entropy_by_pairs(window, c.m, c.r_factor)) << "bar " << i;
+    }
+  }
 }
 
 }  // namespace

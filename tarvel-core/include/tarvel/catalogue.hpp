@@ -1,8 +1,10 @@
-// What the library knows about every indicator type: feed, parameter signature, family, outputs.
+// What the library knows about every indicator type: feed, parameter signature and names, family,
+// outputs.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -34,11 +36,20 @@ inline constexpr char kUnsigned = 'U';  // unsigned 32-bit integer
 // The longest signature of any type.
 inline constexpr std::size_t kMaxParams = 9;
 
+// One leading parameter: what it means, and its usual value where a published convention exists. The
+// registry never applies a default (a specification lists every parameter); it is information for
+// the Python layer and the docs.
+struct ParamInfo {
+  std::string_view name;                // lower_snake_case, e.g. "period", "multiplier"
+  std::optional<double> default_value;  // e.g. 14 for Rsi's period; empty when there is no convention
+};
+
 struct TypeInfo {
   std::string_view name;                      // canonical type name, upper camel case
   Feed feed;                                  // what the type consumes
   std::string_view signature;                 // e.g. "CR"; empty when the type reads no parameters
   Family family;
+  std::span<const ParamInfo> params;          // one per signature letter, in order
   std::span<const std::string_view> outputs;  // named outputs in order; empty for single-output types
 };
 

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "tarvel/adapters.hpp"
-#include "tarvel/blocks/rolling_sum.hpp"
+#include "tarvel/blocks/ring_window.hpp"
 #include "tarvel/records.hpp"
 
 namespace tarvel {
@@ -32,6 +32,27 @@ inline double rogers_satchell_term(const Candle& c) noexcept {
   return std::log(c.high / c.close) * std::log(c.high / c.open) + std::log(c.low / c.close) * std::log(c.low / c.open);
 }
 
+// The mean of the last n values, summed afresh from the window on every push (O(n)), so that a window
+// of zeros gives exactly 0 and no rounding residue of running sums reaches a square root.
+class ScannedMean {
+ public:
+  // n >= 1.
+  explicit ScannedMean(std::size_t n) : ring_(n) {}
+
+  // Pushes x; the mean once n values are held.
+  std::optional<double> push(double x) noexcept {
+    ring_.push(x);
+    if (!ring_.full()) return std::nullopt;
+    double sum = 0;
+    ring_.for_each([&](double v) { sum += v; });
+    return sum / static_cast<double>(ring_.capacity());
+  }
+  std::size_t period() const noexcept { return ring_.capacity(); }
+
+ private:
+  RingWindow ring_;
+};
+
 // The annualised square root of the mean of a per-candle variance term over the last n candles.
 class RangeVolatility {
  public:
@@ -47,7 +68,7 @@ class RangeVolatility {
   std::size_t period() const noexcept { return terms_.period(); }
 
  private:
-  RollingSum terms_;
+  ScannedMean terms_;
   AnnualisedVolatility annualise_;
 };
 

@@ -1,11 +1,17 @@
 // Ordinary least squares of the last n values on the abscissae 0 (oldest) ... n - 1 (newest), from
 // running sums of shifted values updated in O(1) and re-summed exactly every n pushes (the shift then
 // moves to the window mean).
+//
+// A constant window (the last n values all equal) is fitted exactly: slope 0, every fitted value the
+// constant, no residual. Two points always lie on their line, so n = 2 leaves no residual either. When
+// the residual sum from the running sums is tiny against the squares that passed through them (mostly
+// rounding residue), it is recomputed from the window's values.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 
+#include "tarvel/blocks/equal_run.hpp"
 #include "tarvel/blocks/ring_window.hpp"
 
 namespace tarvel {
@@ -25,10 +31,13 @@ class RegressionWindow {
       shift_ = y;
       has_shift_ = true;
     }
+    equal_run_.push(y, ring_.capacity());
     const double d = y - shift_;
+    passed_ += d * d;
     if (std::optional<double> old = ring_.push(y)) {
       // Every held value moves one abscissa down; the oldest (at 0) leaves, d enters at n - 1.
       const double d_old = *old - shift_;
+      passed_ += d_old * d_old;
       sy_ -= d_old;
       sxy_ -= sy_;
       syy_ -= d_old * d_old;
@@ -48,27 +57,54 @@ class RegressionWindow {
   bool full() const noexcept { return ring_.full(); }
   const RingWindow& window() const noexcept { return ring_; }
 
+  // True when the held values are all equal.
+  bool constant() const noexcept { return equal_run_.covers(ring_.size()); }
+
   // The following are meaningful once full.
-  double slope() const noexcept { return (n_ * sxy_ - sum_x_ * sy_) / denominator_; }
+  double slope() const noexcept { return constant() ? 0.0 : (n_ * sxy_ - sum_x_ * sy_) / denominator_; }
   // The fitted value at abscissa 0 (the oldest value).
-  double intercept() const noexcept { return (sy_ - slope() * sum_x_) / n_ + shift_; }
+  double intercept() const noexcept { return constant() ? equal_run_.last() : (sy_ - slope() * sum_x_) / n_ + shift_; }
   // The fitted value at abscissa x (n - 1 is the newest bar, n one step ahead).
   double fitted(double x) const noexcept { return intercept() + slope() * x; }
   // Squared correlation of the values with their abscissae; 0 when the values are all equal.
   double r_squared() const noexcept {
     const double cov = n_ * sxy_ - sum_x_ * sy_;
     const double var_y = n_ * syy_ - sy_ * sy_;
-    if (!(var_y > 0)) return 0;
+    if (constant() || !(var_y > 0)) return 0;
     return std::min(1.0, cov * cov / (denominator_ * var_y));
   }
   // Sum of squared residuals of the fit, never negative.
   double residual_sum_squares() const noexcept {
+    if (constant() || ring_.capacity() == 2) return 0;
     const double syy = syy_ - sy_ * sy_ / n_;
     const double sxy = sxy_ - sum_x_ * sy_ / n_;
-    return std::max(0.0, syy - sxy * sxy / (denominator_ / n_));
+    const double rss = syy - sxy * sxy / (denominator_ / n_);
+    if (rss * 0x1p24 > passed_) return rss;
+    return direct_residual_sum_squares();
   }
 
  private:
+  // The residual sum of squares from the window's values, in two passes (the line, then the residuals).
+  double direct_residual_sum_squares() const noexcept {
+    double sum = 0;
+    ring_.for_each([&](double v) { sum += v; });
+    const double mean_y = sum / n_, mean_x = (n_ - 1) / 2;
+    double sxy = 0, x = 0;
+    ring_.for_each([&](double v) {
+      sxy += (x - mean_x) * (v - mean_y);
+      x += 1;
+    });
+    const double slope = sxy / (denominator_ / n_);
+    double rss = 0;
+    x = 0;
+    ring_.for_each([&](double v) {
+      const double r = v - mean_y - slope * (x - mean_x);
+      rss += r * r;
+      x += 1;
+    });
+    return rss;
+  }
+
   void resum() noexcept {
     double sum = 0;
     ring_.for_each([&](double v) { sum += v; });
@@ -82,6 +118,7 @@ class RegressionWindow {
       syy_ += d * d;
       x += 1;
     });
+    passed_ = syy_;
   }
 
   RingWindow ring_;
@@ -91,6 +128,8 @@ class RegressionWindow {
   double denominator_;  // n sum_xx - sum_x^2
   double shift_ = 0;
   double sy_ = 0, sxy_ = 0, syy_ = 0;  // of the shifted values
+  double passed_ = 0;        // sum of squares of every shifted value added or removed since the last re-summation
+  EqualRun equal_run_;            // tells a constant window
   bool has_shift_ = false;
   std::size_t since_resum_ = 0;
 };

@@ -14,8 +14,11 @@ namespace tarvel {
 class WilderAverage {
  public:
   // n >= 1.
-  explicit WilderAverage(std::size_t n) noexcept
-      : seed_(n), n_minus_1_(static_cast<double>(n) - 1.0), inv_n_(1.0 / static_cast<double>(n)) {}
+  explicit WilderAverage(std::size_t n) noexcept : WilderAverage(n, n) {}
+  // Smoothing over n >= 1 from a seed that is the mean of the first `seed` >= 1 inputs (1: the first
+  // input itself, for definitions that start the smoothing at once).
+  WilderAverage(std::size_t n, std::size_t seed) noexcept
+      : seed_(seed), n_(n), n_minus_1_(static_cast<double>(n) - 1.0), inv_n_(1.0 / static_cast<double>(n)) {}
 
   std::optional<double> push(double x) noexcept {
     if (!seeded_) {
@@ -29,13 +32,14 @@ class WilderAverage {
     return avg_;
   }
 
-  std::size_t period() const noexcept { return seed_.period(); }
+  std::size_t period() const noexcept { return n_; }
   bool seeded() const noexcept { return seeded_; }
   // Meaningful once seeded.
   double value() const noexcept { return avg_; }
 
  private:
   SeedMean seed_;
+  std::size_t n_;
   double n_minus_1_;
   double inv_n_;
   double avg_ = 0;

@@ -1,8 +1,10 @@
 // Autocorrelation of the last n closes at a lag (the usual sample ACF): the sum over the n - lag pairs
 // of (x_t - mean)(x_(t-lag) - mean), divided by the sum over all n of (x_t - mean)^2, both with the
-// window mean; 0 over a constant window. O(1) per bar from running sums of shifted values, re-summed
+// window mean; 0 over a constant window (told apart exactly, not by what the running sums leave).
+// O(1) per bar from running sums of shifted values, re-summed
 // exactly (and re-centred on the window mean) every n bars.
 #include "tarvel/adapters.hpp"
+#include "tarvel/blocks/equal_run.hpp"
 #include "tarvel/blocks/ring_window.hpp"
 
 namespace tarvel {
@@ -13,6 +15,7 @@ class Autocorrelation final : public CloseIndicator<Autocorrelation> {
   Autocorrelation(std::size_t n, std::size_t lag) : window_(n), lag_(lag) {}
 
   std::optional<double> on_close(double x) noexcept {
+    equal_run_.push(x, window_.capacity());
     if (!window_.full()) {
       window_.push(x);
       if (!window_.full()) return std::nullopt;
@@ -38,6 +41,7 @@ class Autocorrelation final : public CloseIndicator<Autocorrelation> {
 
  private:
   double value() const noexcept {
+    if (equal_run_.covers(window_.capacity())) return 0.0;
     const double n = static_cast<double>(window_.capacity());
     const double m = sum_ / n;
     const double denominator = squares_ - sum_ * m;
@@ -66,6 +70,7 @@ class Autocorrelation final : public CloseIndicator<Autocorrelation> {
   }
 
   RingWindow window_;
+  EqualRun equal_run_;  // a constant window has no variance to divide by: its value is 0
   std::size_t lag_;
   double shift_ = 0;  // the window mean at the last re-summation
   // Of the shifted values: all pairs (t, t - lag), the first lag values, the last lag values, all values

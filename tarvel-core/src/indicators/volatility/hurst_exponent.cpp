@@ -14,10 +14,17 @@
 namespace tarvel {
 namespace {
 
-// R/S of one chunk, or nothing when its range or deviation is 0.
+// R/S of one chunk, or nothing when its range or deviation is 0. A constant chunk is told apart by its
+// values, since its mean sum / len need not equal them exactly (three times 0.1 sums to 0.30000000000000004)
+// and would leave deviations of about 1e-17 that give R/S = len.
 std::optional<double> rescaled_range(const double* v, std::size_t len) noexcept {
   double mean = 0;
-  for (std::size_t i = 0; i < len; ++i) mean += v[i];
+  bool constant = true;
+  for (std::size_t i = 0; i < len; ++i) {
+    mean += v[i];
+    constant = constant && v[i] == v[0];
+  }
+  if (constant) return std::nullopt;
   mean /= static_cast<double>(len);
   double cumulative = 0, hi = 0, lo = 0, squares = 0;
   for (std::size_t i = 0; i < len; ++i) {

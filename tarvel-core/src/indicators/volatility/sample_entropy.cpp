@@ -5,6 +5,7 @@
 // one, ln((n - m)(n - m - 1) / 2), as if a single pair had matched.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "tarvel/adapters.hpp"
@@ -17,30 +18,38 @@ class SampleEntropy final : public CloseIndicator<SampleEntropy> {
  public:
   SampleEntropy(std::size_t n, std::size_t m, double r_factor) : window_(n), m_(m), r_factor_(r_factor) {
     values_.reserve(n);
+    order_.reserve(n - m);
   }
 
-  // O(n^2) per bar: for each lag the run of consecutive matching points tells which templates match.
+  // The template starts are sorted by their first value, so that only the pairs whose first values lie
+  // within the tolerance are compared further: O(n log n + P m) per bar, P being the number of such
+  // pairs. That is all pairs only when most of the window lies within one tolerance of itself.
   std::optional<double> on_close(double x) noexcept {
     window_.push(x);
     if (!window_.full()) return std::nullopt;
     values_.clear();
     window_.window().for_each([&](double v) { values_.push_back(v); });
     const double tolerance = r_factor_ * window_.stddev();
-    const std::size_t n = values_.size();
+    const std::size_t starts = values_.size() - m_;
+    order_.clear();
+    for (std::size_t i = 0; i < starts; ++i) order_.push_back(static_cast<std::uint32_t>(i));
+    const double* v = values_.data();
+    std::sort(order_.begin(), order_.end(), [v](std::uint32_t a, std::uint32_t b) { return v[a] < v[b]; });
     double b = 0, a = 0;
-    for (std::size_t lag = 1; lag < n - m_; ++lag) {
-      std::size_t run = 0;  // matching points ending at t
-      for (std::size_t t = 0; t + lag < n; ++t) {
-        run = std::fabs(values_[t] - values_[t + lag]) <= tolerance ? run + 1 : 0;
-        // Templates start at t - m + 1 (length m) or t - m (length m + 1); only the first n - m starts
-        // take part, which bounds the later template of a length-m pair by t + lag <= n - 2.
-        if (run >= m_ && t + lag + 2 <= n) b += 1;
-        if (run >= m_ + 1) a += 1;
+    for (std::size_t i = 0; i < starts; ++i) {
+      const std::size_t p = order_[i];
+      for (std::size_t j = i + 1; j < starts && v[order_[j]] - v[p] <= tolerance; ++j) {
+        const std::size_t q = order_[j];
+        std::size_t k = 1;
+        while (k < m_ && std::fabs(v[p + k] - v[q + k]) <= tolerance) ++k;
+        if (k < m_) continue;
+        b += 1;
+        if (std::fabs(v[p + m_] - v[q + m_]) <= tolerance) a += 1;
       }
     }
     if (a == 0 || b == 0) {
-      const double starts = static_cast<double>(n - m_);
-      return std::log(starts * (starts - 1) / 2);
+      const double count = static_cast<double>(starts);
+      return std::log(count * (count - 1) / 2);
     }
     return -std::log(a / b);
   }
@@ -50,7 +59,8 @@ class SampleEntropy final : public CloseIndicator<SampleEntropy> {
   ShiftedMoments window_;
   std::size_t m_;
   double r_factor_;
-  std::vector<double> values_;  // the window oldest first, capacity n
+  std::vector<double> values_;        // the window oldest first, capacity n
+  std::vector<std::uint32_t> order_;  // template starts 0 .. n - m - 1 by first value, capacity n - m
 };
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include "tarvel/adapters.hpp"
 #include "tarvel/blocks/range_volatility.hpp"
-#include "tarvel/blocks/rolling_sum.hpp"
 #include "tarvel/blocks/shifted_moments.hpp"
 
 namespace tarvel {
@@ -39,7 +38,7 @@ class YangZhangVolatility final : public CandleIndicator<YangZhangVolatility> {
  private:
   ShiftedMoments overnight_;   // ln(open / previous close)
   ShiftedMoments open_close_;  // ln(close / open)
-  RollingSum rogers_satchell_;
+  ScannedMean rogers_satchell_;
   AnnualisedVolatility annualise_;
   double k_;
   double previous_close_ = 0;
