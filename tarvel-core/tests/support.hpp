@@ -36,6 +36,9 @@ inline std::vector<double> walk_params(const TypeInfo& t) {
       {"SampleEntropy", {20, 2, 0.5}},
       {"DumplingTop", {5}},  // needs period >= 5
       {"FryPanBottom", {5}},
+      {"DoubleBollinger", {4, 1, 2}},
+      {"TdMovingAverage", {3, 5}},
+      {"ZigZag", {0.02}},  // swings of 50 % never happen in the walk
   };
   if (auto it = overrides.find(t.name); it != overrides.end()) return it->second;
   std::vector<double> p;

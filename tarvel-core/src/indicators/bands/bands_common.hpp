@@ -1,6 +1,7 @@
 // Pieces shared by the band, stop and level indicators of this folder.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <optional>
@@ -11,6 +12,13 @@
 #include "tarvel/records.hpp"
 
 namespace tarvel {
+
+// A fractal span n looks at 2 n + 1 bars: the common period rules apply to that window.
+inline std::optional<CoreError> check_fractal_span(std::size_t n) noexcept {
+  if (n == 0) return CoreError::zero_period();
+  if (n > (MAX_PERIOD - 1) / 2) return check_period(MAX_PERIOD + 1);
+  return std::nullopt;
+}
 
 // A multiplier or fraction that must be positive: anything not > 0 (or not finite) is rejected.
 inline bool bad_multiplier(double k) noexcept { return !(std::isfinite(k) && k > 0); }
@@ -28,10 +36,10 @@ inline std::optional<CoreError> check_period_then_multiplier(std::size_t n, doub
   return std::nullopt;
 }
 
-// A candle indicator publishing the catalogue outputs of type Id: D::on_candle sets out_ and returns
-// out_.primary().
-template <class D, TypeId Id>
-class CandleLines : public CandleIndicator<D> {
+// An indicator on the adapter Base publishing the catalogue outputs of type Id: the hook sets them
+// with publish(...), which returns the primary value.
+template <class Base, TypeId Id>
+class PublishedLines : public Base {
  public:
   std::span<const Output> outputs() const noexcept override { return out_.view(); }
 
@@ -45,20 +53,74 @@ class CandleLines : public CandleIndicator<D> {
   OutputsOf<Id> out_;
 };
 
-// The same for close-input members (D::on_close).
+// Candle members (D::on_candle) and close members (D::on_close) with the outputs of type Id.
 template <class D, TypeId Id>
-class CloseLines : public CloseIndicator<D> {
- public:
-  std::span<const Output> outputs() const noexcept override { return out_.view(); }
+using CandleLines = PublishedLines<CandleIndicator<D>, Id>;
+template <class D, TypeId Id>
+using CloseLines = PublishedLines<CloseIndicator<D>, Id>;
 
-  template <class... V>
-  std::optional<double> publish(V... values) noexcept {
-    out_.set(values...);
-    return out_.primary();
+// A stop that flips sides: long it sits below price and short above it. Each bar offers a candidate
+// below and one above; a close through the stop turns the side and takes the other candidate. With
+// ratchet the stop only tightens while the side holds (max of the candidates below, min above);
+// without it the stop follows the candidate both ways.
+class FlippingStop {
+ public:
+  double step(double close, double below, double above, bool ratchet = true) noexcept {
+    flipped_ = false;
+    if (!started_) {
+      started_ = true;
+      stop_ = below;
+    } else if (long_) {
+      if (close < stop_) {
+        long_ = false;
+        flipped_ = true;
+        stop_ = above;
+      } else {
+        stop_ = ratchet ? std::max(stop_, below) : below;
+      }
+    } else if (close > stop_) {
+      long_ = true;
+      flipped_ = true;
+      stop_ = below;
+    } else {
+      stop_ = ratchet ? std::min(stop_, above) : above;
+    }
+    return stop_;
   }
+  bool started() const noexcept { return started_; }
+  bool is_long() const noexcept { return long_; }
+  double direction() const noexcept { return long_ ? 1.0 : -1.0; }
+  bool flipped() const noexcept { return flipped_; }
+  double stop() const noexcept { return stop_; }
 
  private:
-  OutputsOf<Id> out_;
+  double stop_ = 0;
+  bool long_ = true, started_ = false, flipped_ = false;
+};
+
+// The extreme close of the current side of a FlippingStop (highest while long, lowest while short):
+// the stop trails distance(extreme) away from it, and the candidate for the other side lies
+// distance(close) away from the close.
+class ExtremeCloseStop {
+ public:
+  // A fixed distance d.
+  double step(double close, double d) noexcept {
+    return step(close, [d](double) { return d; });
+  }
+  template <class Distance>
+  double step(double close, Distance distance) noexcept {
+    extreme_ = !flip_.started() ? close : flip_.is_long() ? std::max(extreme_, close) : std::min(extreme_, close);
+    const double low_base = flip_.is_long() ? extreme_ : close;
+    const double high_base = flip_.is_long() ? close : extreme_;
+    flip_.step(close, low_base - distance(low_base), high_base + distance(high_base));
+    if (flip_.flipped()) extreme_ = close;
+    return flip_.stop();
+  }
+  double direction() const noexcept { return flip_.direction(); }
+
+ private:
+  FlippingStop flip_;
+  double extreme_ = 0;
 };
 
 // DeMark's X of a candle: 2 L + H + C when it closed down, 2 H + L + C when up, H + L + 2 C otherwise.

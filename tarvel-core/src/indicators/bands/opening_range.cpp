@@ -1,0 +1,38 @@
+// Opening range: the high and low of the bars of each UTC day that start within n minutes of the day's
+// first bar, and the breakout distance of the close beyond them (close - high above the range, close -
+// low below it, 0 inside). During the opening minutes the range so far.
+#include <cstdint>
+
+#include "bands_common.hpp"
+#include "session_extremes.hpp"
+
+namespace tarvel {
+namespace {
+
+class OpeningRange final : public CandleLines<OpeningRange, TypeId::OpeningRange> {
+ public:
+  explicit OpeningRange(std::size_t minutes) : window_ms_(static_cast<std::int64_t>(minutes) * 60'000) {}
+
+  std::optional<double> on_candle(const Candle& c) noexcept {
+    session_.advance(c);
+    // a bar earlier than the first one of its day (out of order) counts as opening
+    if (c.time - session_.first_time() < window_ms_) session_.include(c);
+    const double hi = session_.high(), lo = session_.low();
+    const double breakout = c.close > hi ? c.close - hi : c.close < lo ? c.close - lo : 0.0;
+    return publish(hi, lo, breakout);
+  }
+  std::size_t warmup_period() const noexcept override { return 1; }
+
+ private:
+  std::int64_t window_ms_;
+  SessionExtremes session_;
+};
+
+}  // namespace
+
+Made make_OpeningRange(std::size_t minutes) {
+  if (auto e = check_period(minutes)) return *e;
+  return std::make_unique<OpeningRange>(minutes);
+}
+
+}  // namespace tarvel
