@@ -354,6 +354,31 @@ TEST(Patterns, SignalCodesOnRandomCandles) {
   }
 }
 
+// Extreme but valid candles (ranges that overflow to infinity, subnormal prices, negative prices) and
+// invalid ones never crash a recogniser nor make it publish anything but a signal code.
+TEST(Patterns, HostileCandlesGiveOnlySignalCodes) {
+  constexpr double kMax = std::numeric_limits<double>::max();
+  constexpr double kTiny = std::numeric_limits<double>::denorm_min();
+  const Candle bars[] = {
+      {0, 0, kMax, -kMax, kMax, 0},     {0, -kMax, kMax, -kMax, -kMax, 0}, {0, kTiny, kTiny, 0, 0, 0},
+      {0, -5, -1, -9, -2, 1},           {0, 1e300, 1e308, 1e300, 1e307, 1}, {0, 0, 0, 0, 0, 0},
+      {0, std::nan(""), 1, 0, 1, 1},    {0, 1, 0, 2, 1, 1},                  {0, 1, 2, 0, 1, -1},
+      {0, kMax, kMax, kMax, kMax, kMax}};
+  for (const TypeInfo& t : catalogue()) {
+    if (t.family != Family::Patterns || !is_built(t.name)) continue;
+    SCOPED_TRACE(std::string(t.name));
+    auto ind = make(std::string(t.name).c_str(), testing::walk_params(t));
+    ASSERT_TRUE(ind);
+    for (int round = 0; round < 12; ++round)
+      for (const Candle& c : bars) {
+        const std::optional<double> v = testing::feed(*ind, c);
+        if (v) {
+          ASSERT_TRUE(*v == 0 || *v == 1 || *v == -1) << *v;
+        }
+      }
+  }
+}
+
 // Flat candles through the given prices: each price is a bar, and each bar confirms the swing before it
 // when the moves are 5 % or more.
 std::vector<Candle> path(const std::vector<double>& prices) {
