@@ -27,6 +27,53 @@ def td_setup(o, h, l, c, lookback=2, length=3):
     return out
 
 
+def td_countdown(o, h, l, c, setup_lookback=2, setup_length=3, cd_lookback=2, cd_length=4, combo=False):
+    """DeMark's countdown after a setup: classic from the setup's last bar, combo from its first."""
+    warm = max(setup_lookback, cd_lookback) + 1
+    out = []
+    buy = sell = 0
+    state = {1: None, -1: None}  # direction -> [armed, count, last counted close] while counting
+    for i in range(len(c)):
+        signal = 0.0
+        if i >= setup_lookback:
+            buy = buy + 1 if c[i] < c[i - setup_lookback] else 0
+            sell = sell + 1 if c[i] > c[i - setup_lookback] else 0
+            for d, run in ((1, buy), (-1, sell)):
+                st = state[d]
+                if st is None or not st[0]:
+                    if combo and run == 1:
+                        st = [False, 0, None]
+                    if combo and run == 0:
+                        st = None
+                if run == setup_length:
+                    st = st if (combo and st is not None) or (st is not None and st[0]) else [True, 0, None]
+                    st[0] = True
+                    state[-d] = None
+                state[d] = st
+                if st is None:
+                    continue
+                if i >= cd_lookback:
+                    beyond = c[i] <= l[i - cd_lookback] if d == 1 else c[i] >= h[i - cd_lookback]
+                else:
+                    beyond = False
+                if beyond and combo:
+                    prev = c[i - 1] if i > 0 else np.nan
+                    beyond = (c[i] < prev if d == 1 else c[i] > prev) and (
+                        st[1] == 0 or (c[i] < st[2] if d == 1 else c[i] > st[2]))
+                if beyond:
+                    st[1] += 1
+                    st[2] = c[i]
+                if st[0] and st[1] >= cd_length:
+                    state[d] = None
+                    signal = float(d)
+        out.append(signal if i + 1 >= warm else np.nan)
+    return out
+
+
+def td_combo(o, h, l, c, *params):
+    return td_countdown(o, h, l, c, *params, combo=True)
+
+
 def td_dwave(o, h, l, c, n=2):
     out = []
     for i in range(len(c)):
@@ -166,6 +213,8 @@ def long_line(o, h, l, c):
 
 CASES = [
     ("TdSetup", (2, 3), td_setup),
+    ("TdCountdown", (2, 3, 2, 4), td_countdown),
+    ("TdCombo", (2, 3, 2, 4), td_combo),
     ("TdDWave", (2,), td_dwave),
     ("PivotReversal", (3, 2), pivot_reversal),
     ("NewPriceLines", (3,), new_price_lines),
@@ -198,8 +247,9 @@ def test_matches_definition(name, params, definition, kind) -> None:
     want = np.full(N, np.nan)
     want[valid] = definition(*(bars[k][valid] for k in ("open", "high", "low", "close")), *params)
     np.testing.assert_array_equal(got, want)
-    if name == "DoubleTopBottom":
-        assert np.count_nonzero(got == 1) + np.count_nonzero(got == -1) > 0
+    if kind == "random":
+        # both forms occur, so the comparison is not one of zeros
+        assert np.count_nonzero(got == 1) > 0 and np.count_nonzero(got == -1) > 0
     if kind == "flat":
         # after the window has filled with the flat stretch nothing fires
         assert np.all(got[560:800] == 0)
