@@ -39,6 +39,7 @@ inline std::vector<double> walk_params(const TypeInfo& t) {
       {"DoubleBollinger", {4, 1, 2}},
       {"TdMovingAverage", {3, 5}},
       {"ZigZag", {0.02}},  // swings of 50 % never happen in the walk
+      {"VolumeOscillator", {2, 4}},  // fast < slow
   };
   if (auto it = overrides.find(t.name); it != overrides.end()) return it->second;
   std::vector<double> p;
