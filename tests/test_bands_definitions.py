@@ -70,6 +70,11 @@ def safe_mid(a, b):
     return (a + b) * 0.5
 
 
+def flat_mean(w):
+    """The mean, exactly the value itself over a constant window."""
+    return w[0] if np.all(w == w[0]) else w.mean()
+
+
 # --- references: each takes the usable bars and returns the outputs in catalogue order ----------------
 
 
@@ -377,7 +382,7 @@ def nrtr(b, p):
 
 
 def hilo(b, n):
-    mh, ml = rolling(b["high"], n, np.mean), rolling(b["low"], n, np.mean)
+    mh, ml = rolling(b["high"], n, flat_mean), rolling(b["low"], n, flat_mean)
     out = np.full(len(mh), NaN)
     up = True
     for i in range(n, len(mh)):
@@ -389,15 +394,23 @@ def hilo(b, n):
     return [out]
 
 
-def td_risk(b, a, n):
+def td_risk(b, lookback, length):
     h, l, c = b["high"], b["low"], b["close"]
     tr = np.r_[h[0] - l[0], np.maximum(h[1:] - l[1:], np.maximum(np.abs(h[1:] - c[:-1]), np.abs(l[1:] - c[:-1])))]
     buy, sell = np.full(len(h), NaN), np.full(len(h), NaN)
-    for i in range(max(a, n) - 1, len(h)):
-        wl, wh = l[i - a + 1 : i + 1], h[i - n + 1 : i + 1]
-        jl = i - a + 1 + (a - 1 - np.argmin(wl[::-1]))  # the newest bar holding the minimum
-        jh = i - n + 1 + (n - 1 - np.argmax(wh[::-1]))
-        buy[i], sell[i] = l[jl] - tr[jl], h[jh] + tr[jh]
+    nb = ns = 0
+    rb = rs = NaN
+    for i in range(lookback, len(h)):
+        nb = nb + 1 if c[i] < c[i - lookback] else 0
+        ns = ns + 1 if c[i] > c[i - lookback] else 0
+        if nb == length:
+            j = max(range(i - length + 1, i + 1), key=lambda k: (-l[k], k))  # the newest lowest low
+            rb, nb = l[j] - tr[j], 0
+        if ns == length:
+            j = max(range(i - length + 1, i + 1), key=lambda k: (h[k], k))
+            rs, ns = h[j] + tr[j], 0
+        if not np.isnan(rb) and not np.isnan(rs):
+            buy[i], sell[i] = rb, rs
     return [buy, sell]
 
 
@@ -487,7 +500,7 @@ def safe_zone(b, n, k):
 
 
 def ttm(b, n):
-    mids = rolling(safe_mid(b["high"], b["low"]), n, np.mean)
+    mids = rolling(safe_mid(b["high"], b["low"]), n, flat_mean)
     out = np.full(len(mids), NaN)
     t = 1
     for i in range(n, len(mids)):
@@ -508,13 +521,8 @@ def session_range(b, offset):
     return out
 
 
-def initial_balance(b, n):
-    day = b["time"] // 86_400_000
-    hi, lo = np.empty(len(day)), np.empty(len(day))
-    for i in range(len(day)):
-        first = np.flatnonzero(day[: i + 1] == day[i])[:n]
-        hi[i], lo[i] = b["high"][first].max(), b["low"][first].min()
-    return [hi, lo]
+def initial_balance(b, minutes):
+    return opening_range(b, minutes)[:2]
 
 
 Reference = Callable[..., list[np.ndarray]]
@@ -552,7 +560,7 @@ ROWS: list[tuple[str, tuple[float, ...], Reference]] = [
     ("ProjectionBands", (14,), projection),
     ("Nrtr", (2,), nrtr),
     ("HiLoActivator", (3,), hilo),
-    ("TdRiskLevel", (5, 8), td_risk),
+    ("TdRiskLevel", (4, 9), td_risk), ("TdRiskLevel", (1, 3), td_risk),
     ("OpeningRange", (30,), opening_range),
     ("VoltyStop", (10, 2), volty),
     ("YoyoExit", (5, 1.5), yoyo),
@@ -560,7 +568,7 @@ ROWS: list[tuple[str, tuple[float, ...], Reference]] = [
     ("ElderSafeZone", (10, 2), safe_zone),
     ("TtmTrend", (6,), ttm),
     ("SessionRange", (120,), session_range),
-    ("InitialBalance", (6,), initial_balance),
+    ("InitialBalance", (60,), initial_balance),
 ]
 
 
@@ -582,6 +590,7 @@ def test_matches_definition(row, kind: str) -> None:
         got = ours[col]
         assert np.array_equal(np.isnan(got), np.isnan(full)), f"{col}: values on different bars"
         both = ~np.isnan(full)
+        assert both.sum() >= 10, f"{col}: too few values to compare"
         scale = np.maximum(np.abs(full[both]), 1.0)
         err = np.abs(got[both] - full[both]) / scale
         assert err.max(initial=0) <= 1e-9, f"{col}: bar {np.flatnonzero(both)[np.argmax(err)]}"

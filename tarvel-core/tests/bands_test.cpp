@@ -168,8 +168,10 @@ const std::vector<LinesCase> kOtherCases = {
     // new low 6 at 5 makes A 8 at 2, B 14 at 3, C 6 at 5: through (4, 10), slope 1.
     {"median line and tines", "AndrewsPitchfork", {1}, kFractals,
      {kNo, kNo, kNo, kNo, L{10, 14 - 2.0 / 3, 8 - 4.0 / 3}, L{12 - 8.0 / 3, 14 - 4.0 / 3, 6}, L{12, 17, 7}}, 5},
-    {"supply through 12, 14; demand through 8, 6", "TdLines", {1, 1}, kFractals,
+    {"supply through 12, 14; demand through 8, 6", "TdLines", {1, 6}, kFractals,
      {kNo, kNo, kNo, kNo, kNo, kNo, L{17, 6 - 2.0 / 3}}, 4},
+    {"the high at bar 1 is 5 bars back, outside a lookback of 5", "TdLines", {1, 5}, kFractals,
+     {kNo, kNo, kNo, kNo, kNo, kNo, kNo}, 4},
     {"the bars before this one", "DonchianStop", {2}, {kTwo[0], kTwo[1], bar(13, 11, 12)}, {kNo, kNo, L{9, 12}}, 3},
     // ATR(1) = TR = 2 each bar: first stops (HH - 2, LL + 2) = (9, 11), (10, 12), (11, 13)
     {"extremes of the first stops over q", "ChandeKrollStop", {1, 1, 2}, {kTwo[0], kTwo[1], bar(13, 11, 12)},
@@ -184,9 +186,11 @@ const std::vector<LinesCase> kOtherCases = {
     {"a multiple growing with the side's age", "AtrRatchet", {1, 1, 0.5}, flat_candles({10, 11, 12, 8}),
      {L{10, 1}, L{10.5, 1}, L{12, 1}, L{12, -1}}, 1},
     {"TD moving averages 1 and 2", "TdMovingAverage", {1, 2}, flat_candles({10, 12}), {kNo, L{12, 11}}, 2},
-    // true ranges 2, 2, 2.5: lowest low 9 (range 2), then 10 (2); highest high 12 (2), then 13 (2.5)
-    {"extremes moved by their bar's true range", "TdRiskLevel", {2, 2}, {kTwo[0], kTwo[1], bar(13, 10.5, 12)},
-     {kNo, L{7, 14}, L{8, 15.5}}, 2},
+    // closes 10, 9, 8 complete a buy setup of 2 (each below the close before): lows 8.5, 7.5, the lower one's
+    // true range 1.5; closes 9, 10 a sell setup: highs 9.2, 10.4, true range of the higher 1.4
+    {"risk levels of the latest setups", "TdRiskLevel", {1, 2},
+     {bar(10.5, 9.5, 10), bar(9.5, 8.5, 9), bar(8.6, 7.5, 8), bar(9.2, 8.1, 9), bar(10.4, 9, 10)},
+     {kNo, kNo, kNo, kNo, L{6, 11.8}}, 3},
     // 1, 3, 2: fitted end 2.5, RSS 1.5
     {"k standard errors sqrt(1.5 / 1)", "StandardErrorBands", {3, 1}, flat_candles({1, 3, 2}),
      {kNo, kNo, L{2.5 + std::sqrt(1.5), 2.5, 2.5 - std::sqrt(1.5)}}, 3},
@@ -225,7 +229,7 @@ TEST(Bands, SessionRangeBucketsAndLocalMidnight) {
 TEST(Bands, SessionsAcrossDaysAndSkippedBars) {
   auto at = [](std::int64_t t, double h, double l, double c, double v = 1) { return Candle{t, c, h, l, c, v}; };
   const std::int64_t m = 60'000;
-  check_lines({"the first two bars of each day", "InitialBalance", {2},
+  check_lines({"the first 90 minutes of each day", "InitialBalance", {90},
                {at(0, 11, 9, 10), at(kHour, 12, 10, 11), at(2 * kHour, 15, 5, 6), at(kDay, 8, 7, 7.5)},
                {L{11, 9}, L{12, 9}, L{12, 9}, L{8, 7}}, 1});
   // an invalid candle at the next midnight is skipped: the day starts with the 09:30 bar

@@ -1,7 +1,6 @@
 // Acceleration bands (Headley): each high widened and each low narrowed by factor x (H - L) / (H + L)
 // of themselves, averaged over n bars, around the mean of the closes.
 #include "bands_common.hpp"
-#include "tarvel/blocks/rolling_sum.hpp"
 
 namespace tarvel {
 namespace {
@@ -23,7 +22,7 @@ class AccelerationBands final : public CandleLines<AccelerationBands, TypeId::Ac
   std::size_t warmup_period() const noexcept override { return middle_.period(); }
 
  private:
-  RollingSum upper_, middle_, lower_;
+  FlatExactMean upper_, middle_, lower_;
   double factor_;
 };
 

@@ -9,6 +9,8 @@
 
 #include "catalogue_table.hpp"
 #include "tarvel/adapters.hpp"
+#include "tarvel/blocks/equal_run.hpp"
+#include "tarvel/blocks/rolling_sum.hpp"
 #include "tarvel/records.hpp"
 
 namespace tarvel {
@@ -58,6 +60,27 @@ template <class D, TypeId Id>
 using CandleLines = PublishedLines<CandleIndicator<D>, Id>;
 template <class D, TypeId Id>
 using CloseLines = PublishedLines<CloseIndicator<D>, Id>;
+
+// The mean of the last n values that is exactly the value itself over a constant window (a running
+// sum keeps the rounding of values that have left, so 126.93 x 20 / 20 can read 126.93000000000002).
+class FlatExactMean {
+ public:
+  explicit FlatExactMean(std::size_t n) : sum_(n) {}
+
+  // The mean once n values are held.
+  std::optional<double> push(double x) noexcept {
+    run_.push(x, sum_.period());
+    if (!sum_.push(x)) return std::nullopt;
+    return mean();
+  }
+  std::size_t period() const noexcept { return sum_.period(); }
+  bool full() const noexcept { return sum_.full(); }
+  double mean() const noexcept { return run_.covers(sum_.period()) ? run_.last() : sum_.mean(); }
+
+ private:
+  RollingSum sum_;
+  EqualRun run_;
+};
 
 // A stop that flips sides: long it sits below price and short above it. Each bar offers a candidate
 // below and one above; a close through the stop turns the side and takes the other candidate. With

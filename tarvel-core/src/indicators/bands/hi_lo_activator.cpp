@@ -2,7 +2,6 @@
 // above the mean high turns the trend up, a close below the mean low turns it down (it starts up), and
 // the line is the mean low in an up-trend and the mean high in a down-trend.
 #include "tarvel/adapters.hpp"
-#include "tarvel/blocks/rolling_sum.hpp"
 #include "bands_common.hpp"
 
 namespace tarvel {
@@ -27,7 +26,7 @@ class HiLoActivator final : public CandleIndicator<HiLoActivator> {
   std::size_t warmup_period() const noexcept override { return highs_.period() + 1; }
 
  private:
-  RollingSum highs_, lows_;
+  FlatExactMean highs_, lows_;
   bool up_ = true;
 };
 

@@ -2,7 +2,6 @@
 // at k percent of that average either side. Hurst centres the average half a window back; a streaming
 // line cannot look ahead, so the average is drawn on its last bar.
 #include "bands_common.hpp"
-#include "tarvel/blocks/rolling_sum.hpp"
 
 namespace tarvel {
 namespace {
@@ -20,7 +19,7 @@ class HurstChannel final : public CandleLines<HurstChannel, TypeId::HurstChannel
   std::size_t warmup_period() const noexcept override { return sum_.period(); }
 
  private:
-  RollingSum sum_;
+  FlatExactMean sum_;
   double fraction_;
 };
 

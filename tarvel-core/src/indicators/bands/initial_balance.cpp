@@ -1,5 +1,8 @@
-// Initial balance: the high and low of the first n bars of each UTC day (the market-profile initial
-// balance counted in bars); during those bars the range so far, afterwards held for the rest of the day.
+// Initial balance: the high and low of the bars of each UTC day that start within the first n minutes
+// after the day's first bar (the market-profile initial balance, an hour by convention); during those
+// minutes the range so far, afterwards held for the rest of the day.
+#include <cstdint>
+
 #include "bands_common.hpp"
 #include "session_extremes.hpp"
 
@@ -8,25 +11,25 @@ namespace {
 
 class InitialBalance final : public CandleLines<InitialBalance, TypeId::InitialBalance> {
  public:
-  explicit InitialBalance(std::size_t n) : n_(n) {}
+  explicit InitialBalance(std::size_t minutes) : window_ms_(static_cast<std::int64_t>(minutes) * 60'000) {}
 
   std::optional<double> on_candle(const Candle& c) noexcept {
     session_.advance(c);
-    if (session_.bars() <= n_) session_.include(c);
+    if (session_.within(c.time, window_ms_)) session_.include(c);
     return publish(session_.high(), session_.low());
   }
   std::size_t warmup_period() const noexcept override { return 1; }
 
  private:
-  std::size_t n_;
+  std::int64_t window_ms_;
   SessionExtremes session_;
 };
 
 }  // namespace
 
-Made make_InitialBalance(std::size_t n) {
-  if (auto e = check_period(n)) return *e;
-  return std::make_unique<InitialBalance>(n);
+Made make_InitialBalance(std::size_t minutes) {
+  if (auto e = check_period(minutes)) return *e;
+  return std::make_unique<InitialBalance>(minutes);
 }
 
 }  // namespace tarvel

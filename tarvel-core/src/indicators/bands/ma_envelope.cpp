@@ -1,6 +1,5 @@
 // Moving-average envelope: the simple mean of the last n closes and lines a fraction p above and below.
 #include "bands_common.hpp"
-#include "tarvel/blocks/rolling_sum.hpp"
 
 namespace tarvel {
 namespace {
@@ -17,7 +16,7 @@ class MaEnvelope final : public CloseLines<MaEnvelope, TypeId::MaEnvelope> {
   std::size_t warmup_period() const noexcept override { return sum_.period(); }
 
  private:
-  RollingSum sum_;
+  FlatExactMean sum_;
   double p_;
 };
 

@@ -15,8 +15,7 @@ class OpeningRange final : public CandleLines<OpeningRange, TypeId::OpeningRange
 
   std::optional<double> on_candle(const Candle& c) noexcept {
     session_.advance(c);
-    // a bar earlier than the first one of its day (out of order) counts as opening
-    if (c.time - session_.first_time() < window_ms_) session_.include(c);
+    if (session_.within(c.time, window_ms_)) session_.include(c);
     const double hi = session_.high(), lo = session_.low();
     const double breakout = c.close > hi ? c.close - hi : c.close < lo ? c.close - lo : 0.0;
     return publish(hi, lo, breakout);

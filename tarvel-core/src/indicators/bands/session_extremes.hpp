@@ -32,6 +32,11 @@ class SessionExtremes {
     low_ = std::min(low_, c.low);
   }
 
+  // Whether a bar of this session at `time` starts less than `ms` after the session's first bar (a bar
+  // earlier than the first one, out of order, counts as inside). Times of one session differ by less
+  // than a day, so the difference cannot overflow.
+  bool within(std::int64_t time, std::int64_t ms) const noexcept { return time - first_time_ < ms; }
+
   const SessionClock& clock() const noexcept { return clock_; }
   // Bars of this session so far, this one included.
   std::uint64_t bars() const noexcept { return bars_; }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "bands_common.hpp"
-#include "tarvel/blocks/rolling_sum.hpp"
 #include "tarvel/blocks/true_range.hpp"
 
 namespace tarvel {
@@ -23,7 +22,7 @@ class StarcBands final : public CandleLines<StarcBands, TypeId::StarcBands> {
   std::size_t warmup_period() const noexcept override { return std::max(sma_.period(), atr_.period()); }
 
  private:
-  RollingSum sma_;
+  FlatExactMean sma_;
   AverageTrueRange atr_;
   double k_;
 };

@@ -1,7 +1,6 @@
 // TD moving averages: the short (st1) and long (st2) simple means of the closes, whose crossings
 // DeMark's moving-average study reads.
 #include "bands_common.hpp"
-#include "tarvel/blocks/rolling_sum.hpp"
 
 namespace tarvel {
 namespace {
@@ -19,7 +18,7 @@ class TdMovingAverage final : public CandleLines<TdMovingAverage, TypeId::TdMovi
   std::size_t warmup_period() const noexcept override { return long_.period(); }
 
  private:
-  RollingSum short_, long_;
+  FlatExactMean short_, long_;
 };
 
 }  // namespace

@@ -1,7 +1,6 @@
 // TTM trend (Carter): +1 when the close is above the mean of the midpoints (H + L) / 2 of the n bars
 // before this one, -1 when below; an equal close keeps the previous reading (+1 at the start).
 #include "tarvel/adapters.hpp"
-#include "tarvel/blocks/rolling_sum.hpp"
 #include "bands_common.hpp"
 
 namespace tarvel {
@@ -25,7 +24,7 @@ class TtmTrend final : public CandleIndicator<TtmTrend> {
   std::size_t warmup_period() const noexcept override { return mids_.period() + 1; }
 
  private:
-  RollingSum mids_;
+  FlatExactMean mids_;
   double trend_ = 1;
 };
 
