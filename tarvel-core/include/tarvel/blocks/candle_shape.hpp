@@ -90,9 +90,13 @@ inline bool gap_down(const CandleShape& a, const CandleShape& b) noexcept { retu
 inline bool body_gap_up(const CandleShape& a, const CandleShape& b) noexcept { return b.bottom > a.top; }
 inline bool body_gap_down(const CandleShape& a, const CandleShape& b) noexcept { return b.top < a.bottom; }
 // b's range strictly inside a's range (an inside bar).
-inline bool inside_range(const CandleShape& a, const CandleShape& b) noexcept { return b.high < a.high && b.low > a.low; }
+inline bool inside_range(const CandleShape& a, const CandleShape& b) noexcept {
+  return b.high < a.high && b.low > a.low;
+}
 // b's body strictly inside a's body.
-inline bool inside_body(const CandleShape& a, const CandleShape& b) noexcept { return b.top < a.top && b.bottom > a.bottom; }
+inline bool inside_body(const CandleShape& a, const CandleShape& b) noexcept {
+  return b.top < a.top && b.bottom > a.bottom;
+}
 // x within a's body, ends included.
 inline bool within_body(double x, const CandleShape& a) noexcept { return x >= a.bottom && x <= a.top; }
 

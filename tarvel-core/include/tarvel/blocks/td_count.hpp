@@ -83,7 +83,8 @@ class TdCounter {
   };
 
   // Advances one direction's countdown; true when it completes on this bar.
-  bool step(Count& c, std::size_t run, Count& other, double close, double previous_close, bool beyond, bool buy) noexcept {
+  bool step(Count& c, std::size_t run, Count& other, double close, double previous_close, bool beyond,
+            bool buy) noexcept {
     if (!c.armed) {
       if (combo_ && run == 1) c = Count{true, false, 0, 0};    // a setup starts: count along with it
       if (combo_ && run == 0) c.counting = false;               // the setup failed

@@ -4,6 +4,8 @@
 
 namespace tarvel {
 
-Made make_DumplingTop(std::size_t n) { return RoundedTurnIndicator<true>::make(n, "dumpling top needs period >= 5"); }
+Made make_DumplingTop(std::size_t n) {
+  return RoundedTurnIndicator<true>::make(n, "dumpling top needs period >= 5");
+}
 
 }  // namespace tarvel

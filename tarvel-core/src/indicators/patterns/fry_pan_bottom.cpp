@@ -5,6 +5,8 @@
 
 namespace tarvel {
 
-Made make_FryPanBottom(std::size_t n) { return RoundedTurnIndicator<false>::make(n, "frying pan bottom needs period >= 5"); }
+Made make_FryPanBottom(std::size_t n) {
+  return RoundedTurnIndicator<false>::make(n, "frying pan bottom needs period >= 5");
+}
 
 }  // namespace tarvel
