@@ -198,6 +198,54 @@ def fib_retracement(b):
     return out
 
 
+def pivots_by_bar(b, capacity):
+    """For each bar, the last `capacity` pivots confirmed so far (5 % swings)."""
+    confirmed, held, out = dict(swings(b["high"], b["low"], 0.05)), [], []
+    for i in range(len(b["close"])):
+        if i in confirmed:
+            held = (held + [confirmed[i]])[-capacity:]
+        out.append(held)
+    return out
+
+
+def auto_fib(b):
+    out = [np.full(len(b["close"]), NaN) for _ in range(7)]
+    for i, held in enumerate(pivots_by_bar(b, 6)):
+        if len(held) < 2:
+            continue
+        moves = [abs(held[k][1] - held[k - 1][1]) for k in range(1, len(held))]
+        k = max(range(len(moves)), key=lambda j: (moves[j], j)) + 1  # the later leg on ties
+        pa, pb = held[k - 1][1], held[k][1]
+        for j, r in enumerate((0, 0.236, 0.382, 0.5, 0.618, 0.786, 1)):
+            out[j][i] = pb + r * (pa - pb)
+    return out
+
+
+def fib_confluence(b):
+    price, strength = np.full(len(b["close"]), NaN), np.full(len(b["close"]), NaN)
+    for i, held in enumerate(pivots_by_bar(b, 6)):
+        if len(held) < 3:
+            continue
+        v = [held[k][1] + r * (held[k - 1][1] - held[k][1]) for k in range(1, len(held)) for r in (0.382, 0.5, 0.618)]
+        clusters = [[w for w in v if abs(w - x) <= 0.03 * max(abs(w), abs(x), 2.2250738585072014e-308)] for x in v]
+        best = max(range(len(clusters)), key=lambda j: (len(clusters[j]), j))
+        price[i], strength[i] = np.mean(clusters[best]), len(clusters[best])
+    return [price, strength]
+
+
+def fib_channel(b):
+    out = [np.full(len(b["close"]), NaN) for _ in range(4)]
+    for i, held in enumerate(pivots_by_bar(b, 3)):
+        if len(held) < 3:
+            continue
+        (ia, pa, _), (ib, pb, _), (ic, pc, _) = held
+        s = (pc - pa) / (ic - ia)
+        base, t = pa + s * (i - ia), pb - (pa + s * (ib - ia))
+        for j, r in enumerate((0, 0.618, 1, 1.618)):
+            out[j][i] = base + r * t
+    return out
+
+
 def murrey(b, n):
     hh, ll = rolling(b["high"], n, np.max), rolling(b["low"], n, np.min)
     step = (hh - ll) * 0.125
@@ -542,6 +590,9 @@ ROWS: list[tuple[str, tuple[float, ...], Reference]] = [
     ("CentralPivotRange", (), cpr),
     ("ZigZag", (0.02,), zigzag),
     ("FibRetracement", (), fib_retracement),
+    ("AutoFib", (), auto_fib),
+    ("FibConfluence", (), fib_confluence),
+    ("FibChannel", (), fib_channel),
     ("MurreyMathLines", (16,), murrey),
     ("PercentageTrailingStop", (2,), percentage_stop),
     ("RenkoTrailingStop", (1.5,), renko_stop),

@@ -2,15 +2,19 @@
 // by hand beside each case.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tarvel/catalogue.hpp"
 #include "tarvel/registry.hpp"
 #include "sequences.hpp"
+#include "support.hpp"
 
 namespace tarvel {
 namespace {
@@ -277,6 +281,31 @@ TEST(Bands, StopsOnHandWorkedBars) {
   // brick 2: anchor 10; 12 (one brick); 14; 11 < 12 turns short at 11; 9 (one brick down).
   check_sequence("RenkoTrailingStop", {2}, flat_candles({10, 13, 14.5, 11, 8}), {8, 10, 12, 13, 11}, 1, 1e-12, true);
   check_sequence("TimeBasedStop", {4}, flat_candles({1, 2, 3, 4, 5}), {0.25, 0.5, 0.75, 1, 1}, 1, 0, true);
+}
+
+TEST(Bands, PricesNearTheLargestDoublesPublishOnlyFiniteValues) {
+  // Sums and differences of such prices overflow; a bar whose lines do gives no value instead.
+  std::mt19937_64 gen(3);
+  const double pick[] = {1.7e308, -1.7e308, 1e308, -1e308, 0.0, 5e-324, 100.0, -100.0};
+  std::vector<Candle> bars;
+  for (int i = 0; i < 400; ++i) {
+    double v[4];
+    for (double& x : v) x = pick[gen() % 8];
+    const double hi = *std::max_element(v, v + 4), lo = *std::min_element(v, v + 4);
+    bars.push_back({i * kHour, std::clamp(v[0], lo, hi), hi, lo, std::clamp(v[1], lo, hi), (gen() % 2) ? 1e308 : 0.0});
+  }
+  for (const TypeInfo& t : catalogue()) {
+    if (t.family != Family::Bands) continue;
+    SCOPED_TRACE(std::string(t.name));
+    std::unique_ptr<Indicator> ind = make(std::string(t.name).c_str(), testing::walk_params(t));
+    ASSERT_TRUE(ind);
+    for (const Candle& c : bars) {
+      const std::optional<double> v = ind->update(BarContext{.candle = c});
+      if (!v) continue;
+      ASSERT_TRUE(std::isfinite(*v));
+      for (const Output& o : ind->outputs()) ASSERT_TRUE(std::isfinite(o.value)) << o.name;
+    }
+  }
 }
 
 struct ErrorCase {

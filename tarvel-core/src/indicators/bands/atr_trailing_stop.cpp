@@ -2,18 +2,17 @@
 // side of it and jumping to the other side when two consecutive closes are not on the same side.
 #include <algorithm>
 
-#include "tarvel/adapters.hpp"
 #include "tarvel/blocks/true_range.hpp"
 #include "bands_common.hpp"
 
 namespace tarvel {
 namespace {
 
-class AtrTrailingStop final : public CandleIndicator<AtrTrailingStop> {
+class AtrTrailingStop final : public CandleLine<AtrTrailingStop> {
  public:
   AtrTrailingStop(std::size_t n, double k) : atr_(n), k_(k) {}
 
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> line(const Candle& c) noexcept {
     const std::optional<double> atr = atr_.push(c);
     const double prev = prev_close_;
     prev_close_ = c.close;

@@ -45,14 +45,35 @@ class PublishedLines : public Base {
  public:
   std::span<const Output> outputs() const noexcept override { return out_.view(); }
 
+  // Nothing when a line overflowed (prices near the largest doubles): no infinity or NaN is published.
   template <class... V>
   std::optional<double> publish(V... values) noexcept {
+    if (!(std::isfinite(static_cast<double>(values)) && ...)) return std::nullopt;
     out_.set(values...);
     return out_.primary();
   }
 
  private:
   OutputsOf<Id> out_;
+};
+
+// A finite value, or nothing.
+inline std::optional<double> finite_only(std::optional<double> v) noexcept {
+  if (v && !std::isfinite(*v)) return std::nullopt;
+  return v;
+}
+
+// Single-output members: D::line(const Candle&) or D::line(double close) gives the value, published
+// only when finite.
+template <class D>
+class CandleLine : public CandleIndicator<CandleLine<D>> {
+ public:
+  std::optional<double> on_candle(const Candle& c) noexcept { return finite_only(static_cast<D*>(this)->line(c)); }
+};
+template <class D>
+class CloseLine : public CloseIndicator<CloseLine<D>> {
+ public:
+  std::optional<double> on_close(double x) noexcept { return finite_only(static_cast<D*>(this)->line(x)); }
 };
 
 // Candle members (D::on_candle) and close members (D::on_close) with the outputs of type Id.

@@ -1,17 +1,16 @@
 // Gann HiLo activator: the means of the highs and of the lows of the n bars before this one; a close
 // above the mean high turns the trend up, a close below the mean low turns it down (it starts up), and
 // the line is the mean low in an up-trend and the mean high in a down-trend.
-#include "tarvel/adapters.hpp"
 #include "bands_common.hpp"
 
 namespace tarvel {
 namespace {
 
-class HiLoActivator final : public CandleIndicator<HiLoActivator> {
+class HiLoActivator final : public CandleLine<HiLoActivator> {
  public:
   explicit HiLoActivator(std::size_t n) : highs_(n), lows_(n) {}
 
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> line(const Candle& c) noexcept {
     std::optional<double> out;
     if (highs_.full()) {
       const double hi = highs_.mean(), lo = lows_.mean();

@@ -1,8 +1,6 @@
 // Opening range: the high and low of the bars of each UTC day that start within n minutes of the day's
 // first bar, and the breakout distance of the close beyond them (close - high above the range, close -
 // low below it, 0 inside). During the opening minutes the range so far.
-#include <cstdint>
-
 #include "bands_common.hpp"
 #include "session_extremes.hpp"
 
@@ -11,20 +9,18 @@ namespace {
 
 class OpeningRange final : public CandleLines<OpeningRange, TypeId::OpeningRange> {
  public:
-  explicit OpeningRange(std::size_t minutes) : window_ms_(static_cast<std::int64_t>(minutes) * 60'000) {}
+  explicit OpeningRange(std::size_t minutes) : opening_(minutes) {}
 
   std::optional<double> on_candle(const Candle& c) noexcept {
-    session_.advance(c);
-    if (session_.within(c.time, window_ms_)) session_.include(c);
-    const double hi = session_.high(), lo = session_.low();
+    opening_.push(c);
+    const double hi = opening_.high(), lo = opening_.low();
     const double breakout = c.close > hi ? c.close - hi : c.close < lo ? c.close - lo : 0.0;
     return publish(hi, lo, breakout);
   }
   std::size_t warmup_period() const noexcept override { return 1; }
 
  private:
-  std::int64_t window_ms_;
-  SessionExtremes session_;
+  OpeningExtremes opening_;
 };
 
 }  // namespace

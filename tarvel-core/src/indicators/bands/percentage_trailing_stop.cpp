@@ -2,17 +2,16 @@
 // switching sides when a close crosses it. A distance that overflows keeps the previous stop.
 #include <cmath>
 
-#include "tarvel/adapters.hpp"
 #include "bands_common.hpp"
 
 namespace tarvel {
 namespace {
 
-class PercentageTrailingStop final : public CloseIndicator<PercentageTrailingStop> {
+class PercentageTrailingStop final : public CloseLine<PercentageTrailingStop> {
  public:
   explicit PercentageTrailingStop(double p) : fraction_(p / 100) {}
 
-  std::optional<double> on_close(double x) noexcept {
+  std::optional<double> line(double x) noexcept {
     const double d = std::fabs(x) * fraction_;
     if (!std::isfinite(x - d) || !std::isfinite(x + d))
       return stop_.started() ? std::optional<double>(stop_.stop()) : std::nullopt;

@@ -1,16 +1,15 @@
 // Parabolic SAR (Wilder) with one acceleration schedule for both sides: start, step and maximum. The
 // second bar starts the trend and gives the first stop; reversals are looked for from the third bar.
-#include "tarvel/adapters.hpp"
 #include "tarvel/blocks/parabolic_sar.hpp"
 #include "bands_common.hpp"
 
 namespace tarvel {
 namespace {
 
-class Psar final : public CandleIndicator<Psar> {
+class Psar final : public CandleLine<Psar> {
  public:
   explicit Psar(const ParabolicSar::Settings& s) : sar_(s) {}
-  std::optional<double> on_candle(const Candle& c) noexcept { return sar_.push(c.high, c.low); }
+  std::optional<double> line(const Candle& c) noexcept { return sar_.push(c.high, c.low); }
   std::size_t warmup_period() const noexcept override { return 2; }
 
  private:

@@ -2,17 +2,16 @@
 // behind it, and a close more than a brick beyond the stop side turns the trend and re-anchors there.
 #include <cmath>
 
-#include "tarvel/adapters.hpp"
 #include "bands_common.hpp"
 
 namespace tarvel {
 namespace {
 
-class RenkoTrailingStop final : public CloseIndicator<RenkoTrailingStop> {
+class RenkoTrailingStop final : public CloseLine<RenkoTrailingStop> {
  public:
   explicit RenkoTrailingStop(double b) : brick_(b) {}
 
-  std::optional<double> on_close(double x) noexcept {
+  std::optional<double> line(double x) noexcept {
     if (!started_) {
       anchor_ = x;
       started_ = true;

@@ -4,17 +4,16 @@
 // negative one short at its magnitude. On a reversal the new stop moves away from price by the offset
 // (a fraction of itself). The second bar may already reverse. The value is the stop as a price on
 // both sides (TA-Lib publishes it negated while short).
-#include "tarvel/adapters.hpp"
 #include "tarvel/blocks/parabolic_sar.hpp"
 #include "bands_common.hpp"
 
 namespace tarvel {
 namespace {
 
-class SarExt final : public CandleIndicator<SarExt> {
+class SarExt final : public CandleLine<SarExt> {
  public:
   explicit SarExt(const ParabolicSar::Settings& s) : sar_(s) {}
-  std::optional<double> on_candle(const Candle& c) noexcept { return sar_.push(c.high, c.low); }
+  std::optional<double> line(const Candle& c) noexcept { return sar_.push(c.high, c.low); }
   std::size_t warmup_period() const noexcept override { return 2; }
 
  private:

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -49,6 +50,25 @@ class SessionExtremes {
   double high_ = 0, low_ = 0;
   std::uint64_t bars_ = 0;
   std::int64_t first_time_ = 0;
+};
+
+// The high and low of the bars of each session that start within a window of minutes after the
+// session's first bar (opening range, initial balance): the range so far during the window, then held.
+class OpeningExtremes {
+ public:
+  explicit OpeningExtremes(std::size_t minutes, std::int32_t offset_minutes = 0)
+      : window_ms_(static_cast<std::int64_t>(minutes) * 60'000), session_(offset_minutes) {}
+
+  void push(const Candle& c) noexcept {
+    session_.advance(c);
+    if (session_.within(c.time, window_ms_)) session_.include(c);
+  }
+  double high() const noexcept { return session_.high(); }
+  double low() const noexcept { return session_.low(); }
+
+ private:
+  std::int64_t window_ms_;
+  SessionExtremes session_;
 };
 
 }  // namespace tarvel

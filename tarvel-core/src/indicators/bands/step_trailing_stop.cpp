@@ -3,17 +3,16 @@
 // lowest grid level one step or more over it (it never rises); a close through the stop turns the side.
 #include <cmath>
 
-#include "tarvel/adapters.hpp"
 #include "bands_common.hpp"
 
 namespace tarvel {
 namespace {
 
-class StepTrailingStop final : public CloseIndicator<StepTrailingStop> {
+class StepTrailingStop final : public CloseLine<StepTrailingStop> {
  public:
   explicit StepTrailingStop(double step) : step_(step) {}
 
-  std::optional<double> on_close(double x) noexcept {
+  std::optional<double> line(double x) noexcept {
     const double below = (std::floor(x / step_) - 1) * step_;
     const double above = (std::ceil(x / step_) + 1) * step_;
     if (!std::isfinite(below) || !std::isfinite(above))

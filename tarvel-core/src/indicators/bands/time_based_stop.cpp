@@ -1,17 +1,16 @@
 // Time-based stop: the share of a holding-time budget of n bars used so far, min(bars / n, 1).
 #include <algorithm>
 
-#include "tarvel/adapters.hpp"
 #include "bands_common.hpp"
 
 namespace tarvel {
 namespace {
 
-class TimeBasedStop final : public CandleIndicator<TimeBasedStop> {
+class TimeBasedStop final : public CandleLine<TimeBasedStop> {
  public:
   explicit TimeBasedStop(std::size_t n) : n_(static_cast<double>(n)) {}
 
-  std::optional<double> on_candle(const Candle&) noexcept {
+  std::optional<double> line(const Candle&) noexcept {
     if (count_ < n_) ++count_;
     return std::min(count_ / n_, 1.0);
   }

@@ -1,16 +1,15 @@
 // TTM trend (Carter): +1 when the close is above the mean of the midpoints (H + L) / 2 of the n bars
 // before this one, -1 when below; an equal close keeps the previous reading (+1 at the start).
-#include "tarvel/adapters.hpp"
 #include "bands_common.hpp"
 
 namespace tarvel {
 namespace {
 
-class TtmTrend final : public CandleIndicator<TtmTrend> {
+class TtmTrend final : public CandleLine<TtmTrend> {
  public:
   explicit TtmTrend(std::size_t n) : mids_(n) {}
 
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> line(const Candle& c) noexcept {
     std::optional<double> out;
     if (mids_.full()) {
       const double m = mids_.mean();

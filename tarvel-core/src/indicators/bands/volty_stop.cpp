@@ -1,18 +1,17 @@
 // Volatility stop (Wilder's volatility system): k ATRs (Wilder, n bars) from the extreme close of the
 // current side, under the highest close while long and over the lowest close while short; a close
 // through the stop turns the side and the stop starts k ATRs from that close.
-#include "tarvel/adapters.hpp"
 #include "tarvel/blocks/true_range.hpp"
 #include "bands_common.hpp"
 
 namespace tarvel {
 namespace {
 
-class VoltyStop final : public CandleIndicator<VoltyStop> {
+class VoltyStop final : public CandleLine<VoltyStop> {
  public:
   VoltyStop(std::size_t n, double k) : atr_(n), k_(k) {}
 
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> line(const Candle& c) noexcept {
     const std::optional<double> atr = atr_.push(c);
     if (!atr) return std::nullopt;
     return stop_.step(c.close, k_ * *atr);

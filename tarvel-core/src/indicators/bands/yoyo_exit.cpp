@@ -1,18 +1,17 @@
 // Le Beau's yo-yo exit: the stop is k ATRs (Wilder, n bars) from the latest close, under it while
 // long and over it while short, and follows the close both ways; a close through the previous stop
 // turns the side.
-#include "tarvel/adapters.hpp"
 #include "tarvel/blocks/true_range.hpp"
 #include "bands_common.hpp"
 
 namespace tarvel {
 namespace {
 
-class YoyoExit final : public CandleIndicator<YoyoExit> {
+class YoyoExit final : public CandleLine<YoyoExit> {
  public:
   YoyoExit(std::size_t n, double k) : atr_(n), k_(k) {}
 
-  std::optional<double> on_candle(const Candle& c) noexcept {
+  std::optional<double> line(const Candle& c) noexcept {
     const std::optional<double> atr = atr_.push(c);
     if (!atr) return std::nullopt;
     const double d = k_ * *atr;
