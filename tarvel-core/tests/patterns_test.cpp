@@ -276,6 +276,56 @@ TEST(Patterns, InvalidCandlesNeverEnterTheHistory) {
   check_sequence("Doji", {}, {invalid, k(105, 110, 100, 105)}, {none, 1}, 1);
 }
 
+// Every parameterless pattern's warm-up: the number of candles it looks at.
+TEST(Patterns, WarmUpsOfTheParameterlessPatterns) {
+  const std::vector<std::pair<std::size_t, std::vector<const char*>>> table = {
+      {1, {"Doji", "DragonflyDoji", "GravestoneDoji", "LongLeggedDoji", "Hammer", "HangingMan", "InvertedHammer",
+           "ShootingStar", "Takuri", "Marubozu", "ClosingMarubozu", "OpeningMarubozu", "SpinningTop", "HighWave",
+           "RickshawMan", "BeltHold"}},
+      {2, {"Engulfing", "Harami", "HaramiCross", "DojiStar", "Counterattack", "HomingPigeon", "InNeck", "OnNeck",
+           "Thrusting", "Kicking", "KickingByLength", "MatchingLow", "PiercingDarkCloud", "SeparatingLines", "Tweezer",
+           "TdCamouflage", "TdClop", "TdClopwin", "TdOpen", "TdPropulsion"}},
+      {3, {"AbandonedBaby", "AdvanceBlock", "DownsideGapThreeMethods", "EveningDojiStar", "GapSideBySideWhite",
+           "Hikkake", "IdenticalThreeCrows", "MorningDojiStar", "MorningEveningStar", "StalledPattern",
+           "StickSandwich", "TasukiGap", "ThreeInside", "ThreeOutside", "ThreeSoldiersOrCrows", "ThreeStarsInSouth",
+           "TowerTopBottom", "Tristar", "TwoCrows", "UniqueThreeRiver", "UpsideGapThreeMethods", "UpsideGapTwoCrows",
+           "TdDifferential", "TdTrap"}},
+      {4, {"ConcealingBabySwallow", "HikkakeModified", "ThreeLineStrike", "DoubleTopBottom", "FlagPennant"}},
+      {5, {"Breakaway", "FallingThreeMethods", "RisingThreeMethods", "LadderBottom", "MatHold", "LongLine", "ShortLine",
+           "Abcd", "CupAndHandle", "RectangleRange", "Triangle", "Wedge"}},
+      {6, {"Bat", "Butterfly", "Crab", "Cypher", "Gartley", "Shark", "HeadAndShoulders", "TripleTopBottom"}},
+      {8, {"ThreeDrives"}},
+  };
+  std::size_t count = 0;
+  for (const auto& [warmup, names] : table)
+    for (const char* name : names) {
+      SCOPED_TRACE(name);
+      auto ind = make(name, {});
+      ASSERT_TRUE(ind);
+      EXPECT_EQ(ind->warmup_period(), warmup);
+      ++count;
+    }
+  EXPECT_EQ(count, 86u);  // with the nine parameterised members, the 95 of the family
+}
+
+// Parameterised warm-ups: TdSetup lookback + 1, the countdowns max of the two lookbacks + 1, TdDWave
+// 2n + 1, PivotReversal left + right + 1, ThreeLineBreak and NewPriceLines 2, the rounded turns n.
+TEST(Patterns, WarmUpsOfTheParameterisedPatterns) {
+  const struct {
+    const char* type;
+    std::vector<double> params;
+    std::size_t warmup;
+  } cases[] = {{"TdSetup", {4, 9}, 5},          {"TdCountdown", {4, 9, 2, 13}, 5}, {"TdCombo", {2, 9, 6, 13}, 7},
+               {"TdDWave", {3}, 7},             {"PivotReversal", {2, 3}, 6},      {"ThreeLineBreak", {3}, 2},
+               {"NewPriceLines", {8}, 2},       {"DumplingTop", {7}, 7},           {"FryPanBottom", {5}, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    auto ind = make(c.type, c.params);
+    ASSERT_TRUE(ind);
+    EXPECT_EQ(ind->warmup_period(), c.warmup);
+  }
+}
+
 struct ErrorCase {
   const char* type;
   std::vector<double> params;
