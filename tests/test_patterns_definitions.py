@@ -11,6 +11,7 @@ from __future__ import annotations
 import numpy as np
 import pytest
 from series import random_walk, series
+from test_bands_definitions import swings as zig_zag
 
 N = 1500
 
@@ -137,25 +138,11 @@ def three_line_break(o, h, l, c, n=3):
 
 
 def swings(h, l, f=0.05):
-    """Per bar: the pivot (price, kind, index) confirmed on it, or None (the zig-zag rule)."""
-    out, d, ext, at = [], 0, 0.0, 0
-    for i in range(len(h)):
-        got = None
-        if d == 0:
-            d, ext, at = 1, h[i], i
-        elif d > 0:
-            if h[i] > ext:
-                ext, at = h[i], i
-            elif l[i] <= (1 - f) * ext:
-                got = (ext, 1, at)
-                d, ext, at = -1, l[i], i
-        else:
-            if l[i] < ext:
-                ext, at = l[i], i
-            elif h[i] >= (1 + f) * ext:
-                got = (ext, -1, at)
-                d, ext, at = 1, h[i], i
-        out.append(got)
+    """Per bar: the pivot (price, kind, index) confirmed on it, or None (the zig-zag rule, written once
+    for the bands family's definitions)."""
+    out = [None] * len(h)
+    for bar, (index, price, kind) in zig_zag(h, l, f):
+        out[bar] = (price, kind, index)
     return out
 
 
