@@ -226,7 +226,7 @@ def _reads_candles(name: str, params: tuple[float, ...]) -> bool:
     if not np.isnan(np.frombuffer(values)).all():
         return False
     spread = 0.002 * close
-    time = np.arange(n, dtype=np.int64) * 60_000
+    time = np.arange(n, dtype=np.int64) * 86_400_000  # one bar a day: day-based warm-ups end too
     values, _ = module.compute(name, params, n, time, close, close + spread, close - spread, close,
                                rng.uniform(100, 1000, n), None)
     return not np.isnan(np.frombuffer(values)).all()
