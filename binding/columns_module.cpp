@@ -232,6 +232,8 @@ PyObject* columns_compute(PyObject*, PyObject* args) noexcept {
     const tarvel::TypeInfo& type = type_of(name);
     const std::size_t output_count = type.outputs.size();
 
+    // Everything that may throw is done before the first Python object is made.
+    std::vector<double*> outputs(output_count, nullptr);
     double* values = nullptr;
     PyObject* values_obj = new_values(n, values);
     if (values_obj == nullptr) return nullptr;
@@ -240,12 +242,11 @@ PyObject* columns_compute(PyObject*, PyObject* args) noexcept {
       Py_DECREF(values_obj);
       return nullptr;
     }
-    std::vector<double*> outputs(output_count, nullptr);
     for (std::size_t k = 0; k < output_count; ++k) {
       PyObject* column = new_values(n, outputs[k]);
-      PyObject* label = column == nullptr ? nullptr
-                                          : PyUnicode_FromStringAndSize(type.outputs[k].data(),
-                                                                        static_cast<Py_ssize_t>(type.outputs[k].size()));
+      const std::string_view output = type.outputs[k];
+      PyObject* label =
+          column == nullptr ? nullptr : PyUnicode_FromStringAndSize(output.data(), static_cast<Py_ssize_t>(output.size()));
       PyObject* pair = label == nullptr ? nullptr : PyTuple_Pack(2, label, column);
       Py_XDECREF(label);
       Py_XDECREF(column);

@@ -18,7 +18,7 @@ from series import random_walk, series
 ta = pytest.importorskip("tarvel_impact.ta")
 pytest.importorskip("tarvel_impact._columns", reason="the column module is not built")
 pd = pytest.importorskip("pandas")
-from tarvel_impact.catalogue import indicator_types  # noqa: E402
+from tarvel_impact.catalogue import indicator_type, indicator_types  # noqa: E402
 
 N = 700
 # Parameters without a conventional value: by name, else by kind; later columns when the first is refused.
@@ -175,11 +175,64 @@ def test_parameters_come_from_the_catalogue():
         (lambda: ta.sma(42, 3), TypeError, "expected a close series"),
         (lambda: ta.sma(close, 3, reference=close), TypeError, "not a pair type"),
         (lambda: ta.Indicator("Atr").update(1.0), TypeError, "needs candles"),
+        (lambda: ta.Indicator("Sma", 2).update((0, 1.0, 2.0)), ValueError, "a candle sequence is"),
+        (lambda: ta.Indicator("Sma", 2).update("1"), TypeError, "close must be a number"),
+        (lambda: ta._check_feed(indicator_type("Vpin")), NotImplementedError, "Vpin reads the trade feed"),
     ]
     for call, kind, text in errors:
         with pytest.raises(kind, match=None) as info:
             call()
         assert text in str(info.value), (text, str(info.value))
+
+
+def test_column_module_refuses_hostile_arguments():
+    from tarvel_impact import _columns
+
+    c = np.arange(10.0)
+    none6 = (None,) * 6
+
+    def run(*cols, n=10, name="Sma", params=(3,)):
+        cols = (cols + none6)[:7]
+        return _columns.compute(name, params, n, *cols)
+
+    cases = [
+        (lambda: run(None, None, None, None, c, n=-1), ValueError, "must not be negative"),
+        (lambda: run(None, None, None, None, c, n=9), ValueError, "column 'close' has 10 values, the bars are 9"),
+        (lambda: run(None, None, None, None, c.astype(np.float32)), TypeError, "column 'close' must be"),
+        (lambda: run(None, None, None, None, c[::2], n=5), TypeError, "column 'close' must be"),
+        (lambda: run(None, None, None, None, c.reshape(2, 5)), TypeError, "column 'close' must be"),
+        (lambda: run(c, None, None, None, c), TypeError, "column 'time' must be a contiguous 1-d int64"),
+        (lambda: run(None, None, None, None, "abc"), TypeError, "column 'close' must be"),
+        (lambda: run(None, None, None, None, c, params=("x",)), TypeError, "must be real number"),
+        (lambda: run(None, None, None, None, c, params=3), TypeError, "sequence of numbers"),
+        (lambda: run(None, None, None, None, c, params=(float("nan"),)), ValueError, "parameter #0"),
+        (lambda: run(None, None, None, None, c, name=b"Sma"), TypeError, "must be a str"),
+        (lambda: run(None, None, None, None, c, name="Sma\udc80"), UnicodeEncodeError, "surrogates"),
+        (lambda: _columns.Stream("Sma", (2,)).update("t", 1, 1, 1, 1, 1), TypeError, "integer"),
+        (lambda: _columns.Stream("Sma", (2,)).update(2**70, 1, 1, 1, 1, 1), OverflowError, "too big"),
+    ]
+    for call, kind, text in cases:
+        with pytest.raises(kind) as info:
+            call()
+        assert text in str(info.value), (text, str(info.value))
+    # A zero-length run and bytes-like columns of the right format work.
+    values, outputs = run(None, None, None, None, np.empty(0), n=0)
+    assert len(values) == 0 and outputs == ()
+    import array
+
+    values, _ = run(None, None, None, None, array.array("d", [1, 2, 3, 4]), n=4)
+    assert np.frombuffer(values).tolist()[2:] == [2.0, 3.0]
+
+
+def test_columns_run_in_parallel_threads():
+    # The bar loop runs without the interpreter lock: threads over the same input agree with one run.
+    from concurrent.futures import ThreadPoolExecutor
+
+    frame = {k: np.tile(BARS[k], 50) for k in ("open", "high", "low", "close", "volume")}
+    expected = ta.atr(frame, 14)
+    with ThreadPoolExecutor(4) as pool:
+        for got in pool.map(lambda _: ta.atr(frame, 14), range(8)):
+            np.testing.assert_array_equal(got, expected)
 
 
 def test_indicator_streams_candles_and_closes():

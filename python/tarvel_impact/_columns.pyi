@@ -3,7 +3,7 @@
 from collections.abc import Sequence
 from typing import final
 
-from collections.abc import Buffer
+from typing_extensions import Buffer
 
 def compute(name: str, params: Sequence[float], n: int, time: Buffer | None, open: Buffer | None,
             high: Buffer | None, low: Buffer | None, close: Buffer | None, volume: Buffer | None,

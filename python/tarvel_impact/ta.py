@@ -222,11 +222,11 @@ def _reads_candles(name: str, params: tuple[float, ...]) -> bool:
     n = min(warmup, 1 << 20) + 64
     rng = np.random.default_rng(7)
     close = 100 * np.exp(np.cumsum(0.01 * rng.standard_normal(n)))
-    values, _ = module.compute(name, params, n, None, None, None, None, close, None, None)
+    time = np.arange(n, dtype=np.int64) * 86_400_000  # one bar a day: day-based warm-ups end too
+    values, _ = module.compute(name, params, n, time, None, None, None, close, None, None)
     if not np.isnan(np.frombuffer(values)).all():
         return False
     spread = 0.002 * close
-    time = np.arange(n, dtype=np.int64) * 86_400_000  # one bar a day: day-based warm-ups end too
     values, _ = module.compute(name, params, n, time, close, close + spread, close - spread, close,
                                rng.uniform(100, 1000, n), None)
     return not np.isnan(np.frombuffer(values)).all()
@@ -291,8 +291,8 @@ def compute(name: str, data: Any, *args: Any, reference: Any = None, **params: A
 def _number(value: Any, what: str) -> float:
     if value is None:
         return math.nan
-    if isinstance(value, bool):
-        raise TypeError(f"{what} must be a number, not bool")
+    if isinstance(value, (bool, str, bytes)):
+        raise TypeError(f"{what} must be a number, not {type(value).__name__}")
     try:
         return float(value)
     except (TypeError, ValueError):
