@@ -35,32 +35,15 @@
 #include <utility>
 #include <vector>
 
+#include "python_errors.hpp"
 #include "tarvel/registry.hpp"
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-void set_error(PyObject* type, std::string_view message) noexcept {
-  PyObject* text = PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace");
-  if (text == nullptr) return;
-  PyErr_SetObject(type, text);
-  Py_DECREF(text);
-}
-
-// Translates the exception being handled; always returns nullptr for the caller to return.
-PyObject* raise_from_current_exception() noexcept {
-  try {
-    throw;
-  } catch (const std::bad_alloc&) {
-    PyErr_NoMemory();
-  } catch (const std::exception& e) {
-    set_error(PyExc_RuntimeError, e.what());
-  } catch (...) {
-    set_error(PyExc_RuntimeError, "unknown native exception");
-  }
-  return nullptr;
-}
+using tarvel_binding::raise_from_current_exception;
+using tarvel_binding::set_error;
 
 // The type name argument as UTF-8; TypeError when it is not a str.
 bool name_argument(PyObject* arg, std::string_view& out) noexcept {

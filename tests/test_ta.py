@@ -140,14 +140,14 @@ def test_inputs_and_result_forms():
     np.testing.assert_array_equal(ta.obv(no_volume), ta.obv({**no_volume, "volume": np.zeros(N)}))
 
 
-def test_polars_and_pyarrow():
-    expected = ta.atr({k: BARS[k] for k in ("open", "high", "low", "close", "volume")}, 14)
-    pl = pytest.importorskip("polars")
-    np.testing.assert_array_equal(ta.atr(pl.DataFrame({k: BARS[k] for k in ("open", "high", "low", "close")}), 14),
-                                  expected)
-    pa = pytest.importorskip("pyarrow")
-    table = pa.table({k: BARS[k] for k in ("open", "high", "low", "close", "volume")})
-    np.testing.assert_array_equal(ta.atr(table, 14), expected)
+@pytest.mark.parametrize("library", ["polars", "pyarrow"])
+def test_polars_and_pyarrow(library):
+    module = pytest.importorskip(library)
+    columns = {k: BARS[k] for k in ("open", "high", "low", "close", "volume")}
+    table = module.DataFrame(columns) if library == "polars" else module.table(columns)
+    close = module.Series(BARS["close"]) if library == "polars" else module.array(BARS["close"])
+    np.testing.assert_array_equal(ta.atr(table, 14), ta.atr(columns, 14))
+    np.testing.assert_array_equal(ta.sma(close, 5), ta.sma(BARS["close"], 5))
 
 
 def test_parameters_come_from_the_catalogue():

@@ -31,7 +31,7 @@ except ImportError:  # pragma: no cover - numpy is part of the test environment
     raise ImportError("tarvel_impact.ta needs numpy (pip install numpy)") from None
 
 from . import _ta_text
-from ._serialise import _is_pandas, _lookup, _times
+from ._serialise import _is_pandas, _lookup, _times, float64_column
 from .catalogue import IndicatorType, indicator_types
 
 __all__ = ["Indicator", "compute"]
@@ -100,13 +100,7 @@ def _parameters(entry: IndicatorType, function: str, args: tuple, kwargs: dict) 
 
 
 def _reals(column: Any, label: str) -> np.ndarray:
-    try:
-        if _is_pandas(column):
-            values = column.to_numpy(dtype=np.float64, na_value=np.nan)
-        else:
-            values = np.asarray(column, dtype=np.float64)
-    except (TypeError, ValueError):
-        raise TypeError(f"{label}: the column holds values that are not numbers") from None
+    values = float64_column(column, label)
     if values.ndim != 1:
         raise ValueError(f"{label}: expected one value per bar (a 1-d column), got shape {values.shape}")
     return np.ascontiguousarray(values)
