@@ -135,6 +135,15 @@ def test_inputs_and_result_forms():
     by_column = ta.session_vwap({**{k: BARS[k] for k in ("open", "high", "low", "close", "volume")},
                                  "time": index.asi8 // 1_000_000}, 0)
     np.testing.assert_array_equal(by_index.to_numpy(), by_column)
+    # The data of a run command: candle records (dicts or positional lists) and a reference series.
+    rows = [[int(t), o, h, l, c, v] for t, o, h, l, c, v in zip(*(BARS[k][:50].tolist() for k in
+                                                                   ("time", "open", "high", "low", "close", "volume")))]
+    rows = [r for r in rows if all(map(np.isfinite, r))]
+    as_columns = {k: np.array([r[i] for r in rows]) for i, k in enumerate(("time", "open", "high", "low", "close",
+                                                                             "volume"))}
+    np.testing.assert_array_equal(ta.atr({"candles": rows, "capital": 1000}, 5), ta.atr(as_columns, 5))
+    np.testing.assert_array_equal(ta.atr({"candles": [dict(zip(as_columns, r)) for r in rows]}, 5),
+                                  ta.atr(as_columns, 5))
     # A candle without volume reads as volume 0, as in a run.
     no_volume = {k: BARS[k] for k in ("open", "high", "low", "close")}
     np.testing.assert_array_equal(ta.obv(no_volume), ta.obv({**no_volume, "volume": np.zeros(N)}))

@@ -8,8 +8,9 @@ streaming object for live use.
     ind = ta.Indicator("Sma", period=20)
     ind.update(101.5)                              # float, or None while warming up
 
-Data: a close series (numpy array, list, pandas Series, polars Series, pyarrow array) or a table of bars
-(pandas or polars DataFrame, pyarrow Table, numpy structured array, dict of columns) with the columns
+Data: a close series (numpy array, list, pandas Series, polars Series, pyarrow array), a table of bars
+(pandas or polars DataFrame, pyarrow Table, numpy structured array, dict of columns), or the data of a
+run command ({"candles": [...], "reference": [...]}, records as in run data). A table has the columns
 open, high, low, close, volume and time (any case; a pandas DatetimeIndex serves as time). Close types
 read only the close; candle types need open, high, low and close (volume is 0 when absent, as in a run);
 pair types also take `reference=`, a close series or a table with a close column. Every bar reaches the
@@ -31,7 +32,7 @@ except ImportError:  # pragma: no cover - numpy is part of the test environment
     raise ImportError("tarvel_impact.ta needs numpy (pip install numpy)") from None
 
 from . import _ta_text
-from ._serialise import _is_pandas, _lookup, _times, float64_column
+from ._serialise import CANDLE, _is_pandas, _lookup, _times, float64_column, read_table
 from .catalogue import IndicatorType, indicator_types
 
 __all__ = ["Indicator", "compute"]
@@ -169,6 +170,22 @@ def _table(data: Any, what: str) -> tuple[dict[str, Any], Any] | None:
     return None
 
 
+def _rows(data: Any, what: str) -> Any:
+    """Candle records of run data (dicts, or lists in record order) as a dict of columns."""
+    if isinstance(data, list):
+        return {k: np.asarray(v) for k, v in read_table(data, CANDLE, what).columns.items()}
+    return data
+
+
+def _split_run_data(data: Any) -> tuple[Any, Any]:
+    """The candles and the reference of run data ({"candles": [...], "reference": [...], ...}); other
+    data as it is, without a reference."""
+    if isinstance(data, Mapping) and "candles" in data and "close" not in data:
+        reference = data.get("reference")
+        return _rows(data["candles"], "candles"), None if reference is None else _rows(reference, "reference")
+    return data, None
+
+
 def _bars(data: Any, what: str = "data") -> _Bars:
     data = _native(data)
     table = _table(data, what)
@@ -231,8 +248,11 @@ def _run(entry: IndicatorType, function: str, data: Any, args: tuple, kwargs: di
     module = _columns()
     params = _parameters(entry, function, args, kwargs)
     values = tuple(float(v) for v in params.values())
+    data, run_reference = _split_run_data(data)
     bars = _bars(data)
     pair = _ta_text.is_pair("Kline", _family(entry))
+    if pair and reference is None:
+        reference = run_reference
     if pair and reference is None:
         raise TypeError(f"{function}() needs reference=: {entry.name} compares data with a reference series")
     if not pair and reference is not None:
