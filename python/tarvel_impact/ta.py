@@ -137,8 +137,8 @@ def _native(data: Any) -> Any:
     if module == "pyarrow":
         if hasattr(data, "column_names"):
             return {name: data.column(name).to_numpy() for name in data.column_names}
-        return data.to_numpy(zero_copy_only=False) if hasattr(data, "type") and not hasattr(data, "chunks") \
-            else data.to_numpy()
+        # A ChunkedArray always copies; an Array copies only when asked to (it may hold nulls).
+        return data.to_numpy() if hasattr(data, "chunks") else data.to_numpy(zero_copy_only=False)
     return data
 
 
