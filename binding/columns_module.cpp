@@ -12,7 +12,7 @@
 //     returns the bar's value or None; outputs() the named values of the last update that gave one.
 //
 // Written against the stable C API of 3.11 with multi-phase initialisation and no global state: the
-// Stream type lives in the module's state. Every entry point is noexcept and turns C++ exceptions into
+// Stream type is made for each module object. Every entry point is noexcept and turns C++ exceptions into
 // Python ones (std::bad_alloc into MemoryError). The bar loop of compute runs without the interpreter
 // lock: it only reads the held buffers and writes the new ones.
 #define PY_SSIZE_T_CLEAN
@@ -64,19 +64,17 @@ bool params_argument(PyObject* arg, std::vector<double>& out) {
   if (seq == nullptr) return false;
   const Py_ssize_t n = PySequence_Size(seq);
   bool ok = n >= 0;
-  for (Py_ssize_t i = 0; ok && i < n; ++i) {
-    PyObject* item = PySequence_GetItem(seq, i);
-    if (item == nullptr) {
-      ok = false;
-      break;
+  try {
+    for (Py_ssize_t i = 0; ok && i < n; ++i) {
+      PyObject* item = PySequence_GetItem(seq, i);
+      const double v = item == nullptr ? -1.0 : PyFloat_AsDouble(item);
+      Py_XDECREF(item);
+      ok = !(v == -1.0 && PyErr_Occurred());
+      if (ok) out.push_back(v);
     }
-    const double v = PyFloat_AsDouble(item);
-    Py_DECREF(item);
-    if (v == -1.0 && PyErr_Occurred()) {
-      ok = false;
-      break;
-    }
-    out.push_back(v);
+  } catch (...) {
+    Py_DECREF(seq);
+    throw;
   }
   Py_DECREF(seq);
   return ok;
