@@ -78,7 +78,7 @@ def _mix() -> list[Case]:
         out.append(Case(f"m_MidPoint{n}", "MidPoint", (n,), "MIDPOINT", kwargs={"timeperiod": n}))
         out.append(Case(f"m_MidPrice{n}", "MidPrice", (n,), "MIDPRICE", ("high", "low"), {"timeperiod": n}))
     out.append(Case("m_Variance20", "Variance", (20,), "VAR", kwargs={"timeperiod": 20, "nbdev": 1}))
-    for n in (10, 20, 50):
+    for n in (10, 20):
         out.append(Case(f"m_StdDev{n}", "StdDev", (n,), "STDDEV", kwargs={"timeperiod": n, "nbdev": 1}))
     for n in (14, 28):
         out.append(Case(f"m_LinearRegression{n}", "LinearRegression", (n,), "LINEARREG", kwargs={"timeperiod": n}))
@@ -87,6 +87,7 @@ def _mix() -> list[Case]:
     out.append(Case("m_LinRegAngle14", "LinRegAngle", (14,), "LINEARREG_ANGLE", kwargs={"timeperiod": 14}))
     for n in (14, 28):
         out.append(Case(f"m_Tsf{n}", "Tsf", (n,), "TSF", kwargs={"timeperiod": n}))
+    out.append(Case("m_Rsi14", "Rsi", (14,), "RSI", kwargs={"timeperiod": 14}))
     for n in (14, 28):
         out.append(Case(f"m_Atr{n}", "Atr", (n,), "ATR", HLC, {"timeperiod": n}, settle=600))
         out.append(Case(f"m_Natr{n}", "Natr", (n,), "NATR", HLC, {"timeperiod": n}, settle=600))

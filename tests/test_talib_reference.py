@@ -84,6 +84,20 @@ ROWS = [
     Row("MedianPrice", (), "MEDPRICE", inputs=("high", "low")),
     Row("TypicalPrice", (), "TYPPRICE", inputs=("high", "low", "close")),
     Row("WeightedClose", (), "WCLPRICE", inputs=("high", "low", "close")),
+    # Momentum: relative strength, rates of change, triple-smoothed rate of change.
+    Row("Rsi", (14,), "RSI", kwargs={"timeperiod": 14}),
+    Row("Rsi", (2,), "RSI", kwargs={"timeperiod": 2}),
+    # No CMO row: TA-Lib Wilder-smooths the gains and losses, ours sums the last n of them (Chande).
+    Row("StochRsi", (14, 5), "STOCHRSI", kwargs={"timeperiod": 14, "fastk_period": 5, "fastd_period": 1}, pick=0),
+    Row("Mom", (10,), "MOM", kwargs={"timeperiod": 10}),
+    Row("Roc", (10,), "ROC", kwargs={"timeperiod": 10}),
+    Row("Rocp", (10,), "ROCP", kwargs={"timeperiod": 10}),
+    Row("Rocr", (10,), "ROCR", kwargs={"timeperiod": 10}),
+    Row("Rocr100", (10,), "ROCR100", kwargs={"timeperiod": 10}),
+    Row("Trix", (15,), "TRIX", kwargs={"timeperiod": 15}),
+    # TA-Lib starts both EMAs of the A/D line at its first value, ours at the mean of the first n values.
+    Row("ChaikinOscillator", (3, 10), "ADOSC", inputs=("high", "low", "close", "volume"),
+        kwargs={"fastperiod": 3, "slowperiod": 10}, settle=600),
     # Range and candle oscillators and volume flow.
     Row("Cci", (14,), "CCI", inputs=("high", "low", "close"), kwargs={"timeperiod": 14}),
     Row("Cci", (2,), "CCI", inputs=("high", "low", "close"), kwargs={"timeperiod": 2}),

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "tarvel/blocks/delta_window.hpp"
 #include "tarvel/blocks/regression_window.hpp"
 #include "tarvel/blocks/ring_window.hpp"
 #include "tarvel/blocks/rolling_sum.hpp"
@@ -18,8 +19,10 @@
 #include "tarvel/blocks/seeded_ema.hpp"
 #include "tarvel/blocks/shifted_moments.hpp"
 #include "tarvel/blocks/sliding_extreme.hpp"
+#include "tarvel/blocks/sma_spread.hpp"
 #include "tarvel/blocks/sorted_window.hpp"
 #include "tarvel/blocks/true_range.hpp"
+#include "tarvel/blocks/up_down_sums.hpp"
 #include "tarvel/blocks/weighted_window.hpp"
 #include "tarvel/blocks/wilder.hpp"
 #include "support.hpp"
@@ -433,6 +436,98 @@ TEST(SessionClock, ExtremeTimesAndOffsetsStayInRange) {
       EXPECT_GE(clock.ms_of_day(), 0);
       EXPECT_LT(clock.ms_of_day(), kMsPerDay);
     }
+}
+
+}  // namespace
+}  // namespace tarvel
+
+// Blocks of the momentum oscillators: each against the definition recomputed over the same walk.
+namespace tarvel {
+namespace {
+
+TEST(WilderPair, RsiLineMatchesSeededWilderAveragesOfGainsAndLosses) {
+  const std::vector<double> xs = testing::random_walk(300, 50, 3);
+  const std::size_t n = 5;
+  RsiLine line(n);
+  double g = 0, l = 0;
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    const std::optional<double> v = line.push(xs[i]);
+    ASSERT_EQ(v.has_value(), i >= n) << i;
+    if (i == 0) continue;
+    const double d = xs[i] - xs[i - 1];
+    const double gain = std::max(d, 0.0), loss = std::max(-d, 0.0);
+    if (i <= n) {
+      g += gain / n;  // the seed: means of the first n changes
+      l += loss / n;
+    } else {
+      g = (g * (n - 1) + gain) / n;
+      l = (l * (n - 1) + loss) / n;
+    }
+    if (v) {
+      EXPECT_NEAR(*v, 100 * g / (g + l), 1e-9) << i;
+    }
+  }
+  EXPECT_EQ(line.warmup(), n + 1);
+  EXPECT_EQ(WilderPair::strength_index(0, 0), 50);
+}
+
+TEST(UpDownSums, SumsOfRisesAndFallsReadZeroExactlyAfterTheyLeave) {
+  const std::vector<double> xs = testing::random_walk(200, 10, 4);
+  const std::size_t n = 7;
+  UpDownSums sums(n);
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    ASSERT_EQ(sums.push(xs[i]), i >= n) << i;
+    if (i < n) continue;
+    double up = 0, down = 0;
+    for (std::size_t j = i + 1 - n; j <= i; ++j) {
+      const double d = xs[j] - xs[j - 1];
+      (d > 0 ? up : down) += std::fabs(d);
+    }
+    EXPECT_NEAR(sums.ups(), up, 1e-9) << i;
+    EXPECT_NEAR(sums.downs(), down, 1e-9) << i;
+    EXPECT_NEAR(sums.cmo(), 100 * (up - down) / (up + down), 1e-7) << i;
+  }
+  for (std::size_t i = 0; i < n; ++i) sums.push(xs.back());
+  EXPECT_EQ(sums.ups(), 0);
+  EXPECT_EQ(sums.downs(), 0);
+  EXPECT_EQ(sums.cmo(), 0);
+}
+
+TEST(DeltaWindow, ValueNInputsAgoAndSmaSpread) {
+  DeltaWindow lag(2);
+  EXPECT_FALSE(lag.push(1));
+  EXPECT_FALSE(lag.push(2));
+  EXPECT_EQ(lag.push(3), 1);
+  EXPECT_EQ(lag.push(4), 2);
+  EXPECT_EQ(percent_change(3, 0), 0);
+  EXPECT_EQ(percent_change(3, 2), 50);
+
+  SmaSpread spread(1, 3);  // x - mean of the last 3
+  EXPECT_FALSE(spread.push(1));
+  EXPECT_FALSE(spread.push(2));
+  EXPECT_EQ(spread.push(6), 3);
+  EXPECT_EQ(spread.period(), 3u);
+}
+
+TEST(ConstantWindows, MeanAndMomentsAreExactWhateverTheRunningSumsCarry) {
+  // values that leave rounding in the running sums, then one value held for a whole window
+  const double xs[] = {0.1, 0.7, 1e6 + 0.3, 0.2, 0.3, 0.3, 0.3, 0.3};
+  RollingSum sum(4);
+  ShiftedPowerSums<4> moments(4);
+  for (double x : xs) {
+    sum.push(x);
+    moments.push(x);
+  }
+  EXPECT_EQ(sum.mean(), 0.3);
+  EXPECT_TRUE(moments.constant());
+  EXPECT_EQ(moments.mean(), 0.3);
+  EXPECT_EQ(moments.variance(), 0);
+  EXPECT_EQ(moments.sample_variance(), 0);
+  EXPECT_EQ(moments.central_moment3(), 0);
+  EXPECT_EQ(moments.central_moment4(), 0);
+  moments.push(0.4);
+  EXPECT_FALSE(moments.constant());
+  EXPECT_NEAR(moments.variance(), 0.1875 * 0.01, 1e-12);  // 0.3, 0.3, 0.3, 0.4
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ inline std::vector<double> walk_params(const TypeInfo& t) {
       {"Garch11", {0.5, 0.2, 0.3}},
       {"HurstExponent", {16, 4}},
       {"SampleEntropy", {20, 2, 0.5}},
+      {"VolumeOscillator", {2, 4}},  // fast < slow
   };
   if (auto it = overrides.find(t.name); it != overrides.end()) return it->second;
   std::vector<double> p;
