@@ -52,12 +52,16 @@ def stub(types: tuple, built: frozenset) -> str:
         if name not in built:
             continue
         args = ["data: Any"]
-        for letter, (pname, value) in zip(signature, params):
+        split = text.keyword_only_from([value is not None for _, value in params])
+        for i, (letter, (pname, value)) in enumerate(zip(signature, params)):
+            if i == split:
+                args.append("*")
             kind = text.KINDS[letter][0]
             default = text.default_text(letter, value)
             args.append(f"{pname}: {kind}" + ("" if default is None else f" = {default}"))
         if text.is_pair(feed, family):
-            args.append("*")
+            if split == len(params):
+                args.append("*")
             args.append("reference: Any")
         result = "Any" if outputs else "np.ndarray[Any, np.dtype[np.float64]] | Any"
         doc = "\n".join(f"    {line}" if line else "" for line in

@@ -21,7 +21,8 @@ pd = pytest.importorskip("pandas")
 from tarvel_impact.catalogue import indicator_type, indicator_types  # noqa: E402
 
 N = 700
-# Parameters without a conventional value: by name, else by kind; later columns when the first is refused.
+# Parameters without a conventional value: by name, else by kind (counts times their position + 1); the
+# later columns when the first is refused.
 NAMED = {"lag": 2, "chunks": 2, "periods_per_year": 252, "bins": 5}
 GUESS = {"C": (5, 10, 20), "R": (0.5, 0.1, 2.0), "S": (0, 60, -60), "U": (2, 1, 3)}
 BUILT = [t for t in indicator_types() if t.built and t.feed == "kline"]
@@ -49,8 +50,10 @@ def _params(t) -> tuple[float, ...]:
     from tarvel_impact import _columns
 
     for k in range(3):
-        values = tuple(float(p.default if p.default is not None else NAMED.get(p.name, GUESS[letter][k]))
-                       for letter, p in zip(t.signature, t.params))
+        # Counts grow along the signature (fast < slow, period > lag) unless named.
+        values = tuple(float(p.default if p.default is not None else
+                             NAMED.get(p.name, GUESS[letter][k] * (1 + i * (letter == "C"))))
+                       for i, (letter, p) in enumerate(zip(t.signature, t.params)))
         try:
             _columns.Stream(t.name, values)
             return values
@@ -165,6 +168,13 @@ def test_parameters_come_from_the_catalogue():
     assert "period : int" in ta.alma.__doc__ and "offset : float, default 0.85" in ta.alma.__doc__
     close = BARS["close"]
     np.testing.assert_array_equal(ta.alma(close, 9), ta.alma(close, period=9, offset=0.85, sigma=6))
+    # A required parameter after defaulted ones is keyword-only in the signature, positional at run time.
+    if indicator_type("AwesomeOscillatorHistogram").built:
+        sig = inspect.signature(ta.awesome_oscillator_histogram)
+        assert str(sig) == "(data, fast=5, slow=34, *, signal)"
+        frame = {k: BARS[k] for k in ("open", "high", "low", "close", "volume")}
+        np.testing.assert_array_equal(ta.awesome_oscillator_histogram(frame, 5, 34, 5),
+                                      ta.awesome_oscillator_histogram(frame, signal=5))
     np.testing.assert_array_equal(ta.alma(close, 9, 0.85, 6), ta.compute("Alma", close, 9))
     errors = [
         (lambda: ta.sma(close), TypeError, "missing required parameter: 'period'"),
@@ -242,6 +252,31 @@ def test_columns_run_in_parallel_threads():
     with ThreadPoolExecutor(4) as pool:
         for got in pool.map(lambda _: ta.atr(frame, 14), range(8)):
             np.testing.assert_array_equal(got, expected)
+
+
+def test_the_stub_lists_every_function_with_its_signature(tmp_path):
+    # scripts/ta_stub.py writes what the build installs as ta.pyi: the same functions, parameters and
+    # docstrings as the module builds at import.
+    import ast
+    from pathlib import Path
+
+    from tarvel_impact import _catalogue
+
+    root = Path(__file__).resolve().parent.parent
+    out = tmp_path / "ta.pyi"
+    subprocess.run([sys.executable, str(root / "scripts" / "ta_stub.py"), _catalogue.__file__, str(out)], check=True)
+    tree = ast.parse(out.read_text())
+    stubs = {node.name: node for node in tree.body if isinstance(node, ast.FunctionDef)}
+    names = [n for n in ta.__all__ if n not in ("Indicator", "compute")]
+    assert set(stubs) == set(names) | {"compute"} and len(names) == sum(t.built for t in indicator_types())
+    for name in names:
+        stub = stubs[name]
+        runtime = inspect.signature(getattr(ta, name))
+        positional = [a.arg for a in stub.args.args]
+        keyword = [a.arg for a in stub.args.kwonlyargs]
+        assert positional + keyword == list(runtime.parameters), name
+        assert keyword == [p.name for p in runtime.parameters.values() if p.kind == p.KEYWORD_ONLY], name
+        assert ast.get_docstring(stub) == inspect.getdoc(getattr(ta, name)), name
 
 
 def test_indicator_streams_candles_and_closes():

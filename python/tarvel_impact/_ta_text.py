@@ -39,6 +39,17 @@ def is_pair(feed: str, family: str) -> bool:
     return feed == "Kline" and family in PAIR_FAMILIES
 
 
+def keyword_only_from(has_default: list[bool]) -> int:
+    """The index of the first parameter that Python can only take by name: a parameter without a
+    conventional value after one with a value (AwesomeOscillatorHistogram's signal after fast=5,
+    slow=34) cannot follow it positionally in a signature; it and the rest become keyword-only there.
+    The functions still accept every parameter by position."""
+    for i, has in enumerate(has_default):
+        if not has and any(has_default[:i]):
+            return i
+    return len(has_default)
+
+
 def default_text(letter: str, value: str | None) -> str | None:
     """The default as Python source, or None when the parameter has no conventional value."""
     if value is None:

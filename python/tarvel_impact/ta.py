@@ -400,8 +400,10 @@ def _make_function(entry: IndicatorType, fname: str, native: tuple) -> Any:
     function.__doc__ = _ta_text.docstring(name, feed, signature, family, params, outputs)
     P = inspect.Parameter
     parameters = [P("data", P.POSITIONAL_OR_KEYWORD)]
-    for p in entry.params:
-        parameters.append(P(p.name, P.POSITIONAL_OR_KEYWORD, default=P.empty if p.default is None else p.default))
+    split = _ta_text.keyword_only_from([p.default is not None for p in entry.params])
+    for i, p in enumerate(entry.params):
+        kind = P.POSITIONAL_OR_KEYWORD if i < split else P.KEYWORD_ONLY
+        parameters.append(P(p.name, kind, default=P.empty if p.default is None else p.default))
     if _ta_text.is_pair(feed, family):
         parameters.append(P("reference", P.KEYWORD_ONLY))
     function.__signature__ = inspect.Signature(parameters)  # type: ignore[attr-defined]
