@@ -56,6 +56,9 @@ def main() -> None:
          lambda: talib.EMA(c, 20), 0),
         ("Atr", (14.0,), lambda: ta.atr(b, 14), lambda: _columns.compute("Atr", (14.0,), n, None, o, h, l, c, v, None),
          lambda: talib.ATR(h, l, c, 14), 600),
+        ("Rsi", (14.0,), lambda: ta.rsi(c, 14), lambda: _columns.compute("Rsi", (14.0,), n, None, None, None, None,
+                                                                          c, None, None),
+         lambda: talib.RSI(c, 14), 0),
     ]
     print(f"{n:,} bars, ns per value, min of {args.repeat} (process CPU time)\n")
     print(f"{'indicator':10} {'ta.fn':>8} {'native':>8} {'TA-Lib':>8} {'ta/TA-Lib':>10} {'native/TA-Lib':>14}")

@@ -304,6 +304,8 @@ def test_against_talib():
         (ta.wma(c, 20), talib.WMA(c, 20)),
         (ta.atr(frame, 14)[600:], talib.ATR(h, l, c, 14)[600:]),  # TA-Lib starts from the second bar's range
         (ta.std_dev(c, 20), talib.STDDEV(c, 20)),
+        (ta.rsi(frame), talib.RSI(c, 14)),  # the catalogue default, 14
+        (ta.mom(c, 10), talib.MOM(c, 10)),
     ]
     for ours, theirs in rows:
         ours = np.asarray(ours)
