@@ -147,6 +147,11 @@ def test_inputs_and_result_forms():
     np.testing.assert_array_equal(ta.atr({"candles": rows, "capital": 1000}, 5), ta.atr(as_columns, 5))
     np.testing.assert_array_equal(ta.atr({"candles": [dict(zip(as_columns, r)) for r in rows]}, 5),
                                   ta.atr(as_columns, 5))
+    # A pair type reads the run data's reference series (its closes) unless reference= is given.
+    reference = [[r[0], 1.0, 2.0, 0.5, 1.0 + k / 100, 3.0] for k, r in enumerate(rows)]
+    np.testing.assert_array_equal(
+        ta.estimated_leverage_ratio({"candles": rows, "reference": reference}),
+        ta.estimated_leverage_ratio(as_columns, reference=np.array([r[4] for r in reference])))
     # A candle without volume reads as volume 0, as in a run.
     no_volume = {k: BARS[k] for k in ("open", "high", "low", "close")}
     np.testing.assert_array_equal(ta.obv(no_volume), ta.obv({**no_volume, "volume": np.zeros(N)}))
@@ -197,6 +202,10 @@ def test_parameters_come_from_the_catalogue():
         (lambda: ta.Indicator("Sma", 2).update((0, 1.0, 2.0)), ValueError, "a candle sequence is"),
         (lambda: ta.Indicator("Sma", 2).update("1"), TypeError, "close must be a number"),
         (lambda: ta._check_feed(indicator_type("Vpin")), NotImplementedError, "Vpin reads the trade feed"),
+        (lambda: ta.estimated_leverage_ratio(close), TypeError, "needs reference="),
+        (lambda: ta.estimated_leverage_ratio(close, reference=close[:5]), ValueError, "reference: has 5 values"),
+        (lambda: ta.estimated_leverage_ratio(pd.Series(close), reference=pd.Series(close, index=close)), ValueError,
+         "index differs"),
     ]
     for call, kind, text in errors:
         with pytest.raises(kind, match=None) as info:
