@@ -1,9 +1,13 @@
 #include "impact/json/fast_run.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <exception>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -17,6 +21,35 @@ constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+constexpr std::uint64_t kPow10Int[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// Consumes a run of digits from q, eight at a time where the text allows. `m` takes the digits while
+// it holds at most 19 of them (then it is exact); `count` counts them all.
+inline const char* digits(const char* q, const char* end, std::uint64_t& m, int& count) {
+  while (end - q >= 8) {
+    std::uint64_t v;
+    std::memcpy(&v, q, 8);
+    // A byte is a digit when its high nibble is 3 and adding 6 leaves it so. Carries only leave
+    // bytes that are flagged already, so the first flagged byte is the first non-digit.
+    const std::uint64_t flags = ((v & 0xF0F0F0F0F0F0F0F0) ^ 0x3030303030303030) |
+                                (((v + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) ^ 0x3030303030303030);
+    const int n = flags == 0 ? 8 : std::countr_zero(flags) / 8;
+    if (n == 0) return q;
+    // The n digits as the high bytes of a word of eight (leading zeros below), then combined.
+    std::uint64_t w = (v & 0x0F0F0F0F0F0F0F0F) << (8 * (8 - n));
+    w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FF;
+    w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFF;
+    w = (w * 10000 + (w >> 32)) & 0xFFFFFFFF;
+    if (count + n <= 19) m = m * kPow10Int[n] + w;
+    count += n;
+    q += n;
+    if (n < 8) return q;
+  }
+  for (; q != end && is_digit(*q); ++q, ++count)
+    if (count < 19) m = m * 10 + static_cast<std::uint64_t>(*q - '0');
+  return q;
+}
 
 // A number as written: its bytes, and its digits when they fit a 64-bit integer.
 struct Number {
@@ -91,14 +124,26 @@ class Scanner {
     return value(*out);
   }
 
+  // Growing a long array by doubling copies it and touches twice its memory; after 64 records the
+  // text they took tells how many the rest of the text can hold, and that is reserved at once
+  // (address space only: pages are claimed when written). Short arrays start at the length of the
+  // last array of their kind (the levels of a book, the prints of a bar).
   template <class T>
   bool value(std::vector<T>& out) {
+    static thread_local std::size_t last_length = 0;
     out.clear();
     if (!eat('[')) return false;
     if (eat(']')) return true;
+    if (last_length > 0 && last_length <= 64) out.reserve(last_length);
+    const char* start = p_;
     do {
+      if (out.size() == 64 && out.capacity() < 128) {
+        const std::size_t per = std::max<std::size_t>(static_cast<std::size_t>(p_ - start) / 64, 2);
+        out.reserve(64 + static_cast<std::size_t>(end_ - p_) / per + 16);
+      }
       if (!value(out.emplace_back())) return false;
     } while (eat(','));
+    last_length = out.size();
     return eat(']');
   }
 
@@ -201,13 +246,12 @@ class Scanner {
     if (q == end_) return false;
     std::uint64_t m = 0;
     int count = 0;  // digits seen
-    int frac = 0;   // fraction digits in m
+    int frac = 0;   // fraction digits in m (when all digits are)
     if (*q == '0') {
       ++q;
       count = 1;
     } else if (is_digit(*q)) {
-      for (; q != end_ && is_digit(*q); ++q, ++count)
-        if (count < 19) m = m * 10 + static_cast<std::uint64_t>(*q - '0');
+      q = digits(q, end_, m, count);
     } else {
       return false;
     }
@@ -215,12 +259,9 @@ class Scanner {
       ++q;
       n.integral = false;
       if (q == end_ || !is_digit(*q)) return false;
-      for (; q != end_ && is_digit(*q); ++q, ++count) {
-        if (count < 19) {
-          m = m * 10 + static_cast<std::uint64_t>(*q - '0');
-          ++frac;
-        }
-      }
+      const int before = count;
+      q = digits(q, end_, m, count);
+      frac = count - before;
     }
     int exp = 0;
     if (q != end_ && (*q == 'e' || *q == 'E')) {
@@ -249,7 +290,7 @@ class Scanner {
 
 }  // namespace
 
-FastRead fast_read_run_command(std::string_view text, RunData& out) {
+FastRead fast_read_run_command(std::string_view text, RunData& out) try {
   if (text.size() >= std::numeric_limits<std::uint32_t>::max()) return FastRead::NotHandled;
   Scanner s(text.data(), text.data() + text.size());
   bool run = false, data = false;
@@ -274,6 +315,11 @@ FastRead fast_read_run_command(std::string_view text, RunData& out) {
   }
   if (!s.at_end() || !run || !data) return FastRead::NotHandled;
   return FastRead::Handled;
+} catch (const std::exception&) {
+  // Out of memory here (the reservations above ask for more than the records need) leaves the
+  // answer to the exact reader.
+  out = RunData{};
+  return FastRead::NotHandled;
 }
 
 }  // namespace impact::json
