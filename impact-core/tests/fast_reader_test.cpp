@@ -7,14 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "impact/json/fast_run_check.hpp"
+#include "suite_files.hpp"
 
 namespace fs = std::filesystem;
 using impact::RunData;
@@ -24,19 +23,9 @@ using impact::json::check::compare;
 
 namespace {
 
-const fs::path kRoot = fs::path(IMPACT_TEST_DATA_DIR) / ".." / ".." / "..";
-
-fs::path suite_dir() {
-  const char* root = std::getenv("TARVEL_JSON_TEST_SUITE");
-  return (root ? fs::path(root) : kRoot / ".." / "shared" / "data" / "jsontestsuite") / "test_parsing";
-}
-
-std::string read_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using suite_files::kRoot;
+using suite_files::read_bytes;
+using suite_files::suite_dir;
 
 // Every record kind, in both forms, with white space of every kind.
 const std::string kData =
