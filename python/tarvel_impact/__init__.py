@@ -2,7 +2,8 @@
 
 `backtest(spec, candles, ...)` runs one backtest from Python objects and returns a `Report`;
 `sweep(spec, grid, data)` runs it over many parameter sets on every core or a cluster;
-`Impact` is the native handle underneath, which speaks JSON text.
+`Impact` is the native handle underneath, which speaks JSON text. `tarvel_impact.ta` runs the indicator
+library on your own data (imported on first use: it needs numpy).
 """
 
 from ._run import backtest
@@ -35,3 +36,13 @@ __all__ = [
     "sweep",
     "walk_forward",
 ]
+
+
+def __getattr__(name: str):
+    # `tarvel_impact.ta` without an explicit import; loaded on first use so that importing the package
+    # needs neither numpy nor the column module.
+    if name == "ta":
+        import importlib
+
+        return importlib.import_module(".ta", __name__)
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
