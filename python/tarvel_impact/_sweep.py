@@ -88,7 +88,12 @@ def _run_text(spec_text: str, command: str) -> str:
         handle = Impact(spec_text)
     except ValueError as e:
         raise error_from_message(str(e)) from None
-    return handle.command(command)
+    try:
+        return handle.command(command)
+    finally:
+        # A handle belongs to the thread that made it: release it here, even when another thread holds
+        # this frame (Dask's profiler samples the frames of running tasks).
+        del handle
 
 
 def _init_worker(key: str, commands: tuple[str, ...]) -> None:
