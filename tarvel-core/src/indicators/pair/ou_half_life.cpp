@@ -1,0 +1,44 @@
+// Ornstein-Uhlenbeck half-life of the hedged spread over the last n bars, in bars: with the spread
+// s_i = a_i - beta b_i (beta the least-squares slope of a on b over the window, 0 when b does not vary)
+// and lambda the slope of ds_t on s_t-1 (with intercept, = the AR(1) coefficient - 1), the half-life is
+// -ln 2 / lambda (Chan's estimate). No value when the spread does not revert (lambda >= 0) or the
+// lagged spread does not vary. O(n) per bar.
+#include <cmath>
+#include <memory>
+
+#include "tarvel/adapters.hpp"
+#include "tarvel/blocks/pair_window.hpp"
+
+namespace tarvel {
+namespace {
+
+constexpr double kLn2 = 0.6931471805599453;
+
+class OuHalfLife final : public PairIndicator<OuHalfLife> {
+ public:
+  explicit OuHalfLife(std::size_t n) : w_(n), spread_(std::make_unique<double[]>(n)) {}
+  std::optional<double> on_pair(double a, double b) noexcept {
+    w_.push(a, b);
+    if (!w_.full()) return std::nullopt;
+    hedged_spread(w_, spread_.get());
+    const std::optional<double> phi = ar1_slope(spread_.get(), w_.size());
+    if (!phi || !(*phi - 1 < 0)) return std::nullopt;
+    const double h = -kLn2 / (*phi - 1);
+    if (!std::isfinite(h)) return std::nullopt;
+    return h;
+  }
+  std::size_t warmup_period() const noexcept override { return w_.period(); }
+
+ private:
+  PairMoments w_;
+  std::unique_ptr<double[]> spread_;
+};
+
+}  // namespace
+
+Made make_OuHalfLife(std::size_t n) {
+  if (auto e = check_period(n, 3, "OU half-life needs period >= 3")) return *e;
+  return std::make_unique<OuHalfLife>(n);
+}
+
+}  // namespace tarvel

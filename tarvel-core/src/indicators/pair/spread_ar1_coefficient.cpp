@@ -1,0 +1,37 @@
+// AR(1) coefficient of the hedged spread over the last n bars: the spread s_i = a_i - beta b_i with
+// beta the least-squares slope of a on b over the window (0 when b does not vary), and the value the
+// least-squares slope (with intercept) of s_t on s_t-1 over its n - 1 steps. Below 1 the spread reverts
+// to its mean. No value when the lagged spread does not vary. O(n) per bar.
+#include <cmath>
+#include <memory>
+
+#include "tarvel/adapters.hpp"
+#include "tarvel/blocks/pair_window.hpp"
+
+namespace tarvel {
+namespace {
+
+class SpreadAr1Coefficient final : public PairIndicator<SpreadAr1Coefficient> {
+ public:
+  explicit SpreadAr1Coefficient(std::size_t n) : w_(n), spread_(std::make_unique<double[]>(n)) {}
+  std::optional<double> on_pair(double a, double b) noexcept {
+    w_.push(a, b);
+    if (!w_.full()) return std::nullopt;
+    hedged_spread(w_, spread_.get());
+    return ar1_slope(spread_.get(), w_.size());
+  }
+  std::size_t warmup_period() const noexcept override { return w_.period(); }
+
+ private:
+  PairMoments w_;
+  std::unique_ptr<double[]> spread_;
+};
+
+}  // namespace
+
+Made make_SpreadAr1Coefficient(std::size_t n) {
+  if (auto e = check_period(n, 3, "AR(1) spread coefficient needs period >= 3")) return *e;
+  return std::make_unique<SpreadAr1Coefficient>(n);
+}
+
+}  // namespace tarvel
