@@ -98,16 +98,27 @@ class PairMoments {
 
 // The hedged spread a_i - beta b_i of every pair in the window, oldest first, beta = w.slope() (the
 // least-squares slope of a on b over the window, 0 when b does not vary). `out` holds w.size() values.
-inline double hedged_spread(const PairMoments& w, double* out) noexcept {
+// Also gives the size below which a spread's variation is rounding: a spread that is constant in exact
+// arithmetic (b constant but for one bar, say) comes out of a - beta b with errors of the order of the
+// prices' last digits, and a statistic of it would only measure them.
+struct HedgedSpread {
+  double beta;
+  double noise;  // 1e-9 x the largest |a_i| + |beta b_i|
+};
+inline HedgedSpread hedged_spread(const PairMoments& w, double* out) noexcept {
   const double beta = w.slope();
+  double scale = 0;
   std::size_t i = 0;
-  w.window().for_each([&](const PairValue& p) { out[i++] = p.a - beta * p.b; });
-  return beta;
+  w.window().for_each([&](const PairValue& p) {
+    out[i++] = p.a - beta * p.b;
+    scale = std::max(scale, std::fabs(p.a) + std::fabs(beta * p.b));
+  });
+  return {beta, 1e-9 * scale};
 }
 
 // The least-squares slope (with intercept) of s_t on s_t-1 over a series of n >= 3 values: the AR(1)
-// coefficient. Nothing when the lagged values do not vary.
-inline std::optional<double> ar1_slope(const double* s, std::size_t n) noexcept {
+// coefficient. Nothing when the lagged values vary by no more than `noise` (root mean square).
+inline std::optional<double> ar1_slope(const double* s, std::size_t n, double noise) noexcept {
   const double m = static_cast<double>(n - 1);
   double mx = 0, my = 0;
   for (std::size_t t = 1; t < n; ++t) {
@@ -121,7 +132,7 @@ inline std::optional<double> ar1_slope(const double* s, std::size_t n) noexcept 
     sxx += (s[t - 1] - mx) * (s[t - 1] - mx);
     sxy += (s[t - 1] - mx) * (s[t] - my);
   }
-  if (!(sxx > 0)) return std::nullopt;
+  if (!(sxx > m * noise * noise)) return std::nullopt;
   const double phi = sxy / sxx;
   if (!std::isfinite(phi)) return std::nullopt;
   return phi;

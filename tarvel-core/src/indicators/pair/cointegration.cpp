@@ -23,7 +23,7 @@ class Cointegration final : public PairIndicator<Cointegration> {
   std::optional<double> on_pair(double a, double b) noexcept {
     w_.push(a, b);
     if (!w_.full() || !(w_.var_b() > 0)) return std::nullopt;
-    const double beta = hedged_spread(w_, resid_.get());
+    const double beta = hedged_spread(w_, resid_.get()).beta;
     const std::size_t n = w_.size();
     // The residuals about the fitted line: subtracting the mean spread leaves a - alpha - beta b.
     double mean = 0;

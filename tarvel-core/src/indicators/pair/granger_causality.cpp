@@ -3,7 +3,7 @@
 // have L lags before them: ((RSS_restricted - RSS_full) / L) / (RSS_full / (n - 3L - 1)), statsmodels'
 // grangercausalitytests "ssr_ftest" on the values as delivered (price levels). Large values reject
 // "b does not Granger-cause a". No value when either regression is singular or the full regression fits
-// exactly (RSS 0). O(n L^2) per bar.
+// exactly (its residuals within 1e-9 of the largest |a|, the rounding of the prices). O(n L^2) per bar.
 #include <algorithm>
 #include <cmath>
 
@@ -27,7 +27,10 @@ class GrangerCausality final : public PairIndicator<GrangerCausality> {
     fill(rows, true);
     if (!ls_.fit(rows, 2 * lags_, true)) return std::nullopt;
     const double full = ls_.rss();
-    if (!(full > 0)) return std::nullopt;
+    // Residuals within the rounding of the prices (1e-9 of the largest |a|) are an exact fit.
+    double scale = 0;
+    ring_.for_each([&](const PairValue& p) { scale = std::max(scale, std::fabs(p.a)); });
+    if (!(full > static_cast<double>(rows) * (1e-9 * scale) * (1e-9 * scale))) return std::nullopt;
     const double f = std::max(0.0, restricted - full) / static_cast<double>(lags_) /
                      (full / static_cast<double>(ls_.residual_dof()));
     if (!std::isfinite(f)) return std::nullopt;

@@ -2,7 +2,8 @@
 // s_i = a_i - beta b_i (beta the least-squares slope of a on b over the window, 0 when b does not vary)
 // and lambda the slope of ds_t on s_t-1 (with intercept, = the AR(1) coefficient - 1), the half-life is
 // -ln 2 / lambda (Chan's estimate). No value when the spread does not revert (lambda >= 0) or the
-// lagged spread does not vary. O(n) per bar.
+// lagged spread does not vary (by more than 1e-9 of the prices, the size of the rounding in a - beta b).
+// O(n) per bar.
 #include <cmath>
 #include <memory>
 
@@ -20,8 +21,8 @@ class OuHalfLife final : public PairIndicator<OuHalfLife> {
   std::optional<double> on_pair(double a, double b) noexcept {
     w_.push(a, b);
     if (!w_.full()) return std::nullopt;
-    hedged_spread(w_, spread_.get());
-    const std::optional<double> phi = ar1_slope(spread_.get(), w_.size());
+    const HedgedSpread spread = hedged_spread(w_, spread_.get());
+    const std::optional<double> phi = ar1_slope(spread_.get(), w_.size(), spread.noise);
     if (!phi || !(*phi - 1 < 0)) return std::nullopt;
     const double h = -kLn2 / (*phi - 1);
     if (!std::isfinite(h)) return std::nullopt;

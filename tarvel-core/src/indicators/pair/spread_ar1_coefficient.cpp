@@ -1,7 +1,8 @@
 // AR(1) coefficient of the hedged spread over the last n bars: the spread s_i = a_i - beta b_i with
 // beta the least-squares slope of a on b over the window (0 when b does not vary), and the value the
 // least-squares slope (with intercept) of s_t on s_t-1 over its n - 1 steps. Below 1 the spread reverts
-// to its mean. No value when the lagged spread does not vary. O(n) per bar.
+// to its mean. No value when the lagged spread does not vary (by more than 1e-9 of the prices, the
+// size of the rounding in a - beta b). O(n) per bar.
 #include <cmath>
 #include <memory>
 
@@ -17,8 +18,8 @@ class SpreadAr1Coefficient final : public PairIndicator<SpreadAr1Coefficient> {
   std::optional<double> on_pair(double a, double b) noexcept {
     w_.push(a, b);
     if (!w_.full()) return std::nullopt;
-    hedged_spread(w_, spread_.get());
-    return ar1_slope(spread_.get(), w_.size());
+    const HedgedSpread h = hedged_spread(w_, spread_.get());
+    return ar1_slope(spread_.get(), w_.size(), h.noise);
   }
   std::size_t warmup_period() const noexcept override { return w_.period(); }
 

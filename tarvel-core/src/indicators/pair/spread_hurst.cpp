@@ -3,7 +3,8 @@
 // vary), sd(tau) is the population standard deviation of s_t+tau - s_t over the window for the lags
 // tau = 1 .. floor(n/4), and the value is the least-squares slope of ln sd(tau) on ln tau: 0.5 for a
 // random walk, below for a mean-reverting spread, above for a trending one. No value when an increment
-// series does not vary. O(n^2 / 4) per bar.
+// series does not vary (its sd is at most 1e-9 of the prices, the size of the rounding in a - beta b).
+// O(n^2 / 4) per bar.
 #include <cmath>
 #include <memory>
 
@@ -19,7 +20,7 @@ class SpreadHurst final : public PairIndicator<SpreadHurst> {
   std::optional<double> on_pair(double a, double b) noexcept {
     w_.push(a, b);
     if (!w_.full()) return std::nullopt;
-    hedged_spread(w_, spread_.get());
+    const HedgedSpread spread = hedged_spread(w_, spread_.get());
     const std::size_t n = w_.size(), lags = n / 4;
     double sx = 0, sy = 0, sxx = 0, sxy = 0;
     for (std::size_t tau = 1; tau <= lags; ++tau) {
@@ -32,7 +33,7 @@ class SpreadHurst final : public PairIndicator<SpreadHurst> {
         const double d = spread_[t + tau] - spread_[t] - mean;
         ss += d * d;
       }
-      if (!(ss > 0)) return std::nullopt;
+      if (!(ss > m * spread.noise * spread.noise)) return std::nullopt;
       const double x = std::log(static_cast<double>(tau)), y = 0.5 * std::log(ss / m);
       sx += x;
       sy += y;
