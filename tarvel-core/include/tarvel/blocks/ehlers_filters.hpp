@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "tarvel/adapters.hpp"
 #include "tarvel/records.hpp"
 
 namespace tarvel {
@@ -153,6 +154,20 @@ class AutomaticGain {
  private:
   double decay_;
   double peak_ = 0;
+};
+
+// A close indicator that is one filter F of the close (F::push(x) -> the filtered value), valued from
+// the first close.
+template <class F>
+class FilterOfClose final : public CloseIndicator<FilterOfClose<F>> {
+ public:
+  template <class... A>
+  explicit FilterOfClose(A... args) : filter_(args...) {}
+  std::optional<double> on_close(double x) noexcept { return filter_.push(x); }
+  std::size_t warmup_period() const noexcept override { return 1; }
+
+ private:
+  F filter_;
 };
 
 }  // namespace tarvel

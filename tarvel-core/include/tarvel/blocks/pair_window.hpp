@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <utility>
 
+#include "tarvel/adapters.hpp"
 #include "tarvel/blocks/equal_run.hpp"
 #include "tarvel/blocks/ring_window.hpp"
 
@@ -152,6 +154,62 @@ class PairReturns {
 
  private:
   std::optional<PairValue> prev_;
+};
+
+// Base of the members that are one statistic of the pair window of the last n values as delivered:
+// D::statistic(window, a, b) is called once the window is full, with the newest pair.
+template <class D>
+class PairWindowIndicator : public PairIndicator<D> {
+ public:
+  explicit PairWindowIndicator(std::size_t n) : w_(n) {}
+  std::optional<double> on_pair(double a, double b) noexcept {
+    w_.push(a, b);
+    if (!w_.full()) return std::nullopt;
+    return static_cast<D*>(this)->statistic(w_, a, b);
+  }
+  std::size_t warmup_period() const noexcept override { return w_.period(); }
+
+ private:
+  PairMoments w_;
+};
+
+// Base of the members that are one statistic of a window of the last k pairs of simple returns (k + 1
+// bars): D::statistic(window) is called once the window is full.
+template <class D>
+class ReturnWindowIndicator : public PairIndicator<D> {
+ public:
+  explicit ReturnWindowIndicator(std::size_t k) : w_(k) {}
+  std::optional<double> on_pair(double a, double b) noexcept {
+    const std::optional<PairValue> r = returns_.push(a, b);
+    if (!r) return std::nullopt;
+    w_.push(r->a, r->b);
+    if (!w_.full()) return std::nullopt;
+    return static_cast<D*>(this)->statistic(w_);
+  }
+  std::size_t warmup_period() const noexcept override { return w_.period() + 1; }
+
+ private:
+  PairReturns returns_;
+  PairMoments w_;
+};
+
+// Base of the members that are one statistic of the hedged spread of the last n pairs (hedged_spread):
+// D::statistic(spread, n, noise) is called once the window is full, the spread oldest first.
+template <class D>
+class HedgedSpreadIndicator : public PairIndicator<D> {
+ public:
+  explicit HedgedSpreadIndicator(std::size_t n) : w_(n), spread_(std::make_unique<double[]>(n)) {}
+  std::optional<double> on_pair(double a, double b) noexcept {
+    w_.push(a, b);
+    if (!w_.full()) return std::nullopt;
+    const HedgedSpread h = hedged_spread(w_, spread_.get());
+    return static_cast<D*>(this)->statistic(spread_.get(), w_.size(), h.noise);
+  }
+  std::size_t warmup_period() const noexcept override { return w_.period(); }
+
+ private:
+  PairMoments w_;
+  std::unique_ptr<double[]> spread_;
 };
 
 }  // namespace tarvel

@@ -6,19 +6,6 @@
 #include "tarvel/blocks/ehlers_filters.hpp"
 
 namespace tarvel {
-namespace {
-
-class BandpassFilter final : public CloseIndicator<BandpassFilter> {
- public:
-  BandpassFilter(std::size_t p, double d) : filter_(static_cast<double>(p), d) {}
-  std::optional<double> on_close(double x) noexcept { return filter_.push(x); }
-  std::size_t warmup_period() const noexcept override { return 1; }
-
- private:
-  Bandpass filter_;
-};
-
-}  // namespace
 
 Made make_BandpassFilter(std::size_t p, double d) {
   if (auto e = check_period(p)) return *e;
@@ -26,7 +13,7 @@ Made make_BandpassFilter(std::size_t p, double d) {
   // With P <= 8 d the recursion's pole leaves the unit circle and the output grows without bound.
   if (!Bandpass::stable(static_cast<double>(p), d))
     return CoreError::invalid_period("bandpass period must be greater than 8 * bandwidth");
-  return std::make_unique<BandpassFilter>(p, d);
+  return std::make_unique<FilterOfClose<Bandpass>>(static_cast<double>(p), d);
 }
 
 }  // namespace tarvel

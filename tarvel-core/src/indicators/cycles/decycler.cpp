@@ -6,21 +6,21 @@
 namespace tarvel {
 namespace {
 
-class Decycler final : public CloseIndicator<Decycler> {
+// The close less its high-pass.
+class DecyclerStage {
  public:
-  explicit Decycler(std::size_t p) : filter_(static_cast<double>(p)) {}
-  std::optional<double> on_close(double x) noexcept { return x - filter_.push(x); }
-  std::size_t warmup_period() const noexcept override { return 1; }
+  explicit DecyclerStage(double p) noexcept : hp_(p) {}
+  double push(double x) noexcept { return x - hp_.push(x); }
 
  private:
-  HighpassFilter2 filter_;
+  HighpassFilter2 hp_;
 };
 
 }  // namespace
 
 Made make_Decycler(std::size_t p) {
   if (auto e = check_period(p)) return *e;
-  return std::make_unique<Decycler>(p);
+  return std::make_unique<FilterOfClose<DecyclerStage>>(static_cast<double>(p));
 }
 
 }  // namespace tarvel

@@ -9,21 +9,14 @@
 namespace tarvel {
 namespace {
 
-class Alpha final : public PairIndicator<Alpha> {
+class Alpha final : public ReturnWindowIndicator<Alpha> {
  public:
-  Alpha(std::size_t n, double rf) : w_(n - 1), rf_(rf) {}
-  std::optional<double> on_pair(double a, double b) noexcept {
-    const std::optional<PairValue> r = returns_.push(a, b);
-    if (!r) return std::nullopt;
-    w_.push(r->a, r->b);
-    if (!w_.full()) return std::nullopt;
-    return w_.mean_a() - (rf_ + w_.slope() * (w_.mean_b() - rf_));
+  Alpha(std::size_t n, double rf) : ReturnWindowIndicator(n - 1), rf_(rf) {}
+  std::optional<double> statistic(const PairMoments& w) const noexcept {
+    return w.mean_a() - (rf_ + w.slope() * (w.mean_b() - rf_));
   }
-  std::size_t warmup_period() const noexcept override { return w_.period() + 1; }
 
  private:
-  PairReturns returns_;
-  PairMoments w_;
   double rf_;
 };
 

@@ -6,18 +6,14 @@
 namespace tarvel {
 namespace {
 
-class Beta final : public PairIndicator<Beta> {
+class Beta final : public PairWindowIndicator<Beta> {
  public:
-  explicit Beta(std::size_t n) : w_(n) {}
-  std::optional<double> on_pair(double a, double b) noexcept {
-    w_.push(a, b);
-    if (!w_.full()) return std::nullopt;
-    return w_.slope();
+  using PairWindowIndicator::PairWindowIndicator;
+  static double statistic(const PairMoments& w, double a, double b) noexcept {
+    (void)a;
+    (void)b;
+    return w.slope();
   }
-  std::size_t warmup_period() const noexcept override { return w_.period(); }
-
- private:
-  PairMoments w_;
 };
 
 }  // namespace

@@ -6,18 +6,12 @@
 namespace tarvel {
 namespace {
 
-class BetaNeutralSpread final : public PairIndicator<BetaNeutralSpread> {
+class BetaNeutralSpread final : public PairWindowIndicator<BetaNeutralSpread> {
  public:
-  explicit BetaNeutralSpread(std::size_t n) : w_(n) {}
-  std::optional<double> on_pair(double a, double b) noexcept {
-    w_.push(a, b);
-    if (!w_.full()) return std::nullopt;
-    return a - w_.slope() * b;
+  using PairWindowIndicator::PairWindowIndicator;
+  static double statistic(const PairMoments& w, double a, double b) noexcept {
+    return a - w.slope() * b;
   }
-  std::size_t warmup_period() const noexcept override { return w_.period(); }
-
- private:
-  PairMoments w_;
 };
 
 }  // namespace

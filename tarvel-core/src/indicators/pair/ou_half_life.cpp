@@ -5,7 +5,6 @@
 // lagged spread does not vary (by more than 1e-9 of the prices, the size of the rounding in a - beta b).
 // O(n) per bar.
 #include <cmath>
-#include <memory>
 
 #include "tarvel/adapters.hpp"
 #include "tarvel/blocks/pair_window.hpp"
@@ -15,24 +14,16 @@ namespace {
 
 constexpr double kLn2 = 0.6931471805599453;
 
-class OuHalfLife final : public PairIndicator<OuHalfLife> {
+class OuHalfLife final : public HedgedSpreadIndicator<OuHalfLife> {
  public:
-  explicit OuHalfLife(std::size_t n) : w_(n), spread_(std::make_unique<double[]>(n)) {}
-  std::optional<double> on_pair(double a, double b) noexcept {
-    w_.push(a, b);
-    if (!w_.full()) return std::nullopt;
-    const HedgedSpread spread = hedged_spread(w_, spread_.get());
-    const std::optional<double> phi = ar1_slope(spread_.get(), w_.size(), spread.noise);
+  using HedgedSpreadIndicator::HedgedSpreadIndicator;
+  static std::optional<double> statistic(const double* s, std::size_t n, double noise) noexcept {
+    const std::optional<double> phi = ar1_slope(s, n, noise);
     if (!phi || !(*phi - 1 < 0)) return std::nullopt;
     const double h = -kLn2 / (*phi - 1);
     if (!std::isfinite(h)) return std::nullopt;
     return h;
   }
-  std::size_t warmup_period() const noexcept override { return w_.period(); }
-
- private:
-  PairMoments w_;
-  std::unique_ptr<double[]> spread_;
 };
 
 }  // namespace

@@ -6,18 +6,14 @@
 namespace tarvel {
 namespace {
 
-class PearsonCorrelation final : public PairIndicator<PearsonCorrelation> {
+class PearsonCorrelation final : public PairWindowIndicator<PearsonCorrelation> {
  public:
-  explicit PearsonCorrelation(std::size_t n) : w_(n) {}
-  std::optional<double> on_pair(double a, double b) noexcept {
-    w_.push(a, b);
-    if (!w_.full()) return std::nullopt;
-    return w_.correlation();
+  using PairWindowIndicator::PairWindowIndicator;
+  static double statistic(const PairMoments& w, double a, double b) noexcept {
+    (void)a;
+    (void)b;
+    return w.correlation();
   }
-  std::size_t warmup_period() const noexcept override { return w_.period(); }
-
- private:
-  PairMoments w_;
 };
 
 }  // namespace

@@ -8,21 +8,12 @@
 namespace tarvel {
 namespace {
 
-class RollingCorrelation final : public PairIndicator<RollingCorrelation> {
+class RollingCorrelation final : public ReturnWindowIndicator<RollingCorrelation> {
  public:
-  explicit RollingCorrelation(std::size_t n) : w_(n) {}
-  std::optional<double> on_pair(double a, double b) noexcept {
-    const std::optional<PairValue> r = returns_.push(a, b);
-    if (!r) return std::nullopt;
-    w_.push(r->a, r->b);
-    if (!w_.full()) return std::nullopt;
-    return w_.correlation();
+  using ReturnWindowIndicator::ReturnWindowIndicator;
+  static std::optional<double> statistic(const PairMoments& w) noexcept {
+    return w.correlation();
   }
-  std::size_t warmup_period() const noexcept override { return w_.period() + 1; }
-
- private:
-  PairReturns returns_;
-  PairMoments w_;
 };
 
 }  // namespace

@@ -4,7 +4,6 @@
 // to its mean. No value when the lagged spread does not vary (by more than 1e-9 of the prices, the
 // size of the rounding in a - beta b). O(n) per bar.
 #include <cmath>
-#include <memory>
 
 #include "tarvel/adapters.hpp"
 #include "tarvel/blocks/pair_window.hpp"
@@ -12,20 +11,12 @@
 namespace tarvel {
 namespace {
 
-class SpreadAr1Coefficient final : public PairIndicator<SpreadAr1Coefficient> {
+class SpreadAr1Coefficient final : public HedgedSpreadIndicator<SpreadAr1Coefficient> {
  public:
-  explicit SpreadAr1Coefficient(std::size_t n) : w_(n), spread_(std::make_unique<double[]>(n)) {}
-  std::optional<double> on_pair(double a, double b) noexcept {
-    w_.push(a, b);
-    if (!w_.full()) return std::nullopt;
-    const HedgedSpread h = hedged_spread(w_, spread_.get());
-    return ar1_slope(spread_.get(), w_.size(), h.noise);
+  using HedgedSpreadIndicator::HedgedSpreadIndicator;
+  static std::optional<double> statistic(const double* s, std::size_t n, double noise) noexcept {
+    return ar1_slope(s, n, noise);
   }
-  std::size_t warmup_period() const noexcept override { return w_.period(); }
-
- private:
-  PairMoments w_;
-  std::unique_ptr<double[]> spread_;
 };
 
 }  // namespace

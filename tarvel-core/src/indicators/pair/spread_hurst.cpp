@@ -6,7 +6,6 @@
 // series does not vary (its sd is at most 1e-9 of the prices, the size of the rounding in a - beta b).
 // O(n^2 / 4) per bar.
 #include <cmath>
-#include <memory>
 
 #include "tarvel/adapters.hpp"
 #include "tarvel/blocks/pair_window.hpp"
@@ -14,26 +13,23 @@
 namespace tarvel {
 namespace {
 
-class SpreadHurst final : public PairIndicator<SpreadHurst> {
+class SpreadHurst final : public HedgedSpreadIndicator<SpreadHurst> {
  public:
-  explicit SpreadHurst(std::size_t n) : w_(n), spread_(std::make_unique<double[]>(n)) {}
-  std::optional<double> on_pair(double a, double b) noexcept {
-    w_.push(a, b);
-    if (!w_.full()) return std::nullopt;
-    const HedgedSpread spread = hedged_spread(w_, spread_.get());
-    const std::size_t n = w_.size(), lags = n / 4;
+  using HedgedSpreadIndicator::HedgedSpreadIndicator;
+  static std::optional<double> statistic(const double* s, std::size_t n, double noise) noexcept {
+    const std::size_t lags = n / 4;
     double sx = 0, sy = 0, sxx = 0, sxy = 0;
     for (std::size_t tau = 1; tau <= lags; ++tau) {
       const double m = static_cast<double>(n - tau);
       double mean = 0;
-      for (std::size_t t = 0; t + tau < n; ++t) mean += spread_[t + tau] - spread_[t];
+      for (std::size_t t = 0; t + tau < n; ++t) mean += s[t + tau] - s[t];
       mean /= m;
       double ss = 0;
       for (std::size_t t = 0; t + tau < n; ++t) {
-        const double d = spread_[t + tau] - spread_[t] - mean;
+        const double d = s[t + tau] - s[t] - mean;
         ss += d * d;
       }
-      if (!(ss > m * spread.noise * spread.noise)) return std::nullopt;
+      if (!(ss > m * noise * noise)) return std::nullopt;
       const double x = std::log(static_cast<double>(tau)), y = 0.5 * std::log(ss / m);
       sx += x;
       sy += y;
@@ -45,11 +41,6 @@ class SpreadHurst final : public PairIndicator<SpreadHurst> {
     if (!std::isfinite(h)) return std::nullopt;
     return h;
   }
-  std::size_t warmup_period() const noexcept override { return w_.period(); }
-
- private:
-  PairMoments w_;
-  std::unique_ptr<double[]> spread_;
 };
 
 }  // namespace

@@ -9,23 +9,16 @@
 namespace tarvel {
 namespace {
 
-class TreynorRatio final : public PairIndicator<TreynorRatio> {
+class TreynorRatio final : public ReturnWindowIndicator<TreynorRatio> {
  public:
-  TreynorRatio(std::size_t n, double rf) : w_(n - 1), rf_(rf) {}
-  std::optional<double> on_pair(double a, double b) noexcept {
-    const std::optional<PairValue> r = returns_.push(a, b);
-    if (!r) return std::nullopt;
-    w_.push(r->a, r->b);
-    if (!w_.full()) return std::nullopt;
-    const double beta = w_.slope();
+  TreynorRatio(std::size_t n, double rf) : ReturnWindowIndicator(n - 1), rf_(rf) {}
+  std::optional<double> statistic(const PairMoments& w) const noexcept {
+    const double beta = w.slope();
     if (beta == 0) return std::nullopt;
-    return (w_.mean_a() - rf_) / beta;
+    return (w.mean_a() - rf_) / beta;
   }
-  std::size_t warmup_period() const noexcept override { return w_.period() + 1; }
 
  private:
-  PairReturns returns_;
-  PairMoments w_;
   double rf_;
 };
 

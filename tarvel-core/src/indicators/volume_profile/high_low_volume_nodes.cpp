@@ -1,31 +1,21 @@
 // High- and low-volume nodes of the volume profile of the last n candles over b bins: hvn = centre of
 // the busiest bin (the POC), lvn = centre of the lowest bin holding the least volume above 0 (the POC bin
 // when no bin holds any volume).
-#include "catalogue_table.hpp"
-#include "tarvel/adapters.hpp"
-#include "tarvel/blocks/price_profile.hpp"
+#include "profile_indicator.hpp"
 
 namespace tarvel {
 namespace {
 
-class HighLowVolumeNodes final : public CandleIndicator<HighLowVolumeNodes> {
+class HighLowVolumeNodes final : public ProfileIndicator<HighLowVolumeNodes, TypeId::HighLowVolumeNodes> {
  public:
-  HighLowVolumeNodes(std::size_t n, std::size_t b) : p_(n, b, PriceProfile::Weight::Volume) {}
-  std::optional<double> on_candle(const Candle& c) noexcept {
-    if (!p_.push(c)) return std::nullopt;
-    const std::size_t poc = p_.poc();
+  HighLowVolumeNodes(std::size_t n, std::size_t b) : ProfileIndicator(n, b, PriceProfile::Weight::Volume) {}
+  static void publish(const PriceProfile& p, OutputsOf<TypeId::HighLowVolumeNodes>& out) noexcept {
+    const std::size_t poc = p.poc();
     std::size_t lvn = poc;
-    for (std::size_t i = 0; i < p_.bins(); ++i)
-      if (p_.weight(i) > 0 && (p_.weight(lvn) <= 0 || p_.weight(i) < p_.weight(lvn))) lvn = i;
-    out_.set(p_.centre(poc), p_.centre(lvn));
-    return out_.primary();
+    for (std::size_t i = 0; i < p.bins(); ++i)
+      if (p.weight(i) > 0 && (p.weight(lvn) <= 0 || p.weight(i) < p.weight(lvn))) lvn = i;
+    out.set(p.centre(poc), p.centre(lvn));
   }
-  std::size_t warmup_period() const noexcept override { return p_.period(); }
-  std::span<const Output> outputs() const noexcept override { return out_.view(); }
-
- private:
-  PriceProfile p_;
-  OutputsOf<TypeId::HighLowVolumeNodes> out_;
 };
 
 }  // namespace

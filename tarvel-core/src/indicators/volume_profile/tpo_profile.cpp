@@ -1,26 +1,16 @@
 // Time-price-opportunity profile of the last n candles over b price bins (one count per bin a
 // candle's range covers): the range it spans, price_low = G and price_high = H.
-#include "catalogue_table.hpp"
-#include "tarvel/adapters.hpp"
-#include "tarvel/blocks/price_profile.hpp"
+#include "profile_indicator.hpp"
 
 namespace tarvel {
 namespace {
 
-class TpoProfile final : public CandleIndicator<TpoProfile> {
+class TpoProfile final : public ProfileIndicator<TpoProfile, TypeId::TpoProfile> {
  public:
-  TpoProfile(std::size_t n, std::size_t b) : p_(n, b, PriceProfile::Weight::Tpo) {}
-  std::optional<double> on_candle(const Candle& c) noexcept {
-    if (!p_.push(c)) return std::nullopt;
-    out_.set(p_.low(), p_.high());
-    return out_.primary();
+  TpoProfile(std::size_t n, std::size_t b) : ProfileIndicator(n, b, PriceProfile::Weight::Tpo) {}
+  static void publish(const PriceProfile& p, OutputsOf<TypeId::TpoProfile>& out) noexcept {
+    out.set(p.low(), p.high());
   }
-  std::size_t warmup_period() const noexcept override { return p_.period(); }
-  std::span<const Output> outputs() const noexcept override { return out_.view(); }
-
- private:
-  PriceProfile p_;
-  OutputsOf<TypeId::TpoProfile> out_;
 };
 
 }  // namespace

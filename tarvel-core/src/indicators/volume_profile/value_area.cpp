@@ -1,29 +1,22 @@
 // Value area of the volume profile of the last n candles over b bins: poc = centre of the busiest bin;
 // the value area grows from it, one neighbouring bin at a time (the heavier, the upper on ties), until it
 // holds fraction p of the volume; vah = upper edge of its highest bin, val = lower edge of its lowest.
-#include "catalogue_table.hpp"
-#include "tarvel/adapters.hpp"
-#include "tarvel/blocks/price_profile.hpp"
+#include "profile_indicator.hpp"
 
 namespace tarvel {
 namespace {
 
-class ValueArea final : public CandleIndicator<ValueArea> {
+class ValueArea final : public ProfileIndicator<ValueArea, TypeId::ValueArea> {
  public:
-  ValueArea(std::size_t n, std::size_t b, double p) : p_(n, b, PriceProfile::Weight::Volume), p_fraction_(p) {}
-  std::optional<double> on_candle(const Candle& c) noexcept {
-    if (!p_.push(c)) return std::nullopt;
-    const PriceProfile::Range va = p_.value_area(p_fraction_);
-    out_.set(p_.centre(p_.poc()), p_.edge(va.hi + 1), p_.edge(va.lo));
-    return out_.primary();
+  ValueArea(std::size_t n, std::size_t b, double fraction)
+      : ProfileIndicator(n, b, PriceProfile::Weight::Volume), fraction_(fraction) {}
+  void publish(const PriceProfile& p, OutputsOf<TypeId::ValueArea>& out) const noexcept {
+    const PriceProfile::Range va = p.value_area(fraction_);
+    out.set(p.centre(p.poc()), p.edge(va.hi + 1), p.edge(va.lo));
   }
-  std::size_t warmup_period() const noexcept override { return p_.period(); }
-  std::span<const Output> outputs() const noexcept override { return out_.view(); }
 
  private:
-  PriceProfile p_;
-  double p_fraction_;
-  OutputsOf<TypeId::ValueArea> out_;
+  double fraction_;
 };
 
 }  // namespace
