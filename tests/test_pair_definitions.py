@@ -224,7 +224,7 @@ def test_windowed_members(name, params, n, f, data, request) -> None:
     b = request.getfixturevalue(data)
     a, r, keep = aligned(b)
     want = expand(rolling(a, r, n, f), keep)
-    assert_close(series(name, params, b)["value"], want, rel=1e-8)
+    assert_close(series(name, params, b)["value"], want, rel=1e-9)
 
 
 def test_flat_stretch_gives_the_stated_values(gappy) -> None:
@@ -246,7 +246,7 @@ def test_flat_stretch_gives_the_stated_values(gappy) -> None:
 def test_pair_spread_z_score(data, request) -> None:
     b = request.getfixturevalue(data)
     a, r, keep = aligned(b)
-    assert_close(series("PairSpreadZScore", (20, 10), b)["value"], expand(spread_z(a, r, 20, 10), keep), rel=1e-7)
+    assert_close(series("PairSpreadZScore", (20, 10), b)["value"], expand(spread_z(a, r, 20, 10), keep), rel=1e-9)
 
 
 def test_spread_bollinger_bands(bars) -> None:
@@ -281,7 +281,7 @@ def test_kalman_hedge_ratio(data, request) -> None:
         want[t] = (th[0], th[1], e)
     got = series("KalmanHedgeRatio", (delta, obs), b)
     for k, col in enumerate(("hedge_ratio", "intercept", "spread")):
-        assert_close(got[col], expand(want[:, k], keep), rel=1e-7)
+        assert_close(got[col], expand(want[:, k], keep), rel=1e-9)
     assert_close(got["value"], got["hedge_ratio"], rel=0)
 
 
@@ -345,7 +345,7 @@ def test_cointegration_against_statsmodels(data, request) -> None:
         stat = adfuller(resid, maxlag=lags, regression="n", autolag=None)[0]
         want[t] = (fit.params[1], resid[-1], stat)
     for k, col in enumerate(("hedge_ratio", "spread", "adf_stat")):
-        assert_close(got[col], expand(want[:, k], keep), rel=1e-8)
+        assert_close(got[col], expand(want[:, k], keep), rel=1e-9)
     assert_close(got["value"], got["hedge_ratio"], rel=0)
 
 
@@ -369,7 +369,7 @@ def test_granger_causality_against_statsmodels(data, request) -> None:
     flat = np.isinf(want)
     assert not np.isinf(ours).any() and np.all(np.isnan(ours[flat]) | (np.abs(ours[flat]) < 1e6))
     ours[flat] = want[flat] = np.nan
-    assert_close(ours, want, rel=1e-7)
+    assert_close(ours, want, rel=1e-9)
 
 
 def test_information_share_against_statsmodels_vecm_regressions(bars) -> None:
@@ -388,4 +388,4 @@ def test_information_share_against_statsmodels_vecm_regressions(bars) -> None:
         rev = np.linalg.cholesky(omega[::-1, ::-1])
         last = (psi[::-1] @ rev[:, 1]) ** 2 / total
         want[t] = (first + last) / 2
-    assert_close(series("HasbrouckInformationShare", (n,), bars)["value"], expand(want, keep), rel=1e-7)
+    assert_close(series("HasbrouckInformationShare", (n,), bars)["value"], expand(want, keep), rel=1e-9)
