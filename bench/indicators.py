@@ -35,6 +35,7 @@ class Case:
     pick: int | None = None         # TA-Lib output of a tuple result
     column: str = "value"           # our column: "value" or a named output
     settle: int = 0                 # bars after both warm-ups over which different starts may show
+    level: bool = True              # False: a running total that starts elsewhere; compare its changes
 
     def line(self) -> str:
         return " ".join([self.label, self.ours, *map(repr, self.params)])
@@ -76,17 +77,17 @@ def _mix() -> list[Case]:
     for n in (14, 28):
         out.append(Case(f"m_MidPoint{n}", "MidPoint", (n,), "MIDPOINT", kwargs={"timeperiod": n}))
         out.append(Case(f"m_MidPrice{n}", "MidPrice", (n,), "MIDPRICE", ("high", "low"), {"timeperiod": n}))
-    for n in (10, 20, 50):
-        out.append(Case(f"m_Variance{n}", "Variance", (n,), "VAR", kwargs={"timeperiod": n, "nbdev": 1}))
-    for n in (10, 20, 50, 100):
+    out.append(Case("m_Variance20", "Variance", (20,), "VAR", kwargs={"timeperiod": 20, "nbdev": 1}))
+    for n in (10, 20):
         out.append(Case(f"m_StdDev{n}", "StdDev", (n,), "STDDEV", kwargs={"timeperiod": n, "nbdev": 1}))
     for n in (14, 28):
         out.append(Case(f"m_LinearRegression{n}", "LinearRegression", (n,), "LINEARREG", kwargs={"timeperiod": n}))
         out.append(Case(f"m_LinRegSlope{n}", "LinRegSlope", (n,), "LINEARREG_SLOPE", kwargs={"timeperiod": n}))
     out.append(Case("m_LinRegIntercept14", "LinRegIntercept", (14,), "LINEARREG_INTERCEPT", kwargs={"timeperiod": 14}))
     out.append(Case("m_LinRegAngle14", "LinRegAngle", (14,), "LINEARREG_ANGLE", kwargs={"timeperiod": 14}))
-    for n in (14, 28, 50):
+    for n in (14, 28):
         out.append(Case(f"m_Tsf{n}", "Tsf", (n,), "TSF", kwargs={"timeperiod": n}))
+    out.append(Case("m_Rsi14", "Rsi", (14,), "RSI", kwargs={"timeperiod": 14}))
     for n in (14, 28):
         out.append(Case(f"m_Atr{n}", "Atr", (n,), "ATR", HLC, {"timeperiod": n}, settle=600))
         out.append(Case(f"m_Natr{n}", "Natr", (n,), "NATR", HLC, {"timeperiod": n}, settle=600))
@@ -95,6 +96,11 @@ def _mix() -> list[Case]:
     out.append(Case("m_MedianPrice", "MedianPrice", (), "MEDPRICE", ("high", "low")))
     out.append(Case("m_TypicalPrice", "TypicalPrice", (), "TYPPRICE", HLC))
     out.append(Case("m_WeightedClose", "WeightedClose", (), "WCLPRICE", HLC))
+    out.append(Case("m_Cci20", "Cci", (20,), "CCI", HLC, {"timeperiod": 20}))
+    out.append(Case("m_Mfi14", "Mfi", (14,), "MFI", HLC + ("volume",), {"timeperiod": 14}))
+    # TA-Lib's OBV starts at the first volume, ours at 0: the same steps from the same bar on.
+    out.append(Case("m_Obv", "Obv", (), "OBV", ("close", "volume"), level=False))
+    out.append(Case("m_WilliamsR14", "WilliamsR", (14,), "WILLR", HLC, {"timeperiod": 14}))
     return out
 
 
@@ -206,7 +212,8 @@ def run(tool: Path, n: int, quick: bool, log) -> dict:
             t_sec, theirs = talib_time(talib, c, bars, reps, min_time)
             row = {"label": c.label, "type": c.ours, "params": list(c.params), "talib": c.function,
                    "ours_ns": ours_ns, "talib_ns": t_sec / n * 1e9, "headline": c in headline,
-                   **agreement(raw[:, col], theirs, c.settle)}
+                   **(agreement(raw[:, col], theirs, c.settle) if c.level
+                      else agreement(np.diff(raw[:, col]), np.diff(theirs), c.settle))}
             row["ratio"] = row["ours_ns"] / row["talib_ns"]
             if row["headline"]:
                 row["ours_ns_cached"] = ours(c.label, "cached.bin")["update"]

@@ -112,9 +112,8 @@ PyObject* impact_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexc
   if (!utf8_argument(arg, "Impact()", "spec_json", text)) return nullptr;
   try {
     impact::Session session;
-    std::string error;
-    if (!session.open(text, error)) {
-      set_error(PyExc_ValueError, error);
+    if (const impact::Checked opened = session.open(text); !opened) {
+      set_error(PyExc_ValueError, opened.error().message());
       return nullptr;
     }
     auto alloc = reinterpret_cast<allocfunc>(PyType_GetSlot(type, Py_tp_alloc));

@@ -30,8 +30,8 @@ constexpr std::string_view kMarket = "MARKET";
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   impact::Session session;
-  std::string error;
-  if (!session.open(kStartSpec, error)) fuzz::fail("the starting specification does not read", error);
+  if (const impact::Checked opened = session.open(kStartSpec); !opened)
+    fuzz::fail("the starting specification does not read", opened.error().message());
 
   std::string_view rest(reinterpret_cast<const char*>(data), size);
   for (int n = 0; n < 8 && !rest.empty(); ++n) {

@@ -15,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string error;
   bool ok = false;
   try {
-    ok = opened.open(text, error);
+    const impact::Checked result = opened.open(text);
+    ok = static_cast<bool>(result);
+    if (!ok) error = result.error().message();
   } catch (const std::bad_alloc&) {
     return 0;
   }

@@ -17,7 +17,14 @@ echo "== C++ tests"
 ctest --test-dir "$build_dir" --output-on-failure
 
 echo "== Python tests"
+# The HTML report is rendered in headless Chromium on every run: install it when missing.
+./scripts/browser.sh
+export TARVEL_REQUIRE_BROWSER=1 TARVEL_SCREENSHOT_DIR="$PWD/$build_dir"
 python -m pytest -q tests
+
+echo "== the wheel, installed into a fresh environment"
+./scripts/wheel.sh
+TARVEL_WHEEL="$(ls "$PWD"/build/wheelhouse/*.whl)" python -m pytest -q tests/test_wheel.py
 
 # The same suites again in an ASan + UBSan tree, where any report ends the run with a failure.
 # TARVEL_SANITIZE_TESTS=0 leaves this pass out.

@@ -1,6 +1,7 @@
 """The HTML report: one self-contained file with the charts, metrics, impact statistics and trades."""
 
 import json
+import os
 import re
 import shutil
 import subprocess
@@ -120,18 +121,25 @@ def test_the_command_line_writes_it(tmp_path, capsys):
     assert len(Page((tmp_path / "demo.html").read_text(encoding="utf-8")).scripts) == 3
 
 
-@pytest.mark.skipif(BROWSER is None, reason="no headless Chromium (scripts/browser.sh installs it)")
+# The test command installs Chromium and sets TARVEL_REQUIRE_BROWSER, so that a missing browser fails
+# there instead of skipping; TARVEL_SCREENSHOT_DIR keeps the screenshot for a look.
+@pytest.mark.skipif(BROWSER is None and not os.environ.get("TARVEL_REQUIRE_BROWSER"),
+                    reason="no headless Chromium (scripts/browser.sh installs it)")
 def test_it_renders_in_a_browser_with_the_network_cut_off(page_file, tmp_path):
+    assert BROWSER is not None, "TARVEL_REQUIRE_BROWSER is set but no Chromium is installed"
     flags = [BROWSER, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars", "--enable-logging=stderr",
              "--v=0", "--host-resolver-rules=MAP * ~NOTFOUND", "--virtual-time-budget=10000"]
     url = page_file.resolve().as_uri()
     done = subprocess.run(flags + ["--dump-dom", url], capture_output=True, text=True, timeout=180)
     assert done.returncode == 0, done.stderr[-2000:]
     assert "Uncaught" not in done.stderr, done.stderr[-2000:]
+    # The page logs nothing to its console: no error, no warning.
+    console = [line for line in done.stderr.splitlines() if "CONSOLE" in line]
+    assert not console, "\n".join(console[:10])
     # Plotly marks every plot it drew and gives it SVG layers: both charts were drawn.
     assert len(re.findall(r'class="[^"]*\bjs-plotly-plot\b', done.stdout)) == 2
     assert done.stdout.count('class="main-svg"') >= 2
-    shot = tmp_path / "report.png"
+    shot = Path(os.environ.get("TARVEL_SCREENSHOT_DIR") or tmp_path) / "report.png"
     subprocess.run(flags + ["--window-size=1400,2600", f"--screenshot={shot}", url], capture_output=True,
                    timeout=180, check=True)
     assert shot.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n" and shot.stat().st_size > 50_000

@@ -277,8 +277,15 @@ class TestReport:
 
     def test_drawdown_follows_the_running_peak(self):
         assert report_module.drawdown_pct([100, 110, 99, 120, 0, -5]) == pytest.approx(
-            [0, 0, -10, 0, -100, -100 - 5 / 120 * 100])
+            [0, 0, 10, 0, 100, 100 + 5 / 120 * 100])
         assert report_module.drawdown_pct([-3, -1]) == [0.0, 0.0]  # no positive peak: no drawdown
+
+    def test_drawdown_has_the_sign_of_max_drawdown(self, sample):
+        report = backtest(SAMPLE_SPEC, sample["candles"], books=sample["books"], trades=sample["trades"],
+                          derivs=sample["derivs"], capital=sample["capital"])
+        points = report.drawdown
+        worst = max(p["drawdown"] for p in points) if isinstance(points, list) else points.max()
+        assert worst > 0 and worst == pytest.approx(report.metrics["max_drawdown"], rel=1e-9)
 
     @pytest.mark.parametrize("change", [
         pytest.param({}, id="next open, no latency"),

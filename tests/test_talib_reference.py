@@ -93,6 +93,32 @@ ROWS = [
     Row("HtTrendMode", (), "HT_TRENDMODE", same_start=False, settle=300),
     Row("HtPhasor", (), "HT_PHASOR", pick=0, column="inphase", same_start=False, settle=300),
     Row("HtPhasor", (), "HT_PHASOR", pick=1, column="quadrature", same_start=False, settle=300),
+    # Momentum: relative strength, rates of change, triple-smoothed rate of change.
+    Row("Rsi", (14,), "RSI", kwargs={"timeperiod": 14}),
+    Row("Rsi", (2,), "RSI", kwargs={"timeperiod": 2}),
+    # No CMO row: TA-Lib Wilder-smooths the gains and losses, ours sums the last n of them (Chande).
+    Row("StochRsi", (14, 5), "STOCHRSI", kwargs={"timeperiod": 14, "fastk_period": 5, "fastd_period": 1}, pick=0),
+    Row("Mom", (10,), "MOM", kwargs={"timeperiod": 10}),
+    Row("Roc", (10,), "ROC", kwargs={"timeperiod": 10}),
+    Row("Rocp", (10,), "ROCP", kwargs={"timeperiod": 10}),
+    Row("Rocr", (10,), "ROCR", kwargs={"timeperiod": 10}),
+    Row("Rocr100", (10,), "ROCR100", kwargs={"timeperiod": 10}),
+    Row("Trix", (15,), "TRIX", kwargs={"timeperiod": 15}),
+    # TA-Lib starts both EMAs of the A/D line at its first value, ours at the mean of the first n values.
+    Row("ChaikinOscillator", (3, 10), "ADOSC", inputs=("high", "low", "close", "volume"),
+        kwargs={"fastperiod": 3, "slowperiod": 10}, settle=600),
+    # Range and candle oscillators and volume flow.
+    Row("Cci", (14,), "CCI", inputs=("high", "low", "close"), kwargs={"timeperiod": 14}),
+    Row("Cci", (2,), "CCI", inputs=("high", "low", "close"), kwargs={"timeperiod": 2}),
+    Row("WilliamsR", (14,), "WILLR", inputs=("high", "low", "close"), kwargs={"timeperiod": 14}),
+    Row("UltimateOscillator", (7, 14, 28), "ULTOSC", inputs=("high", "low", "close"),
+        kwargs={"timeperiod1": 7, "timeperiod2": 14, "timeperiod3": 28}),
+    # TA-Lib sorts the three periods as well: the weights 4, 2, 1 go from the shortest to the longest.
+    Row("UltimateOscillator", (28, 7, 14), "ULTOSC", inputs=("high", "low", "close"),
+        kwargs={"timeperiod1": 7, "timeperiod2": 14, "timeperiod3": 28}),
+    Row("Mfi", (14,), "MFI", inputs=("high", "low", "close", "volume"), kwargs={"timeperiod": 14}),
+    Row("Adl", (), "AD", inputs=("high", "low", "close", "volume")),
+    Row("BalanceOfPower", (), "BOP", inputs=("open", "high", "low", "close")),
 ]
 
 
@@ -126,3 +152,11 @@ def test_agrees_with_talib(row: Row, bars: dict[str, np.ndarray]) -> None:
     worst = int(np.argmax(np.abs(a - b) / scale))
     assert abs(a[worst] - b[worst]) <= row.rel * scale[worst], (
         f"bar {start + worst}: ours {a[worst]!r}, TA-Lib {b[worst]!r}")
+
+
+def test_obv_is_talibs_less_the_first_volume(bars: dict[str, np.ndarray]) -> None:
+    """TA-Lib's OBV starts its total at the first bar's volume, ours at 0; the steps are the same."""
+    ours_obv = series("Obv", (), bars)["value"]
+    theirs_obv = talib.OBV(bars["close"], bars["volume"])
+    assert not np.isnan(ours_obv).any()
+    np.testing.assert_allclose(ours_obv + bars["volume"][0], theirs_obv, rtol=1e-12, atol=1e-9)

@@ -9,34 +9,11 @@
 #include "impact/json/write.hpp"
 #include "impact/run/driver.hpp"
 #include "impact/spec/spec.hpp"
+#include "impact/text.hpp"
 
 namespace impact {
 
 namespace {
-
-// Byte length of the Unicode White_Space character that starts `s`, or 0.
-std::size_t space_at_front(std::string_view s) {
-  if (s.empty()) return 0;
-  const auto b = [&](std::size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
-  const unsigned c0 = b(0);
-  if ((c0 >= 0x09 && c0 <= 0x0D) || c0 == 0x20) return 1;
-  if (c0 == 0xC2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;
-  if (c0 == 0xE1 && b(1) == 0x9A && b(2) == 0x80) return 3;  // U+1680
-  if (c0 == 0xE2 && b(1) == 0x80) {
-    const unsigned c2 = b(2);
-    if ((c2 >= 0x80 && c2 <= 0x8A) || c2 == 0xA8 || c2 == 0xA9 || c2 == 0xAF) return 3;  // U+2000..200A, 2028, 2029, 202F
-  }
-  if (c0 == 0xE2 && b(1) == 0x81 && b(2) == 0x9F) return 3;  // U+205F
-  if (c0 == 0xE3 && b(1) == 0x80 && b(2) == 0x80) return 3;  // U+3000
-  return 0;
-}
-
-// Byte length of the White_Space character that ends `s`, or 0.
-std::size_t space_at_back(std::string_view s) {
-  for (std::size_t n = 1; n <= 3 && n <= s.size(); ++n)
-    if (space_at_front(s.substr(s.size() - n)) == n) return n;
-  return 0;
-}
 
 std::string error_response(const RunError& e) {
   std::string out = "{\"ok\":false,\"error\":";
@@ -55,31 +32,21 @@ RunError parse_error(std::string text) { return {RunError::Kind::Parse, std::mov
 
 }  // namespace
 
-std::string_view trim_unicode(std::string_view text) noexcept {
-  while (std::size_t n = space_at_front(text)) text.remove_prefix(n);
-  while (std::size_t n = space_at_back(text)) text.remove_suffix(n);
-  return text;
-}
-
 Session::Session() noexcept = default;
 Session::~Session() = default;
 Session::Session(Session&&) noexcept = default;
 Session& Session::operator=(Session&&) noexcept = default;
 
-bool Session::open(std::string_view spec_text, std::string& error) {
+Checked Session::open(std::string_view spec_text) {
   const std::string_view t = trim_unicode(spec_text);
   if (t.empty() || t == "{}") {
     spec_.reset();
-    return true;
+    return Ok{};
   }
-  auto spec = std::make_unique<ImpactSpec>();
-  std::string msg;
-  if (!read_spec_text(spec_text, *spec, msg)) {
-    error = "parse: " + msg;
-    return false;
-  }
-  spec_ = std::move(spec);
-  return true;
+  auto spec = read_spec_text(spec_text);
+  if (!spec) return parse_error(std::move(spec).error().message);
+  spec_ = std::make_unique<ImpactSpec>(std::move(*spec));
+  return Ok{};
 }
 
 namespace {
@@ -111,22 +78,20 @@ std::string Session::command(std::string_view cmd_text) noexcept {
     if (name == "run") {
       const std::uint32_t data_node = json::find_last(doc, 0, "data");
       if (data_node == 0) return error_response(parse_error("missing data"));
-      RunData data;
-      std::string msg;
-      if (!json::read_value(doc, data_node, data, msg)) return error_response(parse_error(std::move(msg)));
+      auto data = json::read_value<RunData>(doc, data_node);
+      if (!data) return error_response(parse_error(std::move(data).error().message));
       if (!spec_) return error_response({RunError::Kind::BadSpec, "no spec set"});
       stage = RunError::Kind::Backtest;
-      auto result = run_backtest(*spec_, data);
+      auto result = run_backtest(*spec_, *data);
       if (!result) return error_response(result.error());
-      return write_report(*result, compute_metrics(result->equity, result->trades, data.capital));
+      return write_report(*result, compute_metrics(result->equity, result->trades, data->capital));
     }
     if (name == "set_spec") {
       const std::uint32_t spec_node = json::find_last(doc, 0, "spec");
       if (spec_node == 0) return error_response(parse_error("missing spec"));
-      auto spec = std::make_unique<ImpactSpec>();
-      std::string msg;
-      if (!read_spec_value(doc, spec_node, *spec, msg)) return error_response(parse_error(std::move(msg)));
-      spec_ = std::move(spec);
+      auto spec = read_spec_value(doc, spec_node);
+      if (!spec) return error_response(parse_error(std::move(spec).error().message));
+      spec_ = std::make_unique<ImpactSpec>(std::move(*spec));
       return "{\"ok\":true}";
     }
     if (name == "version") return "{\"version\":\"" + std::string(kVersion) + "\"}";

@@ -7,6 +7,7 @@
 #include "impact/json/document.hpp"
 #include "impact/session.hpp"
 
+using impact::Checked;
 using impact::Session;
 using impact::json::Document;
 
@@ -24,8 +25,9 @@ TEST(HostileText, TruncatedUtf8AtTheEnd) {
       EXPECT_EQ(d.error().rfind("invalid unicode code point at line 1 column ", 0), 0u) << d.error();
 
       Session s;
-      std::string error;
-      EXPECT_FALSE(s.open(text, error));
+      const Checked opened = s.open(text);
+      ASSERT_FALSE(opened);
+      const std::string error = opened.error().message();
       EXPECT_EQ(error.rfind("parse: invalid unicode code point", 0), 0u) << error;
       const std::string response = s.command(text);
       EXPECT_EQ(response.rfind(R"({"ok":false,"error":"parse: invalid unicode code point)", 0), 0u) << response;

@@ -16,8 +16,10 @@
 
 #include "impact/json/document.hpp"
 #include "impact/session.hpp"
+#include "impact/text.hpp"
 
 namespace fs = std::filesystem;
+using impact::Checked;
 using impact::Session;
 using impact::json::Document;
 
@@ -108,8 +110,9 @@ TEST(JsonConformance, EveryFileInEveryPlace) {
     // The constructor reports the parser's own message; a text that parses fails, if at all, on our
     // schema. Texts that trim to nothing give a handle without specification before any parsing.
     Session opened;
-    std::string open_error;
-    const bool opened_ok = opened.open(f.bytes, open_error);
+    const Checked open_result = opened.open(f.bytes);
+    const bool opened_ok = static_cast<bool>(open_result);
+    const std::string open_error = opened_ok ? std::string() : open_result.error().message();
     const bool blank = impact::trim_unicode(f.bytes).empty();
     if (parses) {
       EXPECT_TRUE(opened_ok || open_error.rfind("parse: ", 0) == 0) << open_error;

@@ -9,6 +9,7 @@
 #include "impact/json/document.hpp"
 #include "impact/json/read.hpp"
 #include "impact/json/write.hpp"
+#include "tarvel/format.hpp"
 
 using namespace impact;
 using namespace impact::json;
@@ -122,13 +123,15 @@ TEST(JsonWrite, StringEscapes) {
 }
 
 TEST(JsonFormat, PlainNumbers) {
-  EXPECT_EQ(format_plain(2.5), "2.5");
-  EXPECT_EQ(format_plain(-3), "-3");
-  EXPECT_EQ(format_plain(0), "0");
-  EXPECT_EQ(format_plain(1e20), "100000000000000000000");
-  EXPECT_EQ(format_plain(1.5e-7), "0.00000015");
-  EXPECT_EQ(format_plain(0.1), "0.1");
-  EXPECT_EQ(format_plain(123.456), "123.456");
+  EXPECT_EQ(tarvel::format_number(2.5), "2.5");
+  EXPECT_EQ(tarvel::format_number(-3), "-3");
+  EXPECT_EQ(tarvel::format_number(0), "0");
+  EXPECT_EQ(tarvel::format_number(1e20), "100000000000000000000");
+  EXPECT_EQ(tarvel::format_number(1.5e-7), "0.00000015");
+  EXPECT_EQ(tarvel::format_number(0.1), "0.1");
+  EXPECT_EQ(tarvel::format_number(123.456), "123.456");
+  EXPECT_EQ(tarvel::format_number(std::nan("")), "NaN");
+  EXPECT_EQ(tarvel::format_number(-INFINITY), "-inf");
 }
 
 // ---- records ----------------------------------------------------------------------------------
@@ -137,18 +140,18 @@ namespace {
 
 template <class T>
 std::string text_error(std::string_view text) {
-  T out{};
-  std::string err;
-  return read_text(text, out, err) ? "<ok>" : err;
+  const auto read = read_text<T>(text);
+  return read ? "<ok>" : read.error().message;
 }
 
 template <class T>
 std::string value_error(std::string_view text, T* out = nullptr) {
   Document d;
   if (!d.parse(text)) return "syntax: " + d.error();
-  T tmp{};
-  std::string err;
-  return read_value(d, 0, out ? *out : tmp, err) ? "<ok>" : err;
+  auto read = read_value<T>(d, 0);
+  if (!read) return read.error().message;
+  if (out) *out = std::move(*read);
+  return "<ok>";
 }
 
 }  // namespace

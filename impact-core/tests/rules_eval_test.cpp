@@ -21,10 +21,19 @@ struct History {
   Series a, b;
 };
 
+// Reads a rule tree into `out`, or fails with the reading's message.
+::testing::AssertionResult read_rule(std::string_view text, Rule& out) {
+  auto read = json::read_text<Rule>(text);
+  if (!read) return ::testing::AssertionFailure() << read.error().message;
+  out = std::move(*read);
+  return ::testing::AssertionSuccess();
+}
+
 bool holds(const std::string& rule_json, const History& h, std::size_t i, RuleContext ctx = {}) {
   StrategySpec st;
-  std::string error;
-  EXPECT_TRUE(json::read_text(rule_json, st.entry, error)) << rule_json << ": " << error;
+  auto entry = json::read_text<Rule>(rule_json);
+  EXPECT_TRUE(entry) << rule_json << ": " << (entry ? "" : entry.error().message);
+  if (entry) st.entry = std::move(*entry);
   st.exit = st.entry;
   const SlotMap slots = {{"a", 0}, {"b", 1}};
   const CompiledRules rules = compile_rules(st, slots);
@@ -124,27 +133,24 @@ TEST(RuleEvaluation, PositionFacts) {
 
 TEST(RuleEvaluation, ReferenceCheckWalksInEvaluationOrder) {
   StrategySpec st;
-  std::string error;
   st.indicators["macd"] = {};
-  ASSERT_TRUE(json::read_text(R"({"all": [{"gt": ["macd.anything", {"add": [1, "x.y"]}]}, {"lt": ["z", 0]}]})",
-                              st.entry, error));
-  ASSERT_TRUE(json::read_text(R"({"gt": ["w", 0]})", st.exit, error));
-  auto e = check_references(st);
-  ASSERT_TRUE(e);
-  EXPECT_EQ(e->message(), "bad spec: rule references undeclared indicator: x.y");
+  ASSERT_TRUE(read_rule(R"({"all": [{"gt": ["macd.anything", {"add": [1, "x.y"]}]}, {"lt": ["z", 0]}]})", st.entry));
+  ASSERT_TRUE(read_rule(R"({"gt": ["w", 0]})", st.exit));
+  Checked e = check_references(st);
+  ASSERT_FALSE(e);
+  EXPECT_EQ(e.error().message(), "bad spec: rule references undeclared indicator: x.y");
   st.entry = Rule{};
   e = check_references(st);
-  ASSERT_TRUE(e);
-  EXPECT_EQ(e->message(), "bad spec: rule references undeclared indicator: w");
+  ASSERT_FALSE(e);
+  EXPECT_EQ(e.error().message(), "bad spec: rule references undeclared indicator: w");
 }
 
 TEST(RuleEvaluation, ReachOfNestedLookBacks) {
   StrategySpec st;
-  std::string error;
-  ASSERT_TRUE(json::read_text(R"({"rising": [{"prev": [{"prev": ["a", 2]}, 3]}, 4]})", st.entry, error));
-  ASSERT_TRUE(json::read_text(R"({"cross_above": ["a", {"prev": ["a", 5]}]})", st.exit, error));
+  ASSERT_TRUE(read_rule(R"({"rising": [{"prev": [{"prev": ["a", 2]}, 3]}, 4]})", st.entry));
+  ASSERT_TRUE(read_rule(R"({"cross_above": ["a", {"prev": ["a", 5]}]})", st.exit));
   EXPECT_EQ(compile_rules(st, {{"a", 0}}).program.reach, 9u);
-  ASSERT_TRUE(json::read_text(R"({"rising": [{"prev": ["a", 4294967295]}, 4294967295]})", st.entry, error));
+  ASSERT_TRUE(read_rule(R"({"rising": [{"prev": ["a", 4294967295]}, 4294967295]})", st.entry));
   EXPECT_EQ(compile_rules(st, {{"a", 0}}).program.reach, 2ull * 4294967295ull);
 }
 

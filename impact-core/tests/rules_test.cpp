@@ -6,6 +6,7 @@
 #include "impact/json/document.hpp"
 #include "impact/json/read.hpp"
 #include "impact/spec/rules.hpp"
+#include "tarvel/format.hpp"
 
 using namespace impact;
 
@@ -27,7 +28,7 @@ std::string show(const Expr& e) {
 std::string show(const Operand& o) {
   switch (o.kind) {
     case Operand::Kind::Ref: return "@" + o.ref;
-    case Operand::Kind::Const: return json::format_plain(o.value);
+    case Operand::Kind::Const: return tarvel::format_number(o.value);
     case Operand::Kind::Expr: return o.expr ? show(*o.expr) : "<no expr>";
   }
   return "?";
@@ -50,16 +51,14 @@ std::string show(const Rule& r) {
 std::string from_value(std::string_view text) {
   json::Document d;
   if (!d.parse(text)) return "syntax: " + d.error();
-  Rule r;
-  std::string err;
-  return json::read_value(d, 0, r, err) ? show(r) : err;
+  const auto r = json::read_value<Rule>(d, 0);
+  return r ? show(*r) : r.error().message;
 }
 
 // The tree read strictly from text, or the message with its position.
 std::string from_text(std::string_view text) {
-  Rule r;
-  std::string err;
-  return json::read_text(text, r, err) ? show(r) : err;
+  const auto r = json::read_text<Rule>(text);
+  return r ? show(*r) : r.error().message;
 }
 
 }  // namespace
@@ -180,9 +179,9 @@ TEST(RuleRead, NestingStopsAtTheDocumentLimit) {
 }
 
 TEST(RuleRead, TreesCopyDeeply) {
-  Rule a;
-  std::string err;
-  ASSERT_TRUE(json::read_text(R"({"not": {"gt": [{"prev": ["x", 2]}, 1]}})", a, err)) << err;
+  auto read = json::read_text<Rule>(R"({"not": {"gt": [{"prev": ["x", 2]}, 1]}})");
+  ASSERT_TRUE(read) << read.error().message;
+  Rule a = std::move(*read);
   Rule b = a;
   a.children[0].operands[0].expr->operands[0].ref = "changed";
   EXPECT_EQ(show(b), "not(gt(prev(@x,2),1))");

@@ -52,12 +52,11 @@ std::vector<Patch> scenario(std::vector<Patch> patches) {
 }
 
 tarvel::Expected<RunResult, RunError> run(const std::vector<Patch>& patches, const std::string& data) {
-  ImpactSpec spec;
-  std::string error;
-  if (!read_spec_text(spec_json(scenario(patches)), spec, error)) return RunError{RunError::Kind::Parse, error};
-  RunData d;
-  if (!json::read_text(data, d, error)) return RunError{RunError::Kind::Parse, error};
-  return run_backtest(spec, d);
+  const auto spec = read_spec_text(spec_json(scenario(patches)));
+  if (!spec) return RunError{RunError::Kind::Parse, spec.error().message};
+  const auto d = json::read_text<RunData>(data);
+  if (!d) return RunError{RunError::Kind::Parse, d.error().message};
+  return run_backtest(*spec, *d);
 }
 
 // A trade as the tables write it: bar indices instead of times.

@@ -18,15 +18,17 @@ namespace {
 std::string value_error(std::string_view text, ImpactSpec* out = nullptr) {
   json::Document d;
   if (!d.parse(text)) return "syntax: " + d.error();
-  ImpactSpec tmp;
-  std::string err;
-  return read_spec_value(d, 0, out ? *out : tmp, err) ? "<ok>" : err;
+  auto read = read_spec_value(d, 0);
+  if (!read) return read.error().message;
+  if (out) *out = std::move(*read);
+  return "<ok>";
 }
 
 std::string text_error(std::string_view text, ImpactSpec* out = nullptr) {
-  ImpactSpec tmp;
-  std::string err;
-  return read_spec_text(text, out ? *out : tmp, err) ? "<ok>" : err;
+  auto read = read_spec_text(text);
+  if (!read) return read.error().message;
+  if (out) *out = std::move(*read);
+  return "<ok>";
 }
 
 // The one number every sizing method carries.
@@ -333,10 +335,10 @@ namespace {
 
 // "" when every rule holds, else the error response's message.
 std::string check(const ImpactSpec& spec) {
-  const std::optional<RunError> e = check_cross_fields(spec);
-  if (!e) return "";
-  EXPECT_EQ(e->kind, RunError::Kind::BadSpec);
-  return e->message();
+  const Checked e = check_cross_fields(spec);
+  if (e) return "";
+  EXPECT_EQ(e.error().kind, RunError::Kind::BadSpec);
+  return e.error().message();
 }
 
 }  // namespace

@@ -7,20 +7,24 @@
 from ._run import backtest
 from ._tarvel_impact import Impact, __version__
 from .catalogue import IndicatorType, indicator_type, indicator_types
+from .checks import Finding, TarvelWarning, check
 from .errors import BacktestError, DataError, ParseError, SpecError, TarvelError
 from .report import Report
 
 __all__ = [
     "BacktestError",
     "DataError",
+    "Finding",
     "Impact",
     "IndicatorType",
     "ParseError",
     "Report",
     "SpecError",
     "TarvelError",
+    "TarvelWarning",
     "__version__",
     "backtest",
+    "check",
     "indicator_type",
     "indicator_types",
 ]

@@ -1,7 +1,8 @@
-"""Command line: `tarvel-impact run`, `demo` and `indicators` (also `python -m tarvel_impact ...`).
+"""Command line: `tarvel-impact run`, `check`, `demo` and `indicators` (also `python -m tarvel_impact ...`).
 
-Exit codes: 0 success; 1 a file could not be read or written, or an optional dependency is missing;
-2 bad command-line usage; 3 to 6 the engine refused the run: 3 parse, 4 bad spec, 5 data, 6 backtest.
+Exit codes: 0 success; 1 a file could not be read or written, or an optional dependency is missing, or
+`check` found an error; 2 bad command-line usage; 3 to 6 the engine refused the run: 3 parse, 4 bad
+spec, 5 data, 6 backtest.
 """
 
 from __future__ import annotations
@@ -125,6 +126,38 @@ def _cmd_run(args: argparse.Namespace) -> int:
     return _run_texts(spec_text, data_text, data_name=args.data, json_out=args.json, html_out=args.html)
 
 
+def _cmd_check(args: argparse.Namespace) -> int:
+    """Every finding for a specification and optionally its data, one per line, without running."""
+    from .checks import Finding, check
+
+    try:
+        spec_text = _read(args.spec, "specification", args.max_input_mib)
+        data_text = _read(args.data, "data", args.max_input_mib) if args.data else None
+    except OSError as e:
+        return _fail(str(e), EXIT_IO)
+    found: list[Finding] = []
+    try:
+        Impact(spec_text)
+    except ValueError as e:
+        found.append(Finding("error", args.spec, str(e), "engine"))
+    spec_value = _loads_or_none(spec_text)
+    data = _loads_or_none(data_text) if data_text is not None else None
+    if data_text is not None and not (isinstance(data, dict) and "candles" in data):
+        found.append(Finding("error", args.data, 'not a JSON object with "candles"', "data"))
+        data = None
+    if spec_value is not None:
+        try:
+            found += check(spec_value, data["candles"] if data else None, books=data.get("books") if data else None,
+                           strict=args.strict)
+        except (TypeError, ValueError, KeyError) as e:
+            found.append(Finding("error", args.data, str(e).strip("'\""), "data"))
+    for f in found:
+        print(f)
+    errors = sum(f.level == "error" for f in found)
+    print(f"{errors} error(s), {len(found) - errors} warning(s)")
+    return EXIT_IO if errors else EXIT_OK
+
+
 def _cmd_demo(args: argparse.Namespace) -> int:
     from .sample import sample_data
 
@@ -191,6 +224,15 @@ def _parser() -> argparse.ArgumentParser:
     run.add_argument("--max-input-mib", type=int, default=DEFAULT_MAX_INPUT_MIB, metavar="N",
                      help=f"refuse an input file larger than N MiB (default {DEFAULT_MAX_INPUT_MIB})")
     run.set_defaults(handler=_cmd_run)
+
+    chk = sub.add_parser("check", help="check SPEC.json (and DATA.json) for mistakes without running; "
+                                       "exit status 1 when there is an error")
+    chk.add_argument("spec", metavar="SPEC.json", help="the strategy and impact specification")
+    chk.add_argument("data", metavar="DATA.json", nargs="?", help="the run data to check with it")
+    chk.add_argument("--strict", action="store_true", help="count unknown keys and indicator types as errors")
+    chk.add_argument("--max-input-mib", type=int, default=DEFAULT_MAX_INPUT_MIB, metavar="N",
+                     help=f"refuse an input file larger than N MiB (default {DEFAULT_MAX_INPUT_MIB})")
+    chk.set_defaults(handler=_cmd_check)
 
     demo = sub.add_parser("demo", help="run the sample strategy on generated sample data")
     demo.add_argument("--bars", type=int, default=3000, help="number of hourly bars to generate")

@@ -7,11 +7,11 @@ import math
 from datetime import datetime, timezone
 from typing import TYPE_CHECKING, Any
 
+from ._format import METRIC_LABELS, drawdown_pct, fmt, when
 from ._tarvel_impact import __version__
-from .report import METRIC_LABELS, drawdown_pct, fmt, when
 
 if TYPE_CHECKING:
-    from .report import Report
+    from ._serialise import Table
 
 # Candles are drawn as candlesticks up to this many bars, as a close line beyond.
 CANDLESTICK_LIMIT = 5000
@@ -109,17 +109,16 @@ def _trades_table(trades: list[dict[str, Any]]) -> str:
     return f'<div class="scroll"><table><thead>{head}</thead><tbody>{"".join(rows)}</tbody></table></div>'
 
 
-def _price_chart(report: Report, go: Any, make_subplots: Any) -> Any:
-    r = report.raw["report"]
+def _price_chart(r: dict[str, Any], candles: Table | None, go: Any, make_subplots: Any) -> Any:
     equity = r["equity"]
     times = [p["time"] for p in equity]
     values = [p["equity"] for p in equity]
     fig = make_subplots(rows=3, cols=1, shared_xaxes=True, vertical_spacing=0.04, row_heights=[0.5, 0.3, 0.2],
                         subplot_titles=("Price and trades", "Equity", "Drawdown (%)"))
-    if report.candles is not None and report.candles.rows:
-        c = report.candles.columns
+    if candles is not None and candles.rows:
+        c = candles.columns
         x = _times(c["time"])
-        if report.candles.rows <= CANDLESTICK_LIMIT:
+        if candles.rows <= CANDLESTICK_LIMIT:
             fig.add_trace(go.Candlestick(x=x, open=c["open"], high=c["high"], low=c["low"], close=c["close"],
                                          name="price", increasing_line_color="#5aa469",
                                          decreasing_line_color="#c9605a", line_width=1, showlegend=False),
@@ -168,7 +167,7 @@ def _price_chart(report: Report, go: Any, make_subplots: Any) -> Any:
                       xaxis_rangeslider_visible=False)
     fig.update_yaxes(title_text="price", row=1, col=1)
     fig.update_yaxes(title_text="equity", row=2, col=1)
-    fig.update_yaxes(title_text="%", row=3, col=1)
+    fig.update_yaxes(title_text="% below peak", autorange="reversed", row=3, col=1)
     return fig
 
 
@@ -196,12 +195,13 @@ def _slippage_chart(fills: list[dict[str, Any]], go: Any) -> Any:
     return fig
 
 
-def render(report: Report, *, title: str | None = None) -> str:
-    """The whole HTML document."""
+def render(raw: dict[str, Any], metrics: dict[str, Any], *, candles: Table | None, fills: list[dict[str, Any]],
+           title: str | None = None) -> str:
+    """The whole HTML document for the engine's parsed response `raw`, with its `metrics` (unbounded
+    ratios as inf), the candles it ran on (or None: no price chart) and its fills (see Report.fills)."""
     go, pio, get_plotlyjs, make_subplots = _plotly()
-    r = report.raw["report"]
-    stats = report.raw["impact_stats"]
-    metrics = report.metrics
+    r = raw["report"]
+    stats = raw["impact_stats"]
     title = title or f"{r['symbol']} {r['timeframe']} backtest"
     equity = r["equity"]
     span = f"{len(equity):,} bars"
@@ -218,7 +218,6 @@ def render(report: Report, *, title: str | None = None) -> str:
                            ("Orders partially filled", stats["orders_partially_filled"], False),
                            ("Fees paid", r["fees_paid"], False),
                            ("Initial capital", r["initial_capital"], False)])
-    fills = report._fill_rows()
     if fills:
         fill_section = (chart(_slippage_chart(fills, go)) +
                         f'<p class="note">{len(fills)} fills of entries and signal exits, each against the mid of the '
@@ -243,7 +242,7 @@ def render(report: Report, *, title: str | None = None) -> str:
 <main>
 <section id="metrics"><h2>Performance</h2>{metric_cards}</section>
 <section id="impact"><h2>Market impact</h2>{impact_cards}</section>
-<section id="charts">{chart(_price_chart(report, go, make_subplots))}</section>
+<section id="charts">{chart(_price_chart(r, candles, go, make_subplots))}</section>
 <section id="slippage"><h2>Slippage against fill size</h2>{fill_section}</section>
 <section id="trades"><h2>Trades ({len(r['trades'])})</h2>{_trades_table(r['trades'])}</section>
 </main>

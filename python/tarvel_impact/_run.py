@@ -3,12 +3,15 @@
 from __future__ import annotations
 
 import json
+import re
+import warnings
 from collections.abc import Mapping
 from typing import TYPE_CHECKING, Any, Union
 
 from ._serialise import CANDLE, DERIVS, encode_value, read_table, run_data_text
 from ._tarvel_impact import Impact
-from .errors import error_from_message
+from .checks import Finding, TarvelWarning, check_run, locate
+from .errors import TarvelError, error_from_message
 from .report import Report
 
 if TYPE_CHECKING:
@@ -45,7 +48,7 @@ def spec_text(spec: SpecInput, use_orjson: bool | None = None) -> tuple[str, Any
 def backtest(spec: SpecInput, candles: CandleTable, *, books: Sequence[OrderBook] | None = None,
              trades: Sequence[Sequence[TradePrint]] | None = None, derivs: DerivsTable | None = None,
              reference: CandleTable | None = None, capital: float = 100000.0,
-             use_orjson: bool | None = None) -> Report:
+             use_orjson: bool | None = None, strict: bool = False) -> Report:
     """Run one backtest and return its `Report`.
 
     `spec` is the specification as a dict or JSON text. `candles` (and `reference`, and `derivs`)
@@ -59,9 +62,19 @@ def backtest(spec: SpecInput, candles: CandleTable, *, books: Sequence[OrderBook
     BacktestError); its `response` holds the engine's answer. Bad Python input raises TypeError,
     ValueError or KeyError before the engine is called. `use_orjson=False` forces the standard
     library's json module for the data.
+
+    Before the run the input is checked for mistakes the engine would let pass (see
+    `tarvel_impact.checks`): candles out of order and an impact model without the volume it needs
+    raise ValueError; unknown keys and indicator types, impossible candles and a timeframe that does
+    not match the data warn (`TarvelWarning`, also listed in `Report.warnings`). With `strict=True`
+    unknown keys and types raise too.
     """
     text, spec_value = spec_text(spec, use_orjson)
     candle_table = read_table(candles, CANDLE, "candles")
+    found = check_run(spec_value, candle_table, has_books=books is not None, strict=strict)
+    # What the engine would refuse anyway (a specification it cannot read, no candles) is its to say;
+    # a run it would accept but get wrong is refused here, after it has said nothing.
+    _raise_errors([f for f in found if f.level == "error" and f.code != "missing_volume"])
     data = run_data_text(
         candle_table, capital, books=books, trades=trades,
         derivs=read_table(derivs, DERIVS, "derivs") if derivs is not None else None,
@@ -70,8 +83,34 @@ def backtest(spec: SpecInput, candles: CandleTable, *, books: Sequence[OrderBook
     try:
         handle = Impact(text)
     except ValueError as e:
-        raise error_from_message(str(e)) from None
+        error = error_from_message(str(e))
+        raise (_in_user_terms(error, text) if not isinstance(spec, (str, bytes)) else error) from None
     response = handle.command('{"cmd":"run","data":' + data + "}")
     if response.startswith('{"ok":false'):
         raise error_from_message(json.loads(response)["error"], response)
-    return Report(response, spec=spec_value, candles=candle_table, books=books)
+    _raise_errors([f for f in found if f.level == "error"])
+    for f in found:
+        warnings.warn(f"{f.where}: {f.message}", TarvelWarning, stacklevel=2)
+    report = Report(response, spec=spec_value, candles=candle_table, books=books)
+    report.warnings = tuple(f"{f.where}: {f.message}" for f in found)
+    return report
+
+
+def _raise_errors(errors: list[Finding]) -> None:
+    if errors:
+        raise ValueError("\n".join(f"{f.where}: {f.message}" for f in errors))
+
+
+_POSITION = re.compile(r"(.*) at line (\d+) column (\d+)$", re.S)
+
+
+def _in_user_terms(error: TarvelError, text: str) -> TarvelError:
+    """An engine message that points into a text the package wrote, rewritten to name the key path in
+    the user's value instead ("book_model: missing field `coef`"); `response` keeps the engine's text."""
+    m = _POSITION.match(error.message)
+    where = locate(text, int(m.group(2)), int(m.group(3))) if m else None
+    if m is None or not where:
+        return error
+    translated = type(error)(f"{where}: {m.group(1)}", error.response)
+    translated.kind = error.kind
+    return translated

@@ -4,11 +4,10 @@ from __future__ import annotations
 
 import json
 import math
-from collections.abc import Sequence
-from datetime import datetime, timezone
 from pathlib import Path
 from typing import TYPE_CHECKING, Any
 
+from ._format import METRIC_LABELS, drawdown_pct, fmt, when
 from ._serialise import CANDLE, Table, read_table
 from .errors import error_from_message
 
@@ -23,18 +22,6 @@ try:
 except ImportError:  # pragma: no cover
     _orjson = None
 
-# The nine metrics in report order, with a short human label each.
-METRIC_LABELS = {
-    "pnl": "PnL",
-    "return_pct": "Return %",
-    "sharpe": "Sharpe (per bar)",
-    "sortino": "Sortino (per bar)",
-    "calmar": "Calmar",
-    "max_drawdown": "Max drawdown %",
-    "win_rate": "Win rate %",
-    "profit_factor": "Profit factor",
-    "num_trades": "Trades",
-}
 # The engine writes an unbounded ratio (every trade won, or equity that never fell) as null.
 _UNBOUNDED = ("calmar", "profit_factor")
 
@@ -51,28 +38,14 @@ def _have_pandas() -> bool:
     return True
 
 
-def when(ms: int) -> str:
-    """A time in epoch milliseconds as UTC text."""
-    return datetime.fromtimestamp(ms / 1000, tz=timezone.utc).strftime("%Y-%m-%d %H:%M")
-
-
-def fmt(value: Any) -> str:
-    if isinstance(value, bool) or value is None:
-        return str(value)
-    if isinstance(value, int):
-        return f"{value:,}"
-    if isinstance(value, float) and math.isinf(value):
-        return "inf" if value > 0 else "-inf"
-    return f"{value:,.4f}"
-
-
 class Report:
     """A backtest report.
 
     `json` is the engine's text exactly as written; `raw` the same parsed. `metrics`, `impact_stats`
     and `fees_paid` are plain values; `equity` and `trades` are a pandas Series and DataFrame indexed
     by UTC time when pandas is installed, and the report's lists of dicts otherwise. When the report
-    came from `backtest`, it also keeps the candles (and books) it ran on, for `fills` and `to_html`.
+    came from `backtest`, it also keeps the candles (and books) it ran on, for `fills` and `to_html`,
+    and in `warnings` what the checks before the run warned of.
     """
 
     def __init__(self, text: str, *, spec: Any = None, candles: Table | None = None, books: Any = None) -> None:
@@ -86,6 +59,7 @@ class Report:
         self.spec = spec
         self.candles = candles
         self.books = books
+        self.warnings: tuple[str, ...] = ()
 
     @classmethod
     def from_json(cls, text: str | bytes, *, spec: Any = None, candles: Any = None, books: Any = None) -> Report:
@@ -145,7 +119,8 @@ class Report:
 
     @property
     def drawdown(self) -> pd.Series | list[dict[str, Any]]:
-        """Fall below the running peak of equity, in percent (0 at a new peak, negative below)."""
+        """Fall below the running peak of equity, in percent (0 at a new peak, positive below; its
+        largest value is `metrics["max_drawdown"]`)."""
         points = self.raw["report"]["equity"]
         values = drawdown_pct([p["equity"] for p in points])
         if not _have_pandas():
@@ -227,20 +202,11 @@ class Report:
         from ._html import render
 
         out = Path(path)
-        out.write_text(render(self, title=title), encoding="utf-8")
+        out.write_text(render(self.raw, self.metrics, candles=self.candles, fills=self._fill_rows(), title=title),
+                       encoding="utf-8")
         return out
 
     def __repr__(self) -> str:
         m = self.raw["report"]["metrics"]
         return (f"<Report {self.symbol} {self.timeframe}: {len(self.raw['report']['equity'])} bars, "
                 f"{m['num_trades']} trades, pnl {fmt(m['pnl'])}, return {fmt(m['return_pct'])}%>")
-
-
-def drawdown_pct(values: Sequence[float]) -> list[float]:
-    """Drawdown below the running peak in percent, 0 at a peak; a peak of 0 or less gives 0."""
-    out = []
-    peak = -math.inf
-    for v in values:
-        peak = max(peak, v)
-        out.append((v - peak) / peak * 100 if peak > 0 else 0.0)
-    return out

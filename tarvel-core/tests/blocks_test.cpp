@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "tarvel/blocks/delta_window.hpp"
 #include "tarvel/blocks/ehlers_filters.hpp"
 #include "tarvel/blocks/hilbert_phase.hpp"
 #include "tarvel/blocks/least_squares.hpp"
@@ -24,8 +25,10 @@
 #include "tarvel/blocks/seeded_ema.hpp"
 #include "tarvel/blocks/shifted_moments.hpp"
 #include "tarvel/blocks/sliding_extreme.hpp"
+#include "tarvel/blocks/sma_spread.hpp"
 #include "tarvel/blocks/sorted_window.hpp"
 #include "tarvel/blocks/true_range.hpp"
+#include "tarvel/blocks/up_down_sums.hpp"
 #include "tarvel/blocks/weighted_window.hpp"
 #include "tarvel/blocks/wilder.hpp"
 #include "support.hpp"
@@ -439,6 +442,205 @@ TEST(SessionClock, ExtremeTimesAndOffsetsStayInRange) {
       EXPECT_GE(clock.ms_of_day(), 0);
       EXPECT_LT(clock.ms_of_day(), kMsPerDay);
     }
+}
+
+}  // namespace
+}  // namespace tarvel
+
+// Blocks of the momentum oscillators: each against the definition recomputed over the same walk.
+namespace tarvel {
+namespace {
+
+TEST(WilderPair, RsiLineMatchesSeededWilderAveragesOfGainsAndLosses) {
+  const std::vector<double> xs = testing::random_walk(300, 50, 3);
+  const std::size_t n = 5;
+  RsiLine line(n);
+  double g = 0, l = 0;
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    const std::optional<double> v = line.push(xs[i]);
+    ASSERT_EQ(v.has_value(), i >= n) << i;
+    if (i == 0) continue;
+    const double d = xs[i] - xs[i - 1];
+    const double gain = std::max(d, 0.0), loss = std::max(-d, 0.0);
+    if (i <= n) {
+      g += gain / n;  // the seed: means of the first n changes
+      l += loss / n;
+    } else {
+      g = (g * (n - 1) + gain) / n;
+      l = (l * (n - 1) + loss) / n;
+    }
+    if (v) {
+      EXPECT_NEAR(*v, 100 * g / (g + l), 1e-9) << i;
+    }
+  }
+  EXPECT_EQ(line.warmup(), n + 1);
+  EXPECT_EQ(WilderPair::strength_index(0, 0), 50);
+}
+
+TEST(UpDownSums, SumsOfRisesAndFallsReadZeroExactlyAfterTheyLeave) {
+  const std::vector<double> xs = testing::random_walk(200, 10, 4);
+  const std::size_t n = 7;
+  UpDownSums sums(n);
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    ASSERT_EQ(sums.push(xs[i]), i >= n) << i;
+    if (i < n) continue;
+    double up = 0, down = 0;
+    for (std::size_t j = i + 1 - n; j <= i; ++j) {
+      const double d = xs[j] - xs[j - 1];
+      (d > 0 ? up : down) += std::fabs(d);
+    }
+    EXPECT_NEAR(sums.ups(), up, 1e-9) << i;
+    EXPECT_NEAR(sums.downs(), down, 1e-9) << i;
+    EXPECT_NEAR(sums.cmo(), 100 * (up - down) / (up + down), 1e-7) << i;
+  }
+  for (std::size_t i = 0; i < n; ++i) sums.push(xs.back());
+  EXPECT_EQ(sums.ups(), 0);
+  EXPECT_EQ(sums.downs(), 0);
+  EXPECT_EQ(sums.cmo(), 0);
+}
+
+TEST(DeltaWindow, ValueNInputsAgoAndSmaSpread) {
+  DeltaWindow lag(2);
+  EXPECT_FALSE(lag.push(1));
+  EXPECT_FALSE(lag.push(2));
+  EXPECT_EQ(lag.push(3), 1);
+  EXPECT_EQ(lag.push(4), 2);
+  EXPECT_EQ(percent_change(3, 0), 0);
+  EXPECT_EQ(percent_change(3, 2), 50);
+
+  SmaSpread spread(1, 3);  // x - mean of the last 3
+  EXPECT_FALSE(spread.push(1));
+  EXPECT_FALSE(spread.push(2));
+  EXPECT_EQ(spread.push(6), 3);
+  EXPECT_EQ(spread.period(), 3u);
+}
+
+TEST(ConstantWindows, MeanAndMomentsAreExactWhateverTheRunningSumsCarry) {
+  // values that leave rounding in the running sums, then one value held for a whole window
+  const double xs[] = {0.1, 0.7, 1e6 + 0.3, 0.2, 0.3, 0.3, 0.3, 0.3};
+  RollingSum sum(4);
+  ShiftedPowerSums<4> moments(4);
+  for (double x : xs) {
+    sum.push(x);
+    moments.push(x);
+  }
+  EXPECT_EQ(sum.mean(), 0.3);
+  EXPECT_TRUE(moments.constant());
+  EXPECT_EQ(moments.mean(), 0.3);
+  EXPECT_EQ(moments.variance(), 0);
+  EXPECT_EQ(moments.sample_variance(), 0);
+  EXPECT_EQ(moments.central_moment3(), 0);
+  EXPECT_EQ(moments.central_moment4(), 0);
+  moments.push(0.4);
+  EXPECT_FALSE(moments.constant());
+  EXPECT_NEAR(moments.variance(), 0.1875 * 0.01, 1e-12);  // 0.3, 0.3, 0.3, 0.4
+}
+
+}  // namespace
+}  // namespace tarvel
+
+// Blocks of the range oscillators and volume flow.
+#include "tarvel/blocks/channel_index.hpp"
+#include "tarvel/blocks/heikin_ashi.hpp"
+#include "tarvel/blocks/nonnegative_sum.hpp"
+#include "tarvel/blocks/previous.hpp"
+#include "tarvel/blocks/relative_volatility.hpp"
+#include "tarvel/blocks/up_down_window.hpp"
+#include "tarvel/blocks/volume_flow.hpp"
+
+namespace tarvel {
+namespace {
+
+TEST(ZeroExactRollingSum, MatchesTheWindowSumAndIsExactlyZeroOverZeros) {
+  std::vector<double> xs = testing::random_walk(300, 0, 12);
+  for (std::size_t i = 100; i < 140; ++i) xs[i] = 0;  // signed terms, then a run of zeros
+  const std::size_t n = 7;
+  ZeroExactRollingSum sum(n, 1000);  // rarely re-summed, so a remainder would show
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    const std::optional<double> s = sum.push(xs[i]);
+    ASSERT_EQ(s.has_value(), i + 1 >= n);
+    if (!s) continue;
+    const std::vector<double> w = tail(xs, i + 1, n);
+    const double exact = std::accumulate(w.begin(), w.end(), 0.0);
+    if (i >= 100 + n - 1 && i < 140) ASSERT_EQ(*s, 0.0) << i;
+    ASSERT_NEAR(*s, exact, 1e-9) << i;
+    ASSERT_NEAR(sum.mean(), exact / n, 1e-9) << i;
+  }
+}
+
+TEST(UpDownWindow, ShareOfTheUpwardSumAndItsNeutralValue) {
+  UpDownWindow w(2);
+  EXPECT_FALSE(w.push(3, 0));
+  EXPECT_TRUE(w.push(0, 1));
+  EXPECT_EQ(w.share(100), 75);   // 3 / (3 + 1)
+  w.push(0, 0);
+  EXPECT_EQ(w.share(100), 0);    // 0 / (0 + 1)
+  w.push(0, 0);
+  EXPECT_EQ(w.share(100), 50);   // both sums 0: the middle of the scale
+  EXPECT_EQ(w.share(1), 0.5);
+}
+
+TEST(Previous, KeepsTheInputBefore) {
+  Previous<double> p;
+  EXPECT_FALSE(p.exchange(1));
+  EXPECT_EQ(p.exchange(2), 1);
+  EXPECT_EQ(p.exchange(2), 2);
+}
+
+TEST(ChannelIndex, DeviationAboutTheCentreAndConstantWindows) {
+  RingWindow w(3);
+  for (double x : {1.0, 2.0, 6.0}) w.push(x);
+  EXPECT_DOUBLE_EQ(channel_index(w, 3, 6), 100);         // deviations 2 1 3, mean 2: 3 / 0.03
+  EXPECT_DOUBLE_EQ(channel_index(w, 2, 6), 4 / 0.025);   // about 2: 1 0 4, mean 5/3
+  RingWindow flat(3);
+  for (int i = 0; i < 3; ++i) flat.push(0.1);
+  EXPECT_EQ(channel_index(flat, 0.1 + 1e-17, 0.1), 0);   // a centre off by a remainder changes nothing
+}
+
+TEST(HeikinAshiCandles, OpenFromThePreviousBody) {
+  HeikinAshiCandles ha;
+  const Candle a = ha.push({0, 10, 12, 9, 11, 5});
+  EXPECT_EQ(a.close, 10.5);  // (10 + 12 + 9 + 11) / 4
+  EXPECT_EQ(a.open, 10.5);   // (10 + 11) / 2 on the first bar
+  EXPECT_EQ(a.volume, 5);
+  const Candle b = ha.push({60'000, 11, 11.5, 8, 8, 7});
+  EXPECT_EQ(b.open, 10.5);   // (10.5 + 10.5) / 2
+  EXPECT_EQ(b.close, 9.625); // (11 + 11.5 + 8 + 8) / 4
+  EXPECT_EQ(b.high, 11.5);
+  EXPECT_EQ(b.low, 8);
+  const Candle c = ha.push({0, 8, 8.5, 8, 8.5, 1});
+  EXPECT_EQ(c.open, (10.5 + 9.625) / 2);  // above the bar: the high stretches to it
+  EXPECT_EQ(c.high, c.open);
+}
+
+TEST(VolumeFlow, CloseLocationAndAccumulator) {
+  EXPECT_EQ(close_location({0, 10, 12, 8, 12, 1}), 1);
+  EXPECT_EQ(close_location({0, 10, 12, 8, 8, 1}), -1);
+  EXPECT_EQ(close_location({0, 10, 12, 8, 11, 1}), 0.5);
+  EXPECT_EQ(close_location({0, 10, 10, 10, 10, 1}), 0);
+  CloseAccumulator total(100);
+  const auto diff = [](double previous, double) { return -previous; };
+  EXPECT_EQ(total.push(3, diff), 100);  // the first close only becomes the previous one
+  EXPECT_EQ(total.push(5, [](double previous, double t) { return previous + t; }), 203);
+  EXPECT_EQ(total.push(1, diff), 198);
+}
+
+TEST(Wilder, AverageSeededFromTheFirstInput) {
+  WilderAverage avg(4, 1);
+  EXPECT_EQ(avg.period(), 4u);
+  EXPECT_EQ(avg.push(8), 8);
+  EXPECT_EQ(avg.push(4), 7);  // (8 3 + 4) / 4
+  WilderAverage seeded(4);
+  EXPECT_FALSE(seeded.push(8));
+}
+
+TEST(RelativeVolatility, OverflowingDeviationGivesNothing) {
+  RelativeVolatility rvi(2);
+  for (double x : {1e308, -1e308, 1.0}) EXPECT_FALSE(rvi.push(x));  // the deviation overflows
+  for (double x : {1.0, 3.0, 2.0, 4.0, 5.0, 3.0, 8.0, 1.0}) {
+    const std::optional<double> v = rvi.push(x);
+    if (v) EXPECT_TRUE(std::isfinite(*v));
+  }
 }
 
 }  // namespace

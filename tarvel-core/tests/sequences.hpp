@@ -7,6 +7,8 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "tarvel/registry.hpp"
@@ -54,13 +56,31 @@ inline void check_sequence(const char* type, const std::vector<double>& params, 
     if (got) {
       EXPECT_NEAR(*got, *want[i], rel * std::max(1.0, std::fabs(*want[i]))) << "bar " << i;
     }
-    if (single_output) EXPECT_TRUE(ind->outputs().empty()) << "bar " << i;
+    if (single_output) {
+      EXPECT_TRUE(ind->outputs().empty()) << "bar " << i;
+    }
   }
 }
 
 inline void check_closes(const CloseCase& c, double rel = 1e-9, bool single_output = false) {
   SCOPED_TRACE(std::string(c.type) + ": " + c.why);
   check_sequence(c.type, c.params, flat_candles(c.closes), c.expected, c.warmup, rel, single_output);
+}
+
+// A constructor error: the type, its parameters and the exact message of the factory's error.
+struct ErrorCase {
+  const char* type;
+  std::vector<double> params;
+  const char* message;
+};
+
+inline void check_errors(std::span<const ErrorCase> cases) {
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.message);
+    Created made = create_indicator(c.type, c.params);
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error().message, c.message);
+  }
 }
 
 }  // namespace tarvel::testing

@@ -39,6 +39,7 @@ inline std::vector<double> walk_params(const TypeInfo& t) {
       {"HasbrouckInformationShare", {20}},
       {"SpreadHurst", {16}},
       {"VarianceRatio", {20, 4}},
+      {"VolumeOscillator", {2, 4}},  // fast < slow
   };
   if (auto it = overrides.find(t.name); it != overrides.end()) return it->second;
   std::vector<double> p;

@@ -29,6 +29,7 @@ constexpr std::int64_t kHour = 3'600'000;  // ms
 const double e1 = std::exp(1.0);
 
 using testing::CloseCase;
+using testing::ErrorCase;
 using testing::check_sequence;
 using testing::feed_close;
 using testing::make;
@@ -288,12 +289,6 @@ TEST(Volatility, ShannonEntropyWithTheLargestBinCount) {
   EXPECT_EQ(*v, 2.0);
 }
 
-struct ErrorCase {
-  const char* type;
-  std::vector<double> params;
-  const char* message;
-};
-
 const ErrorCase kErrorCases[] = {
     {"Variance", {1e-300}, "period must be greater than zero"},
     {"ZScore", {16777217}, "invalid period: period exceeds the maximum supported window length (see MAX_PERIOD)"},
@@ -333,12 +328,7 @@ const ErrorCase kErrorCases[] = {
 };
 
 TEST(Volatility, ConstructionErrors) {
-  for (const ErrorCase& c : kErrorCases) {
-    SCOPED_TRACE(std::string(c.type) + " " + c.message);
-    Created made = create_indicator(c.type, c.params);
-    ASSERT_FALSE(made);
-    EXPECT_EQ(made.error().message, c.message);
-  }
+  testing::check_errors(kErrorCases);
 }
 
 TEST(ShiftedPowerSums, CentralMomentsMatchTwoPassOverManyResums) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "tarvel/expected.hpp"
+
 namespace impact {
 
 struct RunError {
@@ -24,5 +26,11 @@ struct RunError {
   // The label followed by the text, as the error response shows it.
   std::string message() const { return std::string(label(kind)) + text; }
 };
+
+// The success of a step that has nothing to hand on.
+struct Ok {};
+
+// A check of a specification or of run data: Ok, or the error that ends the command.
+using Checked = tarvel::Expected<Ok, RunError>;
 
 }  // namespace impact

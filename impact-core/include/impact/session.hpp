@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "impact/errors.hpp"
+
 namespace impact {
 
 inline constexpr std::string_view kVersion = "0.2.0";
@@ -14,9 +16,6 @@ namespace json {
 class Document;
 }
 
-// Trims Unicode White_Space from both ends of UTF-8 text.
-std::string_view trim_unicode(std::string_view text) noexcept;
-
 class Session {
  public:
   Session() noexcept;
@@ -25,9 +24,9 @@ class Session {
   Session& operator=(Session&&) noexcept;
 
   // Builds a session from the constructor's text. A text that trims to nothing or to "{}" gives a
-  // session without specification. On failure returns false and sets `error` to the full message
-  // ("parse: ..." with its position); may throw std::bad_alloc.
-  bool open(std::string_view spec_text, std::string& error);
+  // session without specification. A text that does not read gives its Parse error (the message
+  // with its position); may throw std::bad_alloc.
+  Checked open(std::string_view spec_text);
 
   // Runs one command and answers its JSON response text. Never throws.
   std::string command(std::string_view cmd_text) noexcept;

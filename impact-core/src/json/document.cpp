@@ -298,37 +298,4 @@ std::uint32_t find_last(const Document& d, std::uint32_t obj, std::string_view k
   return found;
 }
 
-std::string format_plain(double x) {
-  if (std::isnan(x)) return "NaN";
-  if (std::isinf(x)) return x < 0 ? "-inf" : "inf";
-  char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
-  (void)ec;
-  // Split "d.ddde[+-]XX" into sign, digits and a decimal exponent.
-  std::string_view t(buf, static_cast<std::size_t>(end - buf));
-  std::string out;
-  if (t.front() == '-') { out.push_back('-'); t.remove_prefix(1); }
-  const std::size_t epos = t.find('e');
-  std::string digits;
-  for (char c : t.substr(0, epos))
-    if (c != '.') digits.push_back(c);
-  int exp = 0;
-  std::from_chars(t.data() + epos + 1 + (t[epos + 1] == '+'), t.data() + t.size(), exp);
-  // The value is 0.digits x 10^(exp + 1).
-  const int point = exp + 1;
-  if (point <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-point), '0');
-    out += digits;
-  } else if (static_cast<std::size_t>(point) >= digits.size()) {
-    out += digits;
-    out.append(static_cast<std::size_t>(point) - digits.size(), '0');
-  } else {
-    out += digits.substr(0, static_cast<std::size_t>(point));
-    out += '.';
-    out += digits.substr(static_cast<std::size_t>(point));
-  }
-  return out;
-}
-
 }  // namespace impact::json

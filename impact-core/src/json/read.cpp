@@ -1,5 +1,7 @@
 #include "impact/json/read.hpp"
 
+#include "tarvel/format.hpp"
+
 namespace impact::json {
 
 std::string describe(const Node& n) {
@@ -10,7 +12,7 @@ std::string describe(const Node& n) {
     case Kind::UInt: return "integer `" + std::to_string(n.u) + "`";
     case Kind::Int: return "integer `" + std::to_string(n.i) + "`";
     case Kind::Float: {
-      std::string t = format_plain(n.f);
+      std::string t = tarvel::format_number(n.f);
       if (t.find('.') == std::string::npos) t += ".0";
       return "floating point `" + t + "`";
     }

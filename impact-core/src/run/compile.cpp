@@ -38,6 +38,43 @@ class ReferenceWalk {
   const std::map<std::string, IndicatorSpec>& declared_;
 };
 
+// The node kind of a rule that tests operand values (every kind but All, Any, Not, InPosition and
+// BarsSinceEntry, which the compiler handles on their own).
+constexpr CondNode::Kind value_test(Rule::Kind k) {
+  switch (k) {
+    case Rule::Kind::Gt: return CondNode::Kind::Gt;
+    case Rule::Kind::Lt: return CondNode::Kind::Lt;
+    case Rule::Kind::Ge: return CondNode::Kind::Ge;
+    case Rule::Kind::Le: return CondNode::Kind::Le;
+    case Rule::Kind::Eq: return CondNode::Kind::Eq;
+    case Rule::Kind::Ne: return CondNode::Kind::Ne;
+    case Rule::Kind::CrossAbove: return CondNode::Kind::CrossAbove;
+    case Rule::Kind::CrossBelow: return CondNode::Kind::CrossBelow;
+    case Rule::Kind::Between: return CondNode::Kind::Between;
+    case Rule::Kind::Rising: return CondNode::Kind::Rising;
+    case Rule::Kind::Falling: return CondNode::Kind::Falling;
+    case Rule::Kind::All: return CondNode::Kind::All;
+    case Rule::Kind::Any: return CondNode::Kind::Any;
+    case Rule::Kind::InPosition: return CondNode::Kind::InPosition;
+    case Rule::Kind::BarsSinceEntry: return CondNode::Kind::BarsSinceEntry;
+    case Rule::Kind::Not: break;  // folded into the negate flag of the node below it
+  }
+  return CondNode::Kind::All;
+}
+
+// The operand kind of an arithmetic expression (Add, Sub, Mul, Div).
+constexpr OpNode::Kind arithmetic(Expr::Kind k) {
+  switch (k) {
+    case Expr::Kind::Add: return OpNode::Kind::Add;
+    case Expr::Kind::Sub: return OpNode::Kind::Sub;
+    case Expr::Kind::Mul: return OpNode::Kind::Mul;
+    case Expr::Kind::Div: return OpNode::Kind::Div;
+    case Expr::Kind::Price:
+    case Expr::Kind::Prev: break;  // compiled on their own
+  }
+  return OpNode::Kind::Missing;
+}
+
 class Compiler {
  public:
   explicit Compiler(const SlotMap& slots) : slots_(slots) {}
@@ -55,9 +92,9 @@ class Compiler {
         std::vector<std::uint32_t> children;
         children.reserve(r.children.size());
         for (const Rule& child : r.children) children.push_back(rule(child));
-        c.first = static_cast<std::uint32_t>(p_.kids.size());
+        c.first = static_cast<std::uint32_t>(program_.kids.size());
         c.count = static_cast<std::uint32_t>(children.size());
-        p_.kids.insert(p_.kids.end(), children.begin(), children.end());
+        program_.kids.insert(program_.kids.end(), children.begin(), children.end());
         break;
       }
       case Rule::Kind::InPosition:
@@ -66,15 +103,11 @@ class Compiler {
         break;
       case Rule::Kind::BarsSinceEntry:
         c.kind = CondNode::Kind::BarsSinceEntry;
-        c.cmp = static_cast<std::uint8_t>(r.comparison);
+        c.cmp = r.comparison;
         c.n = r.count;
         break;
       default: {
-        static constexpr CondNode::Kind kinds[] = {
-            CondNode::Kind::Gt,         CondNode::Kind::Lt,         CondNode::Kind::Ge,      CondNode::Kind::Le,
-            CondNode::Kind::Eq,         CondNode::Kind::Ne,         CondNode::Kind::CrossAbove,
-            CondNode::Kind::CrossBelow, CondNode::Kind::Between,    CondNode::Kind::Rising,  CondNode::Kind::Falling};
-        c.kind = kinds[static_cast<std::size_t>(r.kind)];
+        c.kind = value_test(r.kind);
         for (std::size_t k = 0; k < r.operands.size() && k < 3; ++k) {
           std::uint64_t op_reach = 0;
           c.ops[k] = operand(r.operands[k], op_reach);
@@ -88,12 +121,12 @@ class Compiler {
         break;
       }
     }
-    p_.reach = std::max(p_.reach, reach);
-    p_.conds.push_back(c);
-    return static_cast<std::uint32_t>(p_.conds.size() - 1);
+    program_.reach = std::max(program_.reach, reach);
+    program_.conds.push_back(c);
+    return static_cast<std::uint32_t>(program_.conds.size() - 1);
   }
 
-  Program take() { return std::move(p_); }
+  Program take() { return std::move(program_); }
 
  private:
   // Compiles an operand; `reach` receives how many bars back it reads.
@@ -119,7 +152,7 @@ class Compiler {
         switch (e.kind) {
           case Expr::Kind::Price:
             n.kind = OpNode::Kind::Price;
-            n.field = static_cast<std::uint8_t>(e.field);
+            n.field = e.field;
             break;
           case Expr::Kind::Prev: {
             std::uint64_t inner = 0;
@@ -130,10 +163,8 @@ class Compiler {
             break;
           }
           default: {
-            static constexpr OpNode::Kind kinds[] = {OpNode::Kind::Add, OpNode::Kind::Sub, OpNode::Kind::Mul,
-                                                     OpNode::Kind::Div};
             std::uint64_t left = 0, right = 0;
-            n.kind = kinds[static_cast<std::size_t>(e.kind) - static_cast<std::size_t>(Expr::Kind::Add)];
+            n.kind = arithmetic(e.kind);
             n.a = operand(e.operands[0], left);
             n.b = operand(e.operands[1], right);
             reach = std::max(left, right);
@@ -143,17 +174,17 @@ class Compiler {
         break;
       }
     }
-    p_.ops.push_back(n);
-    return static_cast<std::uint32_t>(p_.ops.size() - 1);
+    program_.ops.push_back(n);
+    return static_cast<std::uint32_t>(program_.ops.size() - 1);
   }
 
   const SlotMap& slots_;
-  Program p_;
+  Program program_;
 };
 
 }  // namespace
 
-std::optional<RunError> check_references(const StrategySpec& s) {
+Checked check_references(const StrategySpec& s) {
   ReferenceWalk walk(s.indicators);
   const Rule* rules[] = {&s.entry, &s.exit, s.short_entry ? &*s.short_entry : nullptr,
                          s.short_exit ? &*s.short_exit : nullptr};
@@ -162,7 +193,7 @@ std::optional<RunError> check_references(const StrategySpec& s) {
     if (const std::string* bad = walk.rule(*r))
       return RunError{RunError::Kind::BadSpec, "rule references undeclared indicator: " + *bad};
   }
-  return std::nullopt;
+  return Ok{};
 }
 
 CompiledRules compile_rules(const StrategySpec& s, const SlotMap& slots) {

@@ -4,11 +4,6 @@
 
 namespace impact {
 
-double round8(double x) noexcept {
-  if (!std::isfinite(x)) return 0;
-  return std::round(x / 1e-8) * 1e-8;
-}
-
 FillResult fill_against_book(bool sell, BookSide bids, BookSide asks, const ImpactModel& model, double qty,
                              double ref, double fallback_depth) noexcept {
   // Benchmark: the book's mid when both sides exist and it is positive, else the reference.

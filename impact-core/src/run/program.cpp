@@ -28,14 +28,15 @@ std::optional<double> Program::value(std::uint32_t op, std::size_t k, const Valu
     case OpNode::Kind::Price: {
       const tarvel::Candle& c = candles[k];
       switch (o.field) {
-        case 0: return c.open;
-        case 1: return c.high;
-        case 2: return c.low;
-        case 3: return c.close;
-        case 4: return c.volume;
-        case 5: return (c.high + c.low + c.close) / 3;
-        default: return (c.open + c.high + c.low + c.close) * 0.25;
+        case PriceField::Open: return c.open;
+        case PriceField::High: return c.high;
+        case PriceField::Low: return c.low;
+        case PriceField::Close: return c.close;
+        case PriceField::Volume: return c.volume;
+        case PriceField::Hlc3: return (c.high + c.low + c.close) / 3;
+        case PriceField::Ohlc4: return (c.open + c.high + c.low + c.close) * 0.25;
       }
+      return std::nullopt;
     }
     case OpNode::Kind::Prev:
       if (k < o.n) return std::nullopt;
@@ -123,11 +124,11 @@ bool Program::holds(std::uint32_t cond, std::size_t i, const ValueHistory& h, st
       if (!ctx.entered) break;
       const std::uint32_t b = ctx.bars_since_entry;
       switch (c.cmp) {
-        case 0: r = b > c.n; break;
-        case 1: r = b < c.n; break;
-        case 2: r = b >= c.n; break;
-        case 3: r = b <= c.n; break;
-        default: r = b == c.n; break;
+        case Comparison::Gt: r = b > c.n; break;
+        case Comparison::Lt: r = b < c.n; break;
+        case Comparison::Ge: r = b >= c.n; break;
+        case Comparison::Le: r = b <= c.n; break;
+        case Comparison::Eq: r = b == c.n; break;
       }
       break;
     }

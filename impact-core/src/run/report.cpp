@@ -6,12 +6,11 @@
 #include <limits>
 
 #include "impact/json/write.hpp"
+#include "impact/numbers.hpp"
 
 namespace impact {
 
 namespace {
-
-constexpr double kEps = 0x1p-52;
 
 // Simple return of one bar over the previous one; a previous equity of (about) zero has no return.
 inline double bar_return(double prev, double next) { return std::fabs(prev) < kEps ? 0.0 : next / prev - 1.0; }

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "impact/run/program.hpp"
+#include "impact/numbers.hpp"
 
 namespace impact {
 

@@ -8,7 +8,8 @@ namespace impact {
 
 namespace {
 
-// Rules 1 to 6 concern the strategy; their texts carry this prefix.
+// The checks of the strategy itself (its version, sizing, indicator feeds and execution) name it in
+// their texts with this prefix; those of the impact settings do not.
 RunError invalid_strategy(std::string text) {
   return {RunError::Kind::BadSpec, "invalid strategy spec: " + std::move(text)};
 }
@@ -21,7 +22,7 @@ const std::string kRiskNeedsStop = "sizing risk_per_trade requires risk.stop_los
 const std::string kStopLimitNeedsBoth = "stop_limit order_type requires both execution.stop_offset_pct and" +
                                         std::string(22, ' ') + "execution.limit_offset_pct";
 
-std::optional<RunError> check_execution(const Execution& e) {
+Checked check_execution(const Execution& e) {
   switch (e.order_type) {
     case OrderType::Market: break;
     case OrderType::Limit:
@@ -40,12 +41,12 @@ std::optional<RunError> check_execution(const Execution& e) {
     if (e.order_type != OrderType::Market) return invalid_strategy("fill_timing close requires a market order_type");
     if (e.latency_bars != 0) return invalid_strategy("fill_timing close is incompatible with latency_bars");
   }
-  return std::nullopt;
+  return Ok{};
 }
 
 }  // namespace
 
-std::optional<RunError> check_cross_fields(const ImpactSpec& spec) {
+Checked check_cross_fields(const ImpactSpec& spec) {
   const StrategySpec& st = spec.strategy;
   if (st.spec_version != 1)
     return invalid_strategy("spec_version " + std::to_string(st.spec_version) +
@@ -63,7 +64,7 @@ std::optional<RunError> check_cross_fields(const ImpactSpec& spec) {
                               std::string(tarvel::display_name(*consumed)));
   }
 
-  if (auto e = check_execution(st.execution)) return e;
+  if (Checked c = check_execution(st.execution); !c) return c;
 
   // Written so that NaN fails.
   if (!(spec.participation_cap > 0.0 && spec.participation_cap <= 1.0))
@@ -78,7 +79,7 @@ std::optional<RunError> check_cross_fields(const ImpactSpec& spec) {
   const auto* fixed = std::get_if<FixedBps>(&st.costs.slippage);
   if (!fixed || !(fixed->bps == 0.0)) return bad_spec("impact runs override slippage; remove costs.slippage");
 
-  return std::nullopt;
+  return Ok{};
 }
 
 }  // namespace impact

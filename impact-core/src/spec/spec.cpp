@@ -2,12 +2,12 @@
 
 namespace impact {
 
-bool read_spec_text(std::string_view text, ImpactSpec& out, std::string& error) {
-  return json::read_text(text, out, error);
+tarvel::Expected<ImpactSpec, json::ReadError> read_spec_text(std::string_view text) {
+  return json::read_text<ImpactSpec>(text);
 }
 
-bool read_spec_value(const json::Document& doc, std::uint32_t node, ImpactSpec& out, std::string& error) {
-  return json::read_value(doc, node, out, error);
+tarvel::Expected<ImpactSpec, json::ReadError> read_spec_value(const json::Document& doc, std::uint32_t node) {
+  return json::read_value<ImpactSpec>(doc, node);
 }
 
 }  // namespace impact

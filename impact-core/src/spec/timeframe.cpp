@@ -1,6 +1,6 @@
 #include "impact/spec/timeframe.hpp"
 
-#include "impact/session.hpp"
+#include "impact/text.hpp"
 
 namespace impact {
 

@@ -13,6 +13,7 @@
 #include "tarvel/catalogue.hpp"
 #include "tarvel/expected.hpp"
 #include "tarvel/feed.hpp"
+#include "tarvel/format.hpp"
 #include "tarvel/indicator.hpp"
 
 namespace tarvel {
@@ -62,8 +63,5 @@ using Params = std::array<ParamValue, kMaxParams>;
 // "... must be an i32, got x", "... must be a u32, got x".
 Expected<Params, std::string> read_parameters(std::string_view signature, std::span<const double> raw);
 
-// x (finite) in the shortest decimal form that reads back as x, without exponent and without a
-// fractional part when integral: 0, -3, 2.5, 0.0000001, 1000000000000000000000.
-std::string format_number(double x);
 
 }  // namespace tarvel

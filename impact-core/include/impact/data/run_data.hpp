@@ -19,6 +19,13 @@ struct RunData {
   std::optional<std::vector<std::vector<tarvel::TradePrint>>> trades;  // one list per candle
 };
 
+// Whether a record passes its checks (tarvel::validate answers the check it fails, if any). A run
+// leaves records that do not out of the bar they belong to.
+template <class Record>
+bool is_valid(const Record& r) noexcept {
+  return !tarvel::validate(r);
+}
+
 }  // namespace impact
 
 namespace impact::json {
@@ -32,6 +39,7 @@ using tarvel::TradePrint;
 template <>
 struct Words<tarvel::TradeSide> {
   static constexpr std::array<std::string_view, 2> names{"buy", "sell"};
+  static_assert(static_cast<std::size_t>(tarvel::TradeSide::Sell) == 1);
 };
 
 template <>

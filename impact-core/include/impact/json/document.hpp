@@ -116,8 +116,4 @@ inline ElemCursor elements(const Document& d, std::uint32_t arr) { return {&d, a
 // never a member).
 std::uint32_t find_last(const Document& d, std::uint32_t obj, std::string_view key);
 
-// Shortest text that reads back as the same double, laid out without exponent ("2.5", "-3",
-// "0.000001", "100000000000000000000").
-std::string format_plain(double x);
-
 }  // namespace impact::json

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "impact/json/document.hpp"
+#include "tarvel/expected.hpp"
 
 namespace impact::json {
 
@@ -329,31 +330,29 @@ struct Codec<T, std::enable_if_t<sizeof(Record<T>::fields) != 0>> : RecordReader
 
 // ---- entry points -----------------------------------------------------------------------------
 
-// Reads a T from a whole text (strict reading with positions). Returns false and sets `error`.
+// Why a text or value did not read as the type asked for.
+struct ReadError {
+  std::string message;  // with the place where reading stopped, when read from text
+};
+
+// Reads a T from a whole text (strict reading with positions).
 template <class T>
-bool read_text(std::string_view text, T& out, std::string& error) {
+tarvel::Expected<T, ReadError> read_text(std::string_view text) {
   Document doc;
-  if (!doc.parse(text)) {
-    error = doc.error();
-    return false;
-  }
+  if (!doc.parse(text)) return ReadError{doc.error()};
   Reader r(doc, true);
-  if (!json::read(r, 0, out)) {
-    error = r.message();
-    return false;
-  }
-  return true;
+  T out{};
+  if (!json::read(r, 0, out)) return ReadError{r.message()};
+  return out;
 }
 
 // Reads a T from a value of a generic document (last key wins, no positions).
 template <class T>
-bool read_value(const Document& doc, std::uint32_t node, T& out, std::string& error) {
+tarvel::Expected<T, ReadError> read_value(const Document& doc, std::uint32_t node) {
   Reader r(doc, false);
-  if (!json::read(r, node, out)) {
-    error = r.message();
-    return false;
-  }
-  return true;
+  T out{};
+  if (!json::read(r, node, out)) return ReadError{r.message()};
+  return out;
 }
 
 }  // namespace impact::json

@@ -18,7 +18,7 @@ namespace impact {
 // Every value reference of the strategy's rules (entry, exit, short_entry, short_exit, each walked
 // left to right) must start with a declared indicator name: the part before the first full stop.
 // The first that does not gives "rule references undeclared indicator: <reference>".
-std::optional<RunError> check_references(const StrategySpec& strategy);
+Checked check_references(const StrategySpec& strategy);
 
 // The value names the indicators publish each bar ("name" and "name.output"), each with its slot.
 // Several writers may share one slot when a declared name contains a full stop; the later writer in

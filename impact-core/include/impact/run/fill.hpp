@@ -5,12 +5,10 @@
 #include <optional>
 #include <span>
 
+#include "impact/numbers.hpp"
 #include "tarvel/records.hpp"
 
 namespace impact {
-
-// Rounds to 1e-8, halves away from zero; NaN and infinities become 0.
-double round8(double x) noexcept;
 
 // The run's impact model, resolved once from the specification.
 struct ImpactModel {

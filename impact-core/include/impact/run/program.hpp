@@ -7,11 +7,11 @@
 #include <span>
 #include <vector>
 
+#include "impact/numbers.hpp"
+#include "impact/spec/rules.hpp"
 #include "tarvel/records.hpp"
 
 namespace impact {
-
-inline constexpr double kEps = 2.220446049250313e-16;  // 2^-52, the engine's one tolerance
 
 // The values indicators produced on the last few bars: one row per bar, one column per slot.
 class ValueHistory {
@@ -50,7 +50,7 @@ struct RuleContext {
 struct OpNode {
   enum class Kind : std::uint8_t { Const, Value, Missing, Price, Prev, Add, Sub, Mul, Div };
   Kind kind = Kind::Const;
-  std::uint8_t field = 0;  // Price: open, high, low, close, volume, hlc3, ohlc4
+  PriceField field = PriceField::Close;  // Price
   std::uint32_t a = 0;     // Value: slot; Prev/arith: left operand index
   std::uint32_t b = 0;     // arith: right operand index
   std::uint32_t n = 0;     // Prev: bars back
@@ -65,7 +65,7 @@ struct CondNode {
   Kind kind = Kind::All;
   bool negate = false;
   bool flag = false;       // InPosition
-  std::uint8_t cmp = 0;    // BarsSinceEntry: gt, lt, ge, le, eq
+  Comparison cmp = Comparison::Gt;  // BarsSinceEntry
   std::uint32_t n = 0;     // Rising/Falling/BarsSinceEntry count
   std::uint32_t ops[3] = {0, 0, 0};
   std::uint32_t first = 0;  // All/Any: children are kids[first, first + count)

@@ -40,16 +40,20 @@ struct RunResult {
   std::uint64_t orders_partially_filled = 0;
 };
 
+// The run's performance. Sharpe and Sortino are per bar, not annualised: the mean simple return of
+// the equity from bar to bar over its standard deviation (Sharpe) or over its downside deviation,
+// the root mean square of the returns with the positive ones taken as 0 (Sortino); a ratio whose denominator is 0 is 0, except calmar and profit_factor, which are
+// unbounded (infinite) when the numerator is positive.
 struct Metrics {
-  double pnl = 0;
-  double return_pct = 0;
-  double sharpe = 0;
-  double sortino = 0;
-  double calmar = 0;
-  double max_drawdown = 0;
-  double win_rate = 0;
-  double profit_factor = 0;
-  std::uint64_t num_trades = 0;
+  double pnl = 0;            // final equity minus the initial capital, in the account's currency
+  double return_pct = 0;     // pnl over the initial capital, in percent
+  double sharpe = 0;         // per bar, a pure ratio
+  double sortino = 0;        // per bar, a pure ratio
+  double calmar = 0;         // return_pct over max_drawdown, a pure ratio
+  double max_drawdown = 0;   // largest fall of equity from its running peak, in percent (>= 0)
+  double win_rate = 0;       // trades with a positive pnl over all trades, in percent
+  double profit_factor = 0;  // gross profit over gross loss of the closed trades, a pure ratio
+  std::uint64_t num_trades = 0;  // closed trades, the one closed at the end of the data included
 };
 
 Metrics compute_metrics(std::span<const EquityPoint> equity, std::span<const ClosedTrade> trades, double capital);

@@ -58,6 +58,11 @@ inline constexpr std::array<std::string_view, 16> kRuleNames = {
     "gt",      "lt",    "ge",  "le",  "eq",  "ne",          "cross_above",     "cross_below",
     "between", "rising", "falling", "all", "any", "not", "in_position", "bars_since_entry"};
 inline constexpr std::array<std::string_view, 6> kExprNames = {"price", "prev", "add", "sub", "mul", "div"};
+static_assert(kRuleNames.size() == static_cast<std::size_t>(Rule::Kind::BarsSinceEntry) + 1 &&
+              kRuleNames[static_cast<std::size_t>(Rule::Kind::CrossAbove)] == "cross_above" &&
+              kRuleNames[static_cast<std::size_t>(Rule::Kind::Not)] == "not");
+static_assert(kExprNames.size() == static_cast<std::size_t>(Expr::Kind::Div) + 1 &&
+              kExprNames[static_cast<std::size_t>(Expr::Kind::Add)] == "add");
 
 }  // namespace impact
 
@@ -66,11 +71,15 @@ namespace impact::json {
 template <>
 struct Words<PriceField> {
   static constexpr std::array<std::string_view, 7> names{"open", "high", "low", "close", "volume", "hlc3", "ohlc4"};
+  static_assert(names.size() == static_cast<std::size_t>(PriceField::Ohlc4) + 1 &&
+                names[static_cast<std::size_t>(PriceField::Close)] == "close");
 };
 
 template <>
 struct Words<Comparison> {
   static constexpr std::array<std::string_view, 5> names{"gt", "lt", "ge", "le", "eq"};
+  static_assert(names.size() == static_cast<std::size_t>(Comparison::Eq) + 1 &&
+                names[static_cast<std::size_t>(Comparison::Ge)] == "ge");
 };
 
 // An object with one key, the kind's name.

@@ -122,13 +122,13 @@ struct ImpactSpec {
 };
 
 // Reads the constructor's text: strict, with positions.
-bool read_spec_text(std::string_view text, ImpactSpec& out, std::string& error);
+tarvel::Expected<ImpactSpec, json::ReadError> read_spec_text(std::string_view text);
 // Reads the "spec" value of a command: last key wins, no positions.
-bool read_spec_value(const json::Document& doc, std::uint32_t node, ImpactSpec& out, std::string& error);
+tarvel::Expected<ImpactSpec, json::ReadError> read_spec_value(const json::Document& doc, std::uint32_t node);
 
 // The rules between fields that reading cannot see, checked in a fixed order when a run starts.
 // The first broken rule gives its BadSpec error.
-std::optional<RunError> check_cross_fields(const ImpactSpec& spec);
+Checked check_cross_fields(const ImpactSpec& spec);
 
 }  // namespace impact
 
@@ -140,16 +140,25 @@ struct Words<tarvel::Feed> {
       tarvel::json_word(tarvel::Feed::Kline),      tarvel::json_word(tarvel::Feed::Trade),
       tarvel::json_word(tarvel::Feed::Orderbook),  tarvel::json_word(tarvel::Feed::TradeQuote),
       tarvel::json_word(tarvel::Feed::Derivatives), tarvel::json_word(tarvel::Feed::CrossSection)};
+  static_assert([] {
+    for (std::size_t k = 0; k < names.size(); ++k)
+      if (names[k] != tarvel::json_word(static_cast<tarvel::Feed>(k))) return false;
+    return true;
+  }());
 };
 
 template <>
 struct Words<OrderType> {
   static constexpr std::array<std::string_view, 4> names{"market", "limit", "stop", "stop_limit"};
+  static_assert(names.size() == static_cast<std::size_t>(OrderType::StopLimit) + 1 &&
+                names[static_cast<std::size_t>(OrderType::Stop)] == "stop");
 };
 
 template <>
 struct Words<FillTiming> {
   static constexpr std::array<std::string_view, 2> names{"next_open", "close"};
+  static_assert(names.size() == static_cast<std::size_t>(FillTiming::Close) + 1 &&
+                names[static_cast<std::size_t>(FillTiming::Close)] == "close");
 };
 
 template <>

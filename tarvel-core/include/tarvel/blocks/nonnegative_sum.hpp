@@ -1,6 +1,6 @@
-// A rolling sum of non-negative terms (volumes, absolute changes) that reads exactly 0 whenever every
-// held term is 0 and is never negative, so a "the sum is zero" test is not fooled by the rounding that
-// terms leave behind in the running sum after they have left the window.
+// Rolling sums that read exactly 0 whenever every held term is 0, so that a "the sum is zero" test
+// (or a flat window's stated value) is not fooled by the rounding that terms leave behind in the
+// running sum after they have left the window.
 #pragma once
 
 #include <algorithm>
@@ -11,13 +11,14 @@
 
 namespace tarvel {
 
-class NonNegativeRollingSum {
+// Terms of any sign (bodies, signed flows).
+class ZeroExactRollingSum {
  public:
   // n >= 1 terms, re-summed every 16 n pushes or every refresh_every >= 1 pushes.
-  explicit NonNegativeRollingSum(std::size_t n) : sum_(n) {}
-  NonNegativeRollingSum(std::size_t n, std::size_t refresh_every) : sum_(n, refresh_every) {}
+  explicit ZeroExactRollingSum(std::size_t n) : sum_(n) {}
+  ZeroExactRollingSum(std::size_t n, std::size_t refresh_every) : sum_(n, refresh_every) {}
 
-  // x >= 0. The sum once n terms are held.
+  // The sum once n terms are held.
   std::optional<double> push(double x) noexcept {
     if (sum_.full() && sum_.window().oldest() != 0) --nonzero_;
     if (x != 0) ++nonzero_;
@@ -28,11 +29,35 @@ class NonNegativeRollingSum {
 
   std::size_t period() const noexcept { return sum_.period(); }
   bool full() const noexcept { return sum_.full(); }
-  double sum() const noexcept { return nonzero_ == 0 ? 0.0 : std::max(sum_.sum(), 0.0); }
+  double sum() const noexcept { return nonzero_ == 0 ? 0.0 : sum_.sum(); }
+  // sum / period; meaningful once full.
+  double mean() const noexcept { return sum() / static_cast<double>(sum_.period()); }
 
  private:
   RollingSum sum_;
   std::size_t nonzero_ = 0;  // held terms that are not zero
+};
+
+// Terms >= 0 (volumes, absolute changes): also never negative.
+class NonNegativeRollingSum {
+ public:
+  // n >= 1 terms, re-summed every 16 n pushes or every refresh_every >= 1 pushes.
+  explicit NonNegativeRollingSum(std::size_t n) : sum_(n) {}
+  NonNegativeRollingSum(std::size_t n, std::size_t refresh_every) : sum_(n, refresh_every) {}
+
+  // x >= 0. The sum once n terms are held.
+  std::optional<double> push(double x) noexcept {
+    sum_.push(x);
+    if (!sum_.full()) return std::nullopt;
+    return sum();
+  }
+
+  std::size_t period() const noexcept { return sum_.period(); }
+  bool full() const noexcept { return sum_.full(); }
+  double sum() const noexcept { return std::max(sum_.sum(), 0.0); }
+
+ private:
+  ZeroExactRollingSum sum_;
 };
 
 }  // namespace tarvel

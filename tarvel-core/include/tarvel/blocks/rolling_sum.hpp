@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "tarvel/blocks/equal_run.hpp"
 #include "tarvel/blocks/ring_window.hpp"
 
 namespace tarvel {
@@ -18,6 +19,7 @@ class RollingSum {
 
   // Adds x (evicting the oldest value when full); the mean once the window is full.
   std::optional<double> push(double x) noexcept {
+    equal_run_.push(x, ring_.capacity());
     if (std::optional<double> old = ring_.push(x))
       sum_ += x - *old;
     else
@@ -35,8 +37,11 @@ class RollingSum {
   std::size_t period() const noexcept { return ring_.capacity(); }
   bool full() const noexcept { return ring_.full(); }
   double sum() const noexcept { return sum_; }
-  // sum / period; meaningful once full.
-  double mean() const noexcept { return sum_ / static_cast<double>(ring_.capacity()); }
+  // sum / period, or the value itself when the window holds one value n times (the running sum may
+  // still carry rounding from values that have left); meaningful once full.
+  double mean() const noexcept {
+    return equal_run_.covers(ring_.size()) ? equal_run_.last() : sum_ / static_cast<double>(ring_.capacity());
+  }
   const RingWindow& window() const noexcept { return ring_; }
 
  private:
@@ -44,6 +49,7 @@ class RollingSum {
   double sum_ = 0;
   std::size_t refresh_every_;
   std::size_t since_refresh_ = 0;
+  EqualRun equal_run_;  // tells a constant window
 };
 
 }  // namespace tarvel

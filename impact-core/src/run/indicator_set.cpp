@@ -1,0 +1,134 @@
+#include "impact/run/indicator_set.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include <unistd.h>
+
+#include "tarvel/catalogue.hpp"
+#include "tarvel/registry.hpp"
+
+namespace impact {
+
+namespace {
+
+// Window memory is claimed when indicators are built and touched on their first bars; a specification
+// that would need more than the machine can give is refused up front instead of being killed later.
+// Each count parameter is taken as a window of up to four arrays of doubles.
+constexpr std::uint64_t kBytesPerPeriod = 32;
+
+// What an indicator's windows may claim, from its count parameters; 0 when they do not read (the
+// build reports that).
+std::uint64_t window_bytes(const IndicatorSpec& decl) {
+  const tarvel::TypeInfo* info = tarvel::find_type(tarvel::resolve_alias(decl.type));
+  if (!info) return 0;
+  const auto params = tarvel::read_parameters(info->signature, decl.params);
+  if (!params) return 0;
+  std::uint64_t bytes = 0;
+  for (std::size_t k = 0; k < info->signature.size(); ++k)
+    if (info->signature[k] == tarvel::kCount)
+      bytes += std::min<std::uint64_t>((*params)[k].count, tarvel::MAX_PERIOD) * kBytesPerPeriod;
+  return bytes;
+}
+
+}  // namespace
+
+std::uint64_t IndicatorSet::machine_budget() {
+  constexpr std::uint64_t kCeiling = std::uint64_t{8} << 30;
+  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || page <= 0) return kCeiling;
+  return std::min(kCeiling, static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page) / 2);
+}
+
+tarvel::Expected<IndicatorSet, RunError> IndicatorSet::build(const StrategySpec& st, SlotMap& slots,
+                                                             std::uint64_t budget) {
+  const auto slot_of = [&](std::string name) {
+    const auto [it, added] = slots.try_emplace(std::move(name), static_cast<std::uint32_t>(slots.size()));
+    return it->second;
+  };
+  std::uint64_t claimed = 0;
+  for (const auto& [name, decl] : st.indicators) claimed += window_bytes(decl);
+  if (claimed > budget)
+    return RunError{RunError::Kind::Backtest, "indicators would claim about " + std::to_string(claimed >> 20) +
+                                                  " MiB of window memory, over the budget of " +
+                                                  std::to_string(budget >> 20) + " MiB"};
+  IndicatorSet set;
+  set.built_.reserve(st.indicators.size());
+  for (const auto& [name, decl] : st.indicators) {
+    tarvel::Created made = tarvel::create_indicator(decl.type, decl.params);
+    if (!made) return RunError{RunError::Kind::Backtest, made.error().display()};
+    Built b;
+    b.indicator = std::move(*made);
+    set.warmup_ = std::max<std::uint64_t>(set.warmup_, b.indicator->warmup_period());
+    b.slot = slot_of(name);
+    b.first_output = static_cast<std::uint32_t>(set.output_slots_.size());
+    if (const tarvel::TypeInfo* info = tarvel::find_type(tarvel::resolve_alias(decl.type))) {
+      for (std::string_view out : info->outputs) set.output_slots_.push_back(slot_of(name + "." + std::string(out)));
+      switch (info->feed) {
+        case tarvel::Feed::Orderbook: set.need_books_ = true; break;
+        case tarvel::Feed::Trade: set.need_trades_ = true; break;
+        case tarvel::Feed::TradeQuote: set.need_books_ = set.need_trades_ = true; break;
+        case tarvel::Feed::Derivatives: set.need_derivs_ = true; break;
+        default: break;
+      }
+    }
+    b.outputs = static_cast<std::uint32_t>(set.output_slots_.size()) - b.first_output;
+    set.built_.push_back(std::move(b));
+  }
+  return set;
+}
+
+void IndicatorSet::renumber(std::span<const std::uint32_t> dense) {
+  for (std::uint32_t& slot : output_slots_) slot = dense[slot];
+  for (Built& b : built_) {
+    b.slot = dense[b.slot];
+    const auto outs = std::span(output_slots_).subspan(b.first_output, b.outputs);
+    // An indicator none of whose outputs is read skips them.
+    if (std::all_of(outs.begin(), outs.end(), [](std::uint32_t s) { return s == kUnusedSlot; })) b.outputs = 0;
+  }
+}
+
+void IndicatorSet::reserve_for(const RunData& data) {
+  if (!need_trades_ || !data.trades) return;
+  std::size_t most = 0;
+  for (const auto& bar : *data.trades) most = std::max(most, bar.size());
+  valid_prints_.reserve(most);
+}
+
+void IndicatorSet::feed(std::size_t i, const RunData& data, ValueHistory& values) {
+  values.begin(i);
+  if (built_.empty()) return;
+  std::optional<double> reference_close;
+  if (data.reference) reference_close = (*data.reference)[i].close;
+  const tarvel::DerivativesTick* derivs = nullptr;
+  if (need_derivs_ && data.derivs && is_valid((*data.derivs)[i])) derivs = &(*data.derivs)[i];
+  const tarvel::OrderBook* book = nullptr;
+  if (need_books_ && data.books && is_valid((*data.books)[i])) book = &(*data.books)[i];
+  std::span<const tarvel::TradePrint> prints;
+  if (need_trades_ && data.trades) {
+    const auto& all = (*data.trades)[i];
+    prints = all;
+    // Bad prints are dropped one by one; the rest keep their order.
+    if (!std::all_of(all.begin(), all.end(), [](const auto& t) { return is_valid(t); })) {
+      valid_prints_.clear();
+      for (const auto& t : all)
+        if (is_valid(t)) valid_prints_.push_back(t);
+      prints = valid_prints_;
+    }
+  }
+  const tarvel::BarContext ctx{reference_close, derivs, data.candles[i], prints, book, nullptr};
+  for (Built& b : built_) {
+    const std::optional<double> v = b.indicator->update(ctx);
+    if (!v) continue;
+    if (b.slot != kUnusedSlot) values.set(i, b.slot, *v);
+    if (b.outputs == 0) continue;
+    const auto outs = b.indicator->outputs();
+    const std::size_t count = std::min<std::size_t>(outs.size(), b.outputs);
+    for (std::size_t j = 0; j < count; ++j) {
+      const std::uint32_t slot = output_slots_[b.first_output + j];
+      if (slot != kUnusedSlot) values.set(i, slot, outs[j].value);
+    }
+  }
+}
+
+}  // namespace impact
