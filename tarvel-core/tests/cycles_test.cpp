@@ -167,3 +167,36 @@ TEST(Cycles, ConstructionErrors) {
 
 }  // namespace
 }  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+// Closes near the largest double overflow the filters' products: no member publishes a non-finite
+// value, and the Hilbert members refuse such a close without losing their state.
+TEST(Cycles, HugeClosesNeverPublishNonFiniteValues) {
+  const std::vector<double> xs = testing::random_walk(200, 100, 17);
+  for (const TypeInfo& t : catalogue()) {
+    if (t.family != Family::Cycles) continue;
+    SCOPED_TRACE(std::string(t.name));
+    auto ind = testing::make(std::string(t.name).c_str(), testing::walk_params(t));
+    ASSERT_TRUE(ind);
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+      const double x = i % 37 == 20 ? 1.7e308 : i % 41 == 30 ? -1.7e308 : xs[i];
+      const std::optional<double> v = testing::feed_close(*ind, x);
+      if (v) EXPECT_TRUE(std::isfinite(*v)) << "bar " << i;
+      for (const Output& o : ind->outputs()) EXPECT_TRUE(std::isfinite(o.value)) << "bar " << i;
+    }
+  }
+  // The Hilbert pipeline refuses the close and carries on as if it had not come.
+  auto clean = testing::make("HilbertDominantCycle", {});
+  auto hit = testing::make("HilbertDominantCycle", {});
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    if (i == 60) EXPECT_FALSE(testing::feed_close(*hit, 1e300));
+    const std::optional<double> a = testing::feed_close(*clean, xs[i]), b = testing::feed_close(*hit, xs[i]);
+    ASSERT_EQ(a.has_value(), b.has_value());
+    if (a) EXPECT_EQ(*a, *b);
+  }
+}
+
+}  // namespace
+}  // namespace tarvel

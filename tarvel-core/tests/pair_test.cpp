@@ -189,6 +189,9 @@ const ErrorCase kErrors[] = {
     {"GrangerCausality", {20, 1e-300}, "invalid period: granger causality needs lag >= 1"},
     {"GrangerCausality", {7, 2}, "invalid period: granger causality needs period >= 3*lag + 2"},
     {"GrangerCausality", {20, 1e300}, "invalid period: granger causality needs period >= 3*lag + 2"},
+    // The regressions hold n x L values: a large n with a large L is refused like an oversized window.
+    {"Cointegration", {1000000, 1000}, "invalid period: period exceeds the maximum supported window length (see MAX_PERIOD)"},
+    {"GrangerCausality", {1000000, 1000}, "invalid period: period exceeds the maximum supported window length (see MAX_PERIOD)"},
     {"LeadLagCrossCorrelation", {1, 1e-300}, "invalid period: lead-lag cross-correlation needs max_lag >= 1"},
     {"LeadLagCrossCorrelation", {1, 1}, "invalid period: lead-lag cross-correlation needs window >= 2"},
     {"VarianceRatio", {20, 1}, "invalid period: variance ratio needs q >= 2"},

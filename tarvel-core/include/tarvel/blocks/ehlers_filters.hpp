@@ -163,7 +163,12 @@ class FilterOfClose final : public CloseIndicator<FilterOfClose<F>> {
  public:
   template <class... A>
   explicit FilterOfClose(A... args) : filter_(args...) {}
-  std::optional<double> on_close(double x) noexcept { return filter_.push(x); }
+  // A value that overflowed (closes near the largest double) is not published.
+  std::optional<double> on_close(double x) noexcept {
+    const double y = filter_.push(x);
+    if (!std::isfinite(y)) return std::nullopt;
+    return y;
+  }
   std::size_t warmup_period() const noexcept override { return 1; }
 
  private:

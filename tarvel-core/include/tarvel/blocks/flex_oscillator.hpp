@@ -32,7 +32,9 @@ class FlexOscillator {
     sum /= n_;
     ms_ = 0.04 * sum * sum + 0.96 * ms_;
     if (!(ms_ > 0)) return std::nullopt;
-    return sum / std::sqrt(ms_);
+    const double v = sum / std::sqrt(ms_);
+    if (!std::isfinite(v)) return std::nullopt;  // closes near the largest double
+    return v;
   }
   std::size_t warmup() const noexcept { return ring_.capacity(); }
 

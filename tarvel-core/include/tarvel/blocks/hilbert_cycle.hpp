@@ -18,7 +18,36 @@ class HilbertCycle {
 
   // Adds a price. True once the cycle steps ran on it (from the 10th input: 4 prices make the first
   // smoothed value, 7 smoothed values the first detrender); smoothed() is a value from the 4th.
+  //
+  // The pipeline multiplies price-sized values (Re and Im are products of I2 and Q2), so a price beyond
+  // 1e150 in magnitude could overflow it and leave a non-finite state for good: such a price is refused,
+  // the state stays as it was, and rejected() tells. A state that still fails to stay finite is rolled
+  // back the same way.
+  static constexpr double kLargestPrice = 1e150;
+
   bool push(double x) noexcept {
+    if (!(std::fabs(x) <= kLargestPrice)) {
+      rejected_ = true;
+      return false;
+    }
+    const HilbertCycle before = *this;
+    const bool ran = step(x);
+    rejected_ = !finite();
+    if (rejected_) *this = before, rejected_ = true;
+    return ran && !rejected_;
+  }
+
+  // Whether the last push was refused.
+  bool rejected() const noexcept { return rejected_; }
+
+ private:
+  bool finite() const noexcept {
+    return std::isfinite(smooth_[0]) && std::isfinite(detrender_[0]) && std::isfinite(q1_[0]) &&
+           std::isfinite(i2_) && std::isfinite(q2_) && std::isfinite(re_) && std::isfinite(im_) &&
+           std::isfinite(period_) && std::isfinite(smooth_period_);
+  }
+
+  bool step(double x) noexcept {
     ++count_;
     shift_in(price_, x);
     if (count_ < 4) return false;
@@ -46,6 +75,8 @@ class HilbertCycle {
     smooth_period_ = 0.33 * period_ + 0.67 * smooth_period_;
     return true;
   }
+
+ public:
 
   std::size_t count() const noexcept { return count_; }
   // The newest smoothed price (from the 4th input).
@@ -77,6 +108,7 @@ class HilbertCycle {
   double i2_ = 0, q2_ = 0, re_ = 0, im_ = 0;
   double period_ = 0;         // bars
   double smooth_period_ = 0;  // bars
+  bool rejected_ = false;
 };
 
 }  // namespace tarvel

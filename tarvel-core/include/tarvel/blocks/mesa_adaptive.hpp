@@ -31,6 +31,7 @@ class MesaAdaptive {
   // Adds a price; true when mama() and fama() are values, from the kWarmup-th input on.
   bool push(double x) noexcept {
     if (!cycle_.push(x)) {
+      if (cycle_.rejected()) return false;
       if (cycle_.count() >= 4) mama_ = fama_ = cycle_.smoothed();
       return false;
     }

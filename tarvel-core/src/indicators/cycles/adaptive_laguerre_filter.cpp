@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 
+#include <cmath>
+
 #include "tarvel/adapters.hpp"
 #include "tarvel/blocks/ehlers_filters.hpp"
 #include "tarvel/blocks/sliding_range.hpp"
@@ -30,7 +32,7 @@ class AdaptiveLaguerreFilter final : public CloseIndicator<AdaptiveLaguerreFilte
       alpha_ = held_ % 2 == 1 ? sorted[held_ / 2] : 0.5 * (sorted[held_ / 2 - 1] + sorted[held_ / 2]);
     }
     const double v = laguerre_.push(x, 1 - alpha_);
-    if (!diffs_.full()) return std::nullopt;
+    if (!diffs_.full() || !std::isfinite(v)) return std::nullopt;
     return v;
   }
   std::size_t warmup_period() const noexcept override { return diffs_.period(); }

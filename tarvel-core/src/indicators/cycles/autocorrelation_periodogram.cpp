@@ -73,7 +73,7 @@ class AutocorrelationPeriodogram final : public CloseIndicator<AutocorrelationPe
         }
       }
     }
-    if (sp > 0) cycle_ = std::clamp(spx / sp, static_cast<double>(lo_), static_cast<double>(hi_));
+    if (sp > 0 && std::isfinite(spx / sp)) cycle_ = std::clamp(spx / sp, static_cast<double>(lo_), static_cast<double>(hi_));
     return cycle_;
   }
   std::size_t warmup_period() const noexcept override { return filt_.capacity(); }

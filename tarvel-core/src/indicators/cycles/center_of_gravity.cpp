@@ -1,5 +1,7 @@
 // Ehlers' center of gravity oscillator: -sum((1 + i) x_i) / sum(x_i) + (n + 1)/2 over the last n
 // closes, i = 0 the newest. 0 over a constant window; no value when the closes sum to 0. O(n) per bar.
+#include <cmath>
+
 #include "tarvel/adapters.hpp"
 #include "tarvel/blocks/equal_run.hpp"
 #include "tarvel/blocks/ring_window.hpp"
@@ -21,7 +23,9 @@ class CenterOfGravity final : public CloseIndicator<CenterOfGravity> {
       den += ring_.ago(i);
     }
     if (den == 0) return std::nullopt;
-    return -num / den + (static_cast<double>(ring_.size()) + 1) / 2;
+    const double v = -num / den + (static_cast<double>(ring_.size()) + 1) / 2;
+    if (!std::isfinite(v)) return std::nullopt;  // sums of closes near the largest double
+    return v;
   }
   std::size_t warmup_period() const noexcept override { return ring_.capacity(); }
 

@@ -5,6 +5,8 @@
 // so the first value is 0.
 #include <array>
 
+#include <cmath>
+
 #include "tarvel/adapters.hpp"
 
 namespace tarvel {
@@ -25,6 +27,7 @@ class CyberneticCycle final : public CloseIndicator<CyberneticCycle> {
     s1_ = s;
     c2_ = c1_;
     c1_ = c;
+    if (!std::isfinite(c)) return std::nullopt;  // closes near the largest double
     return c;
   }
   std::size_t warmup_period() const noexcept override { return 1; }

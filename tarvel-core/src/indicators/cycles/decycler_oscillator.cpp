@@ -1,6 +1,8 @@
 // Ehlers' decycler oscillator (Cycle Analytics for Traders): the difference of two decyclers of the
 // close, Decycler(short) - Decycler(long) = HP(long) - HP(short), which keeps the cycles between the two
 // periods. Short and long are not required to be ordered; swapping them negates the line.
+#include <cmath>
+
 #include "tarvel/adapters.hpp"
 #include "tarvel/blocks/ehlers_filters.hpp"
 
@@ -12,7 +14,9 @@ class DecyclerOscillator final : public CloseIndicator<DecyclerOscillator> {
   DecyclerOscillator(std::size_t s, std::size_t l) : short_(static_cast<double>(s)), long_(static_cast<double>(l)) {}
   std::optional<double> on_close(double x) noexcept {
     const double hs = short_.push(x);
-    return long_.push(x) - hs;
+    const double v = long_.push(x) - hs;
+    if (!std::isfinite(v)) return std::nullopt;  // closes near the largest double
+    return v;
   }
   std::size_t warmup_period() const noexcept override { return 1; }
 

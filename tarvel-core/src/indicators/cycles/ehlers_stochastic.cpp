@@ -2,6 +2,8 @@
 // super smoother 10), its position (f - min)/(max - min) within the last n filter values, smoothed by
 // a super smoother of period 10. In [0, 1] up to the smoother's overshoot. A window without range
 // gives no value and leaves the final smoother as it was.
+#include <cmath>
+
 #include "tarvel/adapters.hpp"
 #include "tarvel/blocks/ehlers_filters.hpp"
 #include "tarvel/blocks/sliding_range.hpp"
@@ -18,7 +20,9 @@ class EhlersStochastic final : public CloseIndicator<EhlersStochastic> {
     if (!range_.full()) return std::nullopt;
     const double lo = range_.min(), hi = range_.max();
     if (!(hi > lo)) return std::nullopt;
-    return smooth_.push((f - lo) / (hi - lo));
+    const double s = (f - lo) / (hi - lo);
+    if (!std::isfinite(s)) return std::nullopt;  // closes near the largest double
+    return smooth_.push(s);
   }
   std::size_t warmup_period() const noexcept override { return range_.period(); }
 

@@ -29,7 +29,9 @@ class EvenBetterSinewave final : public CloseIndicator<EvenBetterSinewave> {
     }
     const double power = (f0_ * f0_ + f1_ * f1_ + f2_ * f2_) / 3;
     if (!(power > 0)) return std::nullopt;
-    return (f0_ + f1_ + f2_) / 3 / std::sqrt(power);
+    const double v = (f0_ + f1_ + f2_) / 3 / std::sqrt(power);
+    if (!std::isfinite(v)) return std::nullopt;  // closes near the largest double
+    return v;
   }
   std::size_t warmup_period() const noexcept override { return 3; }
 

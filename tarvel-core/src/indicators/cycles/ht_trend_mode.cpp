@@ -14,10 +14,11 @@ namespace {
 class HtTrendMode final : public CloseIndicator<HtTrendMode> {
  public:
   std::optional<double> on_close(double x) noexcept {
+    const bool ready = phase_.push(x);
+    if (phase_.cycle().rejected()) return std::nullopt;
     closes_[next_] = x;
     const std::size_t newest = next_;
     next_ = next_ + 1 == HilbertPhase::kCycleMax ? 0 : next_ + 1;
-    const bool ready = phase_.push(x);
     if (phase_.cycle().count() < 10) return std::nullopt;  // the pipeline has not run yet
 
     const double prev_sine = sine_, prev_lead = lead_;

@@ -3,6 +3,8 @@
 //   it = (a - a^2/4) x + a^2/2 x1 - (a - 3a^2/4) x2 + 2 (1 - a) it1 - (1 - a)^2 it2,
 // and (x + 2 x1 + x2) / 4 on the first six bars; before the second and third closes exist, the
 // missing closes are taken as the first one (so the first value is the first close).
+#include <cmath>
+
 #include "tarvel/adapters.hpp"
 
 namespace tarvel {
@@ -22,6 +24,7 @@ class InstantaneousTrendline final : public CloseIndicator<InstantaneousTrendlin
     x1_ = x;
     it2_ = it1_;
     it1_ = it;
+    if (!std::isfinite(it)) return std::nullopt;  // closes near the largest double
     return it;
   }
   std::size_t warmup_period() const noexcept override { return 1; }

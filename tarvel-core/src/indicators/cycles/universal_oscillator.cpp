@@ -1,6 +1,8 @@
 // Ehlers' universal oscillator (TASC January 2015): the half-difference of closes two bars apart
 // ("white noise") through a super smoother with the band-edge period, scaled by an automatic gain
 // control whose peak decays by 0.991 per bar; in [-1, 1], 0 while nothing has moved.
+#include <cmath>
+
 #include "tarvel/adapters.hpp"
 #include "tarvel/blocks/ehlers_filters.hpp"
 
@@ -16,7 +18,9 @@ class UniversalOscillator final : public CloseIndicator<UniversalOscillator> {
     x0_ = x;
     if (++count_ < 3) return std::nullopt;
     count_ = 3;
-    return gain_.push(filter_.push((x - x2) / 2));
+    const double v = gain_.push(filter_.push((x - x2) / 2));
+    if (!std::isfinite(v)) return std::nullopt;  // closes near the largest double
+    return v;
   }
   std::size_t warmup_period() const noexcept override { return 3; }
 

@@ -65,6 +65,8 @@ Made make_Cointegration(std::size_t n, std::size_t lags) {
   if (n < 4 || lags > (n - 4) / 2) return CoreError::invalid_period("cointegration needs period >= 2*adf_lags + 4");
   if (auto e = check_period(n)) return *e;
   if (lags == 0) return CoreError::zero_period();
+  // The ADF rows are held for the re-fit: (n - 1 - L) x (L + 1) values, bounded like any window.
+  if ((n - 1 - lags) > MAX_PERIOD / (lags + 1)) return CoreError::invalid_period(kMaxPeriodMessage);
   return std::make_unique<Cointegration>(n, lags);
 }
 

@@ -62,6 +62,8 @@ Made make_GrangerCausality(std::size_t n, std::size_t lags) {
   if (lags < 1) return CoreError::invalid_period("granger causality needs lag >= 1");
   if (n < 5 || lags > (n - 2) / 3) return CoreError::invalid_period("granger causality needs period >= 3*lag + 2");
   if (auto e = check_period(n)) return *e;
+  // The regression rows are held for the re-fit: (n - L) x 2L values, bounded like any window.
+  if ((n - lags) > MAX_PERIOD / (2 * lags)) return CoreError::invalid_period(kMaxPeriodMessage);
   return std::make_unique<GrangerCausality>(n, lags);
 }
 
