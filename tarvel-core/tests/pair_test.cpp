@@ -214,3 +214,28 @@ TEST(Pair, ConstructionErrors) {
 
 }  // namespace
 }  // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+// Values near the largest double overflow the windows' sums: no member publishes a non-finite value.
+TEST(Pair, HugeValuesNeverPublishNonFiniteValues) {
+  const std::vector<double> a = testing::random_walk(150, 100, 5), b = testing::random_walk(150, 90, 6);
+  for (const TypeInfo& t : catalogue()) {
+    if (t.family != Family::Pair) continue;
+    SCOPED_TRACE(std::string(t.name));
+    auto ind = make(std::string(t.name).c_str(), testing::walk_params(t));
+    ASSERT_TRUE(ind);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      const bool huge = i % 23 == 10;
+      const std::optional<double> v = feed_pair(*ind, huge ? 1.7e308 : a[i], huge ? 1e-300 : b[i]);
+      if (v) EXPECT_TRUE(std::isfinite(*v)) << "bar " << i;
+      if (v) {
+        for (const Output& o : ind->outputs()) EXPECT_TRUE(std::isfinite(o.value)) << o.name << " bar " << i;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarvel

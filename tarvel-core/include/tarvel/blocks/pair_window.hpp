@@ -156,6 +156,13 @@ class PairReturns {
   std::optional<PairValue> prev_;
 };
 
+// The value when it is finite: values near the largest double overflow the window's sums, and what
+// they give is not published.
+inline std::optional<double> finite_or_none(std::optional<double> v) noexcept {
+  if (v && !std::isfinite(*v)) return std::nullopt;
+  return v;
+}
+
 // Base of the members that are one statistic of the pair window of the last n values as delivered:
 // D::statistic(window, a, b) is called once the window is full, with the newest pair.
 template <class D>
@@ -165,7 +172,7 @@ class PairWindowIndicator : public PairIndicator<D> {
   std::optional<double> on_pair(double a, double b) noexcept {
     w_.push(a, b);
     if (!w_.full()) return std::nullopt;
-    return static_cast<D*>(this)->statistic(w_, a, b);
+    return finite_or_none(static_cast<D*>(this)->statistic(w_, a, b));
   }
   std::size_t warmup_period() const noexcept override { return w_.period(); }
 
@@ -184,7 +191,7 @@ class ReturnWindowIndicator : public PairIndicator<D> {
     if (!r) return std::nullopt;
     w_.push(r->a, r->b);
     if (!w_.full()) return std::nullopt;
-    return static_cast<D*>(this)->statistic(w_);
+    return finite_or_none(static_cast<D*>(this)->statistic(w_));
   }
   std::size_t warmup_period() const noexcept override { return w_.period() + 1; }
 
@@ -203,7 +210,7 @@ class HedgedSpreadIndicator : public PairIndicator<D> {
     w_.push(a, b);
     if (!w_.full()) return std::nullopt;
     const HedgedSpread h = hedged_spread(w_, spread_.get());
-    return static_cast<D*>(this)->statistic(spread_.get(), w_.size(), h.noise);
+    return finite_or_none(static_cast<D*>(this)->statistic(spread_.get(), w_.size(), h.noise));
   }
   std::size_t warmup_period() const noexcept override { return w_.period(); }
 

@@ -31,7 +31,9 @@ class RelativeStrengthAB final : public PairIndicator<RelativeStrengthAB> {
     if (++count_ < warmup_) return std::nullopt;
     count_ = warmup_;
     const double moved = *up + *down;
-    out_.set(ratio, *mean, moved > 0 ? 100 * *up / moved : 50.0);
+    const double rsi = moved > 0 ? 100 * *up / moved : 50.0;
+    if (!std::isfinite(*mean) || !std::isfinite(rsi)) return std::nullopt;  // ratios near the largest double
+    out_.set(ratio, *mean, rsi);
     return out_.primary();
   }
   std::size_t warmup_period() const noexcept override { return warmup_; }

@@ -1,6 +1,8 @@
 // Volume-weighted support and resistance over the last n candles: support = sum(low x volume) / sum
 // volume, resistance = sum(high x volume) / sum volume, the levels where the window's volume traded
 // at its lows and at its highs. No value while the window holds no volume.
+#include <cmath>
+
 #include "catalogue_table.hpp"
 #include "tarvel/adapters.hpp"
 #include "tarvel/blocks/nonnegative_sum.hpp"
@@ -18,7 +20,9 @@ class VolumeWeightedSr final : public CandleIndicator<VolumeWeightedSr> {
     low_.push(c.low * c.volume);
     high_.push(c.high * c.volume);
     if (!v || !(*v > 0)) return std::nullopt;
-    out_.set(low_.sum() / *v, high_.sum() / *v);
+    const double support = low_.sum() / *v, resistance = high_.sum() / *v;
+    if (!std::isfinite(support) || !std::isfinite(resistance)) return std::nullopt;  // overflowed sums
+    out_.set(support, resistance);
     return out_.primary();
   }
   std::size_t warmup_period() const noexcept override { return volume_.period(); }
