@@ -223,8 +223,10 @@ int module_exec(PyObject* module) noexcept {
 
   if (g_unsendable_error == nullptr) {
     g_unsendable_error = PyErr_NewExceptionWithDoc(
-        "tarvel_impact._tarvel_impact.PanicException",
-        "Raised when a handle is used on a thread other than the one that created it.",
+        "tarvel_impact._tarvel_impact.ForeignThreadError",
+        "Raised when a handle is used on a thread other than the one that created it. It derives from\n"
+        "BaseException, like SystemExit, because it reports a broken rule of the program rather than a\n"
+        "failed command; `PanicException` is the same class under its former name.",
         PyExc_BaseException, nullptr);
     if (g_unsendable_error == nullptr) return -1;
   }
@@ -232,7 +234,8 @@ int module_exec(PyObject* module) noexcept {
     g_impact_type = PyType_FromSpec(&impact_spec);
     if (g_impact_type == nullptr) return -1;
   }
-  if (PyModule_AddObjectRef(module, "PanicException", g_unsendable_error) < 0) return -1;
+  if (PyModule_AddObjectRef(module, "ForeignThreadError", g_unsendable_error) < 0) return -1;
+  if (PyModule_AddObjectRef(module, "PanicException", g_unsendable_error) < 0) return -1;  // the former name
   return PyModule_AddObjectRef(module, "Impact", g_impact_type);
 }
 

@@ -35,13 +35,15 @@ def series(type_name: str, params: tuple[float, ...], bars: dict[str, np.ndarray
     """Every column the tool prints ("value" and each named output) for every bar, NaN where there is none.
 
     `bars` holds the columns of COLUMNS and optionally "reference" (the reference close of pair types);
-    a NaN in any column reaches the indicator as NaN.
+    a NaN in any column reaches the indicator as NaN. An optional "extra" holds one text per bar with the
+    bar's book, prints, derivatives tick or cross-section in the tool's '|' sections ("bids:...|asks:...").
     """
     if not TOOL.is_file():
         pytest.skip(f"{TOOL} is not built (build with TARVEL_BUILD_TESTS=ON or set TARVEL_SERIES_TOOL)")
     names = COLUMNS + (("reference",) if "reference" in bars else ())
     columns = [np.asarray(bars[c]).tolist() for c in names]
-    lines = "".join(",".join(map(repr, bar)) + "\n" for bar in zip(*columns))
+    extra = bars.get("extra", [""] * len(columns[0]))
+    lines = "".join(",".join(map(repr, bar)) + ("|" + more if more else "") + "\n" for bar, more in zip(zip(*columns), extra))
     done = subprocess.run([str(TOOL), type_name, *map(repr, params)], input=lines, capture_output=True,
                           text=True, check=False)
     assert done.returncode == 0, done.stderr

@@ -225,6 +225,8 @@ def test_unencodable_text_raises_instead_of_crashing():
 
 
 def test_unsendable_error_is_not_an_exception():
+    assert native.ForeignThreadError is native.PanicException  # the former name stays
+    assert native.ForeignThreadError.__name__ == "ForeignThreadError"
     assert issubclass(native.PanicException, BaseException)
     assert not issubclass(native.PanicException, Exception)
     assert native.PanicException.__bases__ == (BaseException,)

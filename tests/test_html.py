@@ -107,6 +107,19 @@ def test_a_report_without_its_inputs_still_renders(run, tmp_path):
     assert len(page.scripts) == 2 and '"equity"' in page.scripts[1] and '"candlestick"' not in page.scripts[1]
 
 
+@pytest.mark.parametrize("with_books, wording", [
+    (True, "each against the mid of the order book it met."),
+    (False, "the run met no order book"),
+])
+def test_the_fill_note_says_what_the_slippage_is_measured_against(with_books, wording, tmp_path):
+    data = sample_data(bars=1200)
+    spec = {**SPEC, "book_model": {"kind": "linear_impact", "coef": 0.1}} if not with_books else SPEC
+    report = backtest(spec, data["candles"], books=data["books"] if with_books else None, capital=data["capital"])
+    assert len(report.fills()) > 0
+    text = report.to_html(tmp_path / "r.html").read_text(encoding="utf-8")
+    assert wording in text
+
+
 def test_without_plotly_the_error_says_what_to_install(run, tmp_path, monkeypatch):
     monkeypatch.setitem(sys.modules, "plotly", None)
     with pytest.raises(ImportError, match=r"tarvel-impact\[plot\]"):

@@ -36,6 +36,7 @@ class Row:
     settle: int = 0                # bars after both warm-ups over which a different start may show
     same_start: bool = True        # whether the first values fall on the same bar
     rel: float = 1e-9              # relative tolerance (of the larger magnitude, at least 1)
+    magnitude: bool = False        # compare with the magnitude of TA-Lib's values (SAREXT's sign)
 
     def __str__(self) -> str:
         return f"{self.ours}{list(self.params)}~{self.function}"
@@ -93,6 +94,27 @@ ROWS = [
     Row("HtTrendMode", (), "HT_TRENDMODE", same_start=False, settle=300),
     Row("HtPhasor", (), "HT_PHASOR", pick=0, column="inphase", same_start=False, settle=300),
     Row("HtPhasor", (), "HT_PHASOR", pick=1, column="quadrature", same_start=False, settle=300),
+    # Bands, channels, stops and price levels.
+    *(Row(name, (20, 2), "BBANDS", kwargs={"timeperiod": 20, "nbdevup": 2, "nbdevdn": 2}, pick=i, column=col)
+      for name in ("BollingerBands", "Bollinger") for i, col in enumerate(("upper", "middle", "lower"))),
+    Row("BollingerBands", (2, 1.5), "BBANDS", kwargs={"timeperiod": 2, "nbdevup": 1.5, "nbdevdn": 1.5}, pick=0,
+        column="upper"),
+    Row("Donchian", (20,), "MIDPRICE", inputs=("high", "low"), kwargs={"timeperiod": 20}, column="middle"),
+    Row("Donchian", (20,), "MAX", inputs=("high",), kwargs={"timeperiod": 20}, column="upper"),
+    Row("Donchian", (20,), "MIN", inputs=("low",), kwargs={"timeperiod": 20}, column="lower"),
+    Row("MaEnvelope", (20, 0.05), "SMA", kwargs={"timeperiod": 20}, column="middle"),
+    # Our second bar starts the trend without a reversal test and the first two bars bound the next
+    # stop; TA-Lib already tests the second bar and bounds by it alone. Both meet at a common reversal
+    # (bar 14 of this walk).
+    Row("Psar", (0.02, 0.02, 0.2), "SAR", inputs=("high", "low"), kwargs={"acceleration": 0.02, "maximum": 0.2},
+        settle=50),
+    Row("SarExt", (0, 0, 0.02, 0.02, 0.2, 0.02, 0.02, 0.2), "SAREXT", inputs=("high", "low"), magnitude=True),
+    Row("SarExt", (0, 0.01, 0.01, 0.03, 0.25, 0.02, 0.01, 0.1), "SAREXT", inputs=("high", "low"),
+        kwargs={"startvalue": 0, "offsetonreverse": 0.01, "accelerationinitlong": 0.01, "accelerationlong": 0.03,
+                "accelerationmaxlong": 0.25, "accelerationinitshort": 0.02, "accelerationshort": 0.01,
+                "accelerationmaxshort": 0.1}, magnitude=True),
+    Row("SarExt", (-200, 0, 0.02, 0.02, 0.2, 0.02, 0.02, 0.2), "SAREXT", inputs=("high", "low"),
+        kwargs={"startvalue": -200}, magnitude=True),
     # Momentum: relative strength, rates of change, triple-smoothed rate of change.
     Row("Rsi", (14,), "RSI", kwargs={"timeperiod": 14}),
     Row("Rsi", (2,), "RSI", kwargs={"timeperiod": 2}),
@@ -134,7 +156,8 @@ def ours(row: Row, bars: dict[str, np.ndarray]) -> np.ndarray:
 
 def theirs(row: Row, bars: dict[str, np.ndarray]) -> np.ndarray:
     out = getattr(talib, row.function)(*(bars[c] for c in row.inputs), **row.kwargs)
-    return np.asarray(out[row.pick] if row.pick is not None else out, dtype=float)
+    out = np.asarray(out[row.pick] if row.pick is not None else out, dtype=float)
+    return np.abs(out) if row.magnitude else out
 
 
 @pytest.mark.parametrize("row", ROWS, ids=str)

@@ -219,9 +219,17 @@ def render(raw: dict[str, Any], metrics: dict[str, Any], *, candles: Table | Non
                            ("Fees paid", r["fees_paid"], False),
                            ("Initial capital", r["initial_capital"], False)])
     if fills:
+        with_book = sum(f.get("depth") is not None for f in fills)
+        if with_book == len(fills):
+            against = "each against the mid of the order book it met"
+        elif with_book == 0:
+            against = ("each against its reference price (the bar's open, or its close with fills at the close): "
+                       "the run met no order book")
+        else:
+            against = ("each against the mid of the order book it met, or its reference price where that bar had no "
+                       "two-sided book")
         fill_section = (chart(_slippage_chart(fills, go)) +
-                        f'<p class="note">{len(fills)} fills of entries and signal exits, each against the mid of the '
-                        "order book it met (or its reference price where that book had no two-sided mid). "
+                        f'<p class="note">{len(fills)} fills of entries and signal exits, {against}. '
                         "Stops, take-profits, liquidations and the close at the end of the data are not fills of "
                         "the impact model.</p>")
     else:

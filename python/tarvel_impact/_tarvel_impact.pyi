@@ -4,8 +4,10 @@ from typing import final
 
 __version__: str
 
-class PanicException(BaseException):
+class ForeignThreadError(BaseException):
     """Raised when a handle is used on a thread other than the one that created it."""
+
+PanicException = ForeignThreadError  # the former name
 
 @final
 class Impact:

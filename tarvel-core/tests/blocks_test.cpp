@@ -11,14 +11,14 @@
 #include <random>
 #include <vector>
 
-#include "tarvel/blocks/delta_window.hpp"
 #include "tarvel/blocks/ehlers_filters.hpp"
 #include "tarvel/blocks/hilbert_phase.hpp"
 #include "tarvel/blocks/least_squares.hpp"
 #include "tarvel/blocks/pair_window.hpp"
 #include "tarvel/blocks/price_profile.hpp"
-#include "tarvel/blocks/regression_window.hpp"
 #include "tarvel/blocks/relative_volume.hpp"
+#include "tarvel/blocks/delta_window.hpp"
+#include "tarvel/blocks/regression_window.hpp"
 #include "tarvel/blocks/ring_window.hpp"
 #include "tarvel/blocks/rolling_sum.hpp"
 #include "tarvel/blocks/session.hpp"
@@ -27,6 +27,7 @@
 #include "tarvel/blocks/sliding_extreme.hpp"
 #include "tarvel/blocks/sma_spread.hpp"
 #include "tarvel/blocks/sorted_window.hpp"
+#include "tarvel/blocks/swing_tracker.hpp"
 #include "tarvel/blocks/true_range.hpp"
 #include "tarvel/blocks/up_down_sums.hpp"
 #include "tarvel/blocks/weighted_window.hpp"
@@ -447,6 +448,111 @@ TEST(SessionClock, ExtremeTimesAndOffsetsStayInRange) {
 }  // namespace
 }  // namespace tarvel
 
+// Swing tracker against the zig-zag rule written as window scans over the whole history.
+namespace tarvel {
+namespace {
+
+struct Bar {
+  double high, low;
+};
+
+// Every pivot of the bars: a leg from bar s keeps the first bar of its extreme; it is confirmed on the
+// first later bar that does not extend it and reverses by the fraction against the extreme so far.
+std::vector<SwingPivot> swings_by_scan(const std::vector<Bar>& bars, double f) {
+  std::vector<SwingPivot> out;
+  if (bars.empty()) return out;
+  std::size_t s = 0;
+  int dir = +1;
+  for (std::size_t j = 1; j < bars.size(); ++j) {
+    std::size_t at = s;  // the leg's extreme over s .. j - 1, earliest on ties
+    for (std::size_t k = s; k < j; ++k) {
+      const double v = dir > 0 ? bars[k].high : bars[k].low;
+      const double best = dir > 0 ? bars[at].high : bars[at].low;
+      if (k == s || (dir > 0 ? v > best : v < best)) at = k;
+    }
+    const double ext = dir > 0 ? bars[at].high : bars[at].low;
+    const bool extends = dir > 0 ? bars[j].high > ext : bars[j].low < ext;
+    const bool reverses = dir > 0 ? bars[j].low <= (1 - f) * ext : bars[j].high >= (1 + f) * ext;
+    if (!extends && reverses) {
+      out.push_back({at, ext, dir});
+      dir = -dir;
+      s = j;
+    }
+  }
+  return out;
+}
+
+TEST(SwingTracker, MatchesAScanOfTheWholeHistory) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    std::vector<double> walk = testing::random_walk(600, 100, seed);
+    std::vector<Bar> bars;
+    std::mt19937_64 gen(seed);
+    std::uniform_real_distribution<double> spread(0, 1.5);
+    for (std::size_t i = 0; i < walk.size(); ++i) {
+      // whole prices give equal highs and lows (ties); bars 200 .. 259 are flat
+      const double mid = (i >= 200 && i < 260) ? 100 : std::round(walk[i]);
+      const double half = (i >= 200 && i < 260) ? 0 : std::round(spread(gen));
+      bars.push_back({mid + half, mid - half});
+    }
+    for (double f : {0.05, 0.02}) {
+      SCOPED_TRACE(::testing::Message() << "seed " << seed << " f " << f);
+      const std::size_t caps[] = {0, 1, 2, 6};
+      std::vector<SwingTracker> trackers;
+      for (std::size_t cap : caps) trackers.emplace_back(f, cap);
+      std::vector<Bar> seen;
+      std::size_t confirmations = 0;
+      for (const Bar& b : bars) {
+        seen.push_back(b);
+        const std::vector<SwingPivot> all = swings_by_scan(seen, f);
+        for (std::size_t c = 0; c < trackers.size(); ++c) {
+          SwingTracker& t = trackers[c];
+          const std::optional<SwingPivot> got = t.push(b.high, b.low);
+          ASSERT_EQ(got.has_value(), all.size() > confirmations) << "bar " << seen.size() - 1;
+          if (got) {
+            EXPECT_EQ(*got, all.back());
+          }
+          ASSERT_EQ(t.bars(), seen.size());
+          ASSERT_EQ(t.size(), std::min(caps[c], all.size()));
+          for (std::size_t k = 0; k < t.size(); ++k) {
+            EXPECT_EQ(t[k], all[all.size() - t.size() + k]);
+            EXPECT_EQ(t.ago(k), all[all.size() - 1 - k]);
+          }
+          // the leg after the last pivot runs the other way
+          if (!all.empty()) {
+            EXPECT_EQ(t.direction(), -all.back().kind);
+          }
+        }
+        confirmations = all.size();
+      }
+      EXPECT_GT(confirmations, 10u);
+    }
+  }
+}
+
+TEST(SwingTracker, HandWorkedLegs) {
+  // rise 100 -> 120, fall to 107 (<= 0.9 x 120 = 108) confirms the high at bar 2; a rise to 118.8
+  // (>= 1.1 x 107 = 117.7) confirms the low at bar 3.
+  SwingTracker t(0.1, 2);
+  EXPECT_FALSE(t.push(100, 100));
+  EXPECT_EQ(t.direction(), +1);
+  EXPECT_FALSE(t.push(110, 105));
+  EXPECT_FALSE(t.push(120, 115));
+  EXPECT_FALSE(t.push(119, 108.5));  // 108.5 > 108: no reversal yet
+  EXPECT_EQ(t.push(112, 107), (SwingPivot{2, 120, +1}));
+  EXPECT_EQ(t.direction(), -1);
+  EXPECT_EQ(t.extreme(), 107);
+  EXPECT_EQ(t.extreme_index(), 4u);
+  EXPECT_FALSE(t.push(117, 110));  // 117 < 117.7
+  EXPECT_EQ(t.push(118.8, 112), (SwingPivot{4, 107, -1}));
+  EXPECT_EQ(t.size(), 2u);
+  EXPECT_EQ(t[0].price, 120);
+  EXPECT_TRUE(t[0].is_high());
+  EXPECT_EQ(t.ago(0).price, 107);
+}
+
+}  // namespace
+}  // namespace tarvel
+
 // Blocks of the momentum oscillators: each against the definition recomputed over the same walk.
 namespace tarvel {
 namespace {
@@ -641,6 +747,138 @@ TEST(RelativeVolatility, OverflowingDeviationGivesNothing) {
     const std::optional<double> v = rvi.push(x);
     if (v) EXPECT_TRUE(std::isfinite(*v));
   }
+}
+
+}  // namespace
+}  // namespace tarvel
+
+// Blocks of the order-book, trade, derivatives and breadth indicators.
+#include "tarvel/blocks/compensated_sum.hpp"
+#include "tarvel/blocks/lagged_moments.hpp"
+#include "tarvel/blocks/microstructure.hpp"
+#include "tarvel/blocks/paired_moments.hpp"
+#include "tarvel/blocks/rolling_mean.hpp"
+
+namespace tarvel {
+namespace {
+
+constexpr double kMax = std::numeric_limits<double>::max();
+
+TEST(RollingMean, ExactlyTheValueOverAConstantWindow) {
+  RollingMean m(3);
+  // after the 7 leaves, the running sum keeps its rounding: 0.1 three times is not 0.3 in it
+  EXPECT_FALSE(m.push(7));
+  EXPECT_FALSE(m.push(0.1));
+  EXPECT_TRUE(m.push(0.1));
+  EXPECT_EQ(m.push(0.1), 0.1);
+  EXPECT_EQ(m.push(0.1), 0.1);
+  EXPECT_NEAR(*m.push(0.2), (0.1 + 0.1 + 0.2) / 3, 1e-15);
+  RollingMean partial(4);
+  partial.push(2.5);
+  EXPECT_EQ(partial.size(), 1u);
+  EXPECT_EQ(partial.mean(), 2.5);
+}
+
+TEST(LaggedMoments, MatchDirectSumsAboutTheWindowMean) {
+  const std::vector<double> xs = testing::random_walk(300, 1e5, 21);
+  for (std::size_t lag : {1u, 3u}) {
+    const std::size_t n = 8;
+    LaggedMoments m(n, lag);
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+      m.push(xs[i]);
+      if (i + 1 < n) {
+        EXPECT_FALSE(m.full());
+        continue;
+      }
+      const std::vector<double> w = tail(xs, i + 1, n);
+      const double mean = std::accumulate(w.begin(), w.end(), 0.0) / n;
+      double pairs = 0, squares = 0;
+      for (std::size_t t = 0; t < n; ++t) {
+        squares += (w[t] - mean) * (w[t] - mean);
+        if (t >= lag) pairs += (w[t] - mean) * (w[t - lag] - mean);
+      }
+      ASSERT_NEAR(m.lag_products(), pairs, 1e-6 * squares) << i;
+      ASSERT_NEAR(m.squares(), squares, 1e-6 * squares) << i;
+    }
+  }
+  LaggedMoments flat(3, 1);
+  for (double x : {5.0, 0.3, 0.1, 0.1, 0.1}) flat.push(x);
+  EXPECT_EQ(flat.lag_products(), 0.0);
+  EXPECT_EQ(flat.squares(), 0.0);
+}
+
+TEST(PairedMoments, MatchTwoPassMomentsAndSlope) {
+  const std::vector<double> xs = testing::random_walk(300, 1e4, 31);
+  const std::vector<double> ys = testing::random_walk(300, -50, 32);
+  const std::size_t n = 9;
+  PairedMoments m(n);
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    m.push(xs[i], ys[i]);
+    const std::vector<double> wx = tail(xs, i + 1, n), wy = tail(ys, i + 1, n);
+    const double k = static_cast<double>(wx.size());
+    const double mx = std::accumulate(wx.begin(), wx.end(), 0.0) / k, my = std::accumulate(wy.begin(), wy.end(), 0.0) / k;
+    double vx = 0, vy = 0, c = 0;
+    for (std::size_t t = 0; t < wx.size(); ++t) {
+      vx += (wx[t] - mx) * (wx[t] - mx) / k;
+      vy += (wy[t] - my) * (wy[t] - my) / k;
+      c += (wx[t] - mx) * (wy[t] - my) / k;
+    }
+    ASSERT_NEAR(m.mean_x(), mx, near(mx)) << i;
+    ASSERT_NEAR(m.mean_y(), my, near(my)) << i;
+    ASSERT_NEAR(m.variance_x(), vx, 1e-7 * std::max(1.0, vx)) << i;
+    ASSERT_NEAR(m.variance_y(), vy, 1e-7 * std::max(1.0, vy)) << i;
+    ASSERT_NEAR(m.covariance(), c, 1e-7 * std::max(1.0, std::sqrt(vx * vy))) << i;
+    if (i > 0) {
+      ASSERT_TRUE(m.slope());
+      ASSERT_NEAR(*m.slope(), c / vx, 1e-6 * std::max(1.0, std::fabs(c / vx))) << i;
+    }
+  }
+  PairedMoments flat(2);
+  for (double x : {1.0, 0.1, 0.1}) flat.push(x, x * 3);
+  EXPECT_EQ(flat.variance_x(), 0.0);
+  EXPECT_EQ(flat.covariance(), 0.0);
+  EXPECT_FALSE(flat.slope());
+}
+
+TEST(CompensatedRollingSum, KeepsSmallValuesNextToHugeOnes) {
+  CompensatedRollingSum s(3);
+  const std::vector<double> xs = {1e17, 1, 2, 4, -4, 0, 0, 0};
+  const std::vector<double> want = {0, 0, 1e17 + 3, 7, 2, 0, -4, 0};
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    const std::optional<double> got = s.push(xs[i]);
+    EXPECT_EQ(got.has_value(), i >= 2) << i;
+    if (got) {
+      EXPECT_EQ(*got, want[i]) << i;
+    }
+  }
+  EXPECT_EQ(s.sum(), 0.0);
+  // Random values of many magnitudes: the sum taken afresh in extended precision.
+  std::mt19937_64 gen(4);
+  std::uniform_real_distribution<double> u(-1, 1);
+  CompensatedRollingSum r(5);
+  std::vector<double> held;
+  for (int i = 0; i < 2000; ++i) {
+    const double x = u(gen) * std::pow(10.0, static_cast<int>(gen() % 9));
+    r.push(x);
+    held.push_back(x);
+    const std::vector<double> w = tail(held, held.size(), 5);
+    long double exact = 0;
+    for (double v : w) exact += v;
+    ASSERT_NEAR(r.sum(), static_cast<double>(exact), 1e-9) << i;
+  }
+}
+
+TEST(Microstructure, BalanceAndDepthNeverOverflow) {
+  EXPECT_EQ(balance_ratio(3, 1), 0.5);
+  EXPECT_EQ(balance_ratio(0, 0), 0.0);
+  EXPECT_DOUBLE_EQ(balance_ratio(kMax, kMax / 2), 1.0 / 3);
+  const OrderBook deep{{{10, kMax}, {9, kMax}}, {{11, kMax}}};
+  EXPECT_DOUBLE_EQ(depth_imbalance(deep, 5), 1.0 / 3);
+  EXPECT_EQ(depth_imbalance(deep, 1), 0.0);
+  EXPECT_EQ(signed_size({1, 2.5, TradeSide::Sell, 0}), -2.5);
+  EXPECT_EQ(ratio_or_zero(1, 0), 0.0);
+  EXPECT_FALSE(ratio_or_zero(kMax, 0.5));
+  EXPECT_FALSE(relative_premium(kMax, 1e-300));
 }
 
 }  // namespace

@@ -242,11 +242,14 @@ TEST(Catalogue, EveryBuiltTypeBuildsAndPublishesItsOutputs) {
     const std::size_t warmup = ind.warmup_period();
     EXPECT_GE(warmup, 1u);
 
-    std::size_t first_value = 0;
+    // Trade windows count prints, several to a bar: the warm-up is compared with the inputs taken.
+    const bool per_print = t.feed == Feed::Trade || t.feed == Feed::TradeQuote;
+    std::size_t first_value = 0, inputs = 0;
     for (std::size_t i = 0; i < bars.candles.size(); ++i) {
       const std::optional<double> v = ind.update(bars.at(i));
+      if (first_value == 0) inputs += per_print ? bars.trades[i].size() : 1;
       if (!v) continue;
-      if (first_value == 0) first_value = i + 1;
+      if (first_value == 0) first_value = inputs;
       const std::span<const Output> out = ind.outputs();
       ASSERT_EQ(out.size(), t.outputs.size()) << "bar " << i;
       for (std::size_t k = 0; k < out.size(); ++k) EXPECT_EQ(out[k].name, t.outputs[k]);

@@ -41,17 +41,19 @@ inline std::vector<Candle> flat_candles(const std::vector<double>& closes) {
   return bars;
 }
 
-// Builds the type, checks its warm-up and feeds the bars, comparing every bar's value within a
-// relative tolerance `rel`. With `single_output`, the type must publish no named outputs.
-inline void check_sequence(const char* type, const std::vector<double>& params, const std::vector<Candle>& bars,
-                           const std::vector<std::optional<double>>& want, std::size_t warmup, double rel = 1e-9,
-                           bool single_output = false) {
+// Builds the type, checks its warm-up and hands it the bars one by one through give(indicator, bar),
+// comparing every bar's value within a relative tolerance `rel`. With `single_output`, the type must
+// publish no named outputs. A bar is whatever the input kind needs (a candle, a book with prints, ...).
+template <class Bar, class Give>
+void check_bars(const char* type, const std::vector<double>& params, const std::vector<Bar>& bars, Give&& give,
+                const std::vector<std::optional<double>>& want, std::size_t warmup, double rel = 1e-9,
+                bool single_output = false) {
   std::unique_ptr<Indicator> ind = make(type, params);
   ASSERT_TRUE(ind);
   EXPECT_EQ(ind->warmup_period(), warmup);
   ASSERT_EQ(bars.size(), want.size());
   for (std::size_t i = 0; i < bars.size(); ++i) {
-    const std::optional<double> got = feed(*ind, bars[i]);
+    const std::optional<double> got = give(*ind, bars[i]);
     ASSERT_EQ(got.has_value(), want[i].has_value()) << "bar " << i;
     if (got) {
       EXPECT_NEAR(*got, *want[i], rel * std::max(1.0, std::fabs(*want[i]))) << "bar " << i;
@@ -60,6 +62,14 @@ inline void check_sequence(const char* type, const std::vector<double>& params, 
       EXPECT_TRUE(ind->outputs().empty()) << "bar " << i;
     }
   }
+}
+
+// check_bars over candles.
+inline void check_sequence(const char* type, const std::vector<double>& params, const std::vector<Candle>& bars,
+                           const std::vector<std::optional<double>>& want, std::size_t warmup, double rel = 1e-9,
+                           bool single_output = false) {
+  check_bars(type, params, bars, [](Indicator& ind, const Candle& c) { return feed(ind, c); }, want, warmup, rel,
+             single_output);
 }
 
 inline void check_closes(const CloseCase& c, double rel = 1e-9, bool single_output = false) {

@@ -39,6 +39,10 @@ inline std::vector<double> walk_params(const TypeInfo& t) {
       {"HasbrouckInformationShare", {20}},
       {"SpreadHurst", {16}},
       {"VarianceRatio", {20, 4}},
+      {"DoubleBollinger", {4, 1, 2}},
+      {"TdMovingAverage", {3, 5}},
+      {"TdLines", {2, 60}},  // two points of level 4 never fall within 4 bars
+      {"ZigZag", {0.02}},  // swings of 50 % never happen in the walk
       {"VolumeOscillator", {2, 4}},  // fast < slow
   };
   if (auto it = overrides.find(t.name); it != overrides.end()) return it->second;

@@ -7,9 +7,10 @@
 //   CandleIndicator<D>      on_candle(const Candle&)                     validated candles only
 //   PairIndicator<D>        on_pair(double close, double reference)      both finite
 //   TradeIndicator<D>       on_trades(std::span<const TradePrint>)       at least one print
-//   BookIndicator<D>        on_book(const OrderBook&)                    a (validated) book
-//   TradeQuoteIndicator<D>  on_trades(std::span<const TradePrint>, double mid)   at least one print
-//   DerivativesIndicator<D> on_tick(const DerivativesTick&)              a (validated) observation
+//   BookIndicator<D>        on_book(const OrderBook&)                    a (validated) book, both sides
+//   TradeQuoteIndicator<D>  on_trades(std::span<const TradePrint>, double mid)   at least one print and a
+//                                                                        finite mid > 0
+//   DerivativesIndicator<D> on_tick(const DerivativesTick&)              an observation that passes validate
 //   BreadthIndicator<D>     on_cross_section(const CrossSection&)        a snapshot
 // and warmup_period(); a multi-output type also overrides outputs().
 #pragma once
@@ -62,16 +63,18 @@ class TradeIndicator : public Indicator {
   }
 };
 
+// A book with an empty side is no book: the hooks may read the best bid and ask.
 template <class D>
 class BookIndicator : public Indicator {
  public:
   std::optional<double> update(const BarContext& ctx) noexcept final {
-    if (ctx.book == nullptr) return std::nullopt;
+    if (ctx.book == nullptr || ctx.book->bids.empty() || ctx.book->asks.empty()) return std::nullopt;
     return static_cast<D*>(this)->on_book(*ctx.book);
   }
 };
 
-// The mid comes from the best bid and ask of the book, or is the candle's close without a book.
+// The mid comes from the best bid and ask of the book, or is the candle's close without a book; a mid that
+// is not finite and positive gives no value.
 template <class D>
 class TradeQuoteIndicator : public Indicator {
  public:
@@ -81,15 +84,17 @@ class TradeQuoteIndicator : public Indicator {
     const double mid = (b != nullptr && !b->bids.empty() && !b->asks.empty())
                            ? safe_mid(b->bids.front().price, b->asks.front().price)
                            : ctx.candle.close;
+    if (!std::isfinite(mid) || !(mid > 0)) return std::nullopt;
     return static_cast<D*>(this)->on_trades(ctx.trades, mid);
   }
 };
 
+// An observation that fails its check is no observation (a run withholds it before; other hosts may not).
 template <class D>
 class DerivativesIndicator : public Indicator {
  public:
   std::optional<double> update(const BarContext& ctx) noexcept final {
-    if (ctx.derivatives == nullptr) return std::nullopt;
+    if (ctx.derivatives == nullptr || validate(*ctx.derivatives)) return std::nullopt;
     return static_cast<D*>(this)->on_tick(*ctx.derivatives);
   }
 };

@@ -18,17 +18,17 @@
 namespace tarvel {
 namespace {
 
-constexpr std::size_t kAvgLength = 3;
-constexpr std::size_t kMaxTable = std::size_t{1} << 20;
-constexpr double kTwoPi = 6.283185307179586;
+constexpr std::size_t kPeriodogramAvgLength = 3;
+constexpr std::size_t kPeriodogramMaxTable = std::size_t{1} << 20;
+constexpr double kPeriodogramTwoPi = 6.283185307179586;
 
 class AutocorrelationPeriodogram final : public CloseIndicator<AutocorrelationPeriodogram> {
  public:
   AutocorrelationPeriodogram(std::size_t lo, std::size_t hi)
-      : lo_(lo), hi_(hi), roof_(static_cast<double>(lo), static_cast<double>(hi)), filt_(hi + kAvgLength),
+      : lo_(lo), hi_(hi), roof_(static_cast<double>(lo), static_cast<double>(hi)), filt_(hi + kPeriodogramAvgLength),
         corr_(std::make_unique<double[]>(hi + 1)), smoothed_(std::make_unique<double[]>(hi - lo + 1)) {
-    const std::size_t periods = hi - lo + 1, lags = hi - kAvgLength + 1;
-    if (periods * lags <= kMaxTable) {
+    const std::size_t periods = hi - lo + 1, lags = hi - kPeriodogramAvgLength + 1;
+    if (periods * lags <= kPeriodogramMaxTable) {
       cos_ = std::make_unique<double[]>(periods * lags);
       sin_ = std::make_unique<double[]>(periods * lags);
       for (std::size_t p = 0; p < periods; ++p)
@@ -45,12 +45,12 @@ class AutocorrelationPeriodogram final : public CloseIndicator<AutocorrelationPe
     if (!filt_.full()) return std::nullopt;
     for (std::size_t lag = 0; lag <= hi_; ++lag) corr_[lag] = correlation(lag);
 
-    const std::size_t periods = hi_ - lo_ + 1, lags = hi_ - kAvgLength + 1;
+    const std::size_t periods = hi_ - lo_ + 1, lags = hi_ - kPeriodogramAvgLength + 1;
     peak_ *= 0.995;
     for (std::size_t p = 0; p < periods; ++p) {
       double c = 0, s = 0;
       for (std::size_t k = 0; k < lags; ++k) {
-        const double r = corr_[k + kAvgLength];
+        const double r = corr_[k + kPeriodogramAvgLength];
         if (cos_) {
           c += r * cos_[p * lags + k];
           s += r * sin_[p * lags + k];
@@ -80,12 +80,12 @@ class AutocorrelationPeriodogram final : public CloseIndicator<AutocorrelationPe
 
  private:
   double angle(std::size_t p, std::size_t k) const noexcept {
-    return kTwoPi * static_cast<double>(k + kAvgLength) / static_cast<double>(lo_ + p);
+    return kPeriodogramTwoPi * static_cast<double>(k + kPeriodogramAvgLength) / static_cast<double>(lo_ + p);
   }
   // Pearson correlation of filt_0..2 with filt_lag..lag+2 (newest-first); 0 when either is flat.
   double correlation(std::size_t lag) const noexcept {
     double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-    for (std::size_t i = 0; i < kAvgLength; ++i) {
+    for (std::size_t i = 0; i < kPeriodogramAvgLength; ++i) {
       const double a = filt_.ago(i), b = filt_.ago(lag + i);
       sx += a;
       sy += b;
@@ -93,7 +93,7 @@ class AutocorrelationPeriodogram final : public CloseIndicator<AutocorrelationPe
       syy += b * b;
       sxy += a * b;
     }
-    constexpr double m = kAvgLength;
+    constexpr double m = kPeriodogramAvgLength;
     const double den = (m * sxx - sx * sx) * (m * syy - sy * sy);
     return den > 0 ? (m * sxy - sx * sy) / std::sqrt(den) : 0.0;
   }
@@ -111,7 +111,7 @@ class AutocorrelationPeriodogram final : public CloseIndicator<AutocorrelationPe
 Made make_AutocorrelationPeriodogram(std::size_t lo, std::size_t hi) {
   if (auto e = check_period(lo)) return *e;
   if (auto e = check_period(hi)) return *e;
-  if (!(kAvgLength < lo && lo < hi))
+  if (!(kPeriodogramAvgLength < lo && lo < hi))
     return CoreError::invalid_period("autocorrelation periodogram needs AvgLength < min_period < max_period");
   return std::make_unique<AutocorrelationPeriodogram>(lo, hi);
 }

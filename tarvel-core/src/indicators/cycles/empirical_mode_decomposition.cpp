@@ -13,14 +13,14 @@
 namespace tarvel {
 namespace {
 
-constexpr double kBandwidth = 0.5;
-constexpr std::size_t kExtremes = 50;
+constexpr double kEmdBandwidth = 0.5;
+constexpr std::size_t kEmdExtremes = 50;
 
 class EmpiricalModeDecomposition final : public CloseIndicator<EmpiricalModeDecomposition> {
  public:
   EmpiricalModeDecomposition(std::size_t n, double fraction)
-      : bandpass_(static_cast<double>(n), kBandwidth), trend_(2 * n), peaks_(kExtremes), valleys_(kExtremes),
-        fraction_(fraction), warmup_(std::max(kExtremes, 2 * n)) {}
+      : bandpass_(static_cast<double>(n), kEmdBandwidth), trend_(2 * n), peaks_(kEmdExtremes), valleys_(kEmdExtremes),
+        fraction_(fraction), warmup_(std::max(kEmdExtremes, 2 * n)) {}
   std::optional<double> on_close(double x) noexcept {
     const double bp = bandpass_.push(x);
     if (count_ >= 2) {

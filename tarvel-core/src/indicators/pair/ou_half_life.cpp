@@ -12,7 +12,7 @@
 namespace tarvel {
 namespace {
 
-constexpr double kLn2 = 0.6931471805599453;
+constexpr double kOuLn2 = 0.6931471805599453;
 
 class OuHalfLife final : public HedgedSpreadIndicator<OuHalfLife> {
  public:
@@ -20,7 +20,7 @@ class OuHalfLife final : public HedgedSpreadIndicator<OuHalfLife> {
   static std::optional<double> statistic(const double* s, std::size_t n, double noise) noexcept {
     const std::optional<double> phi = ar1_slope(s, n, noise);
     if (!phi || !(*phi - 1 < 0)) return std::nullopt;
-    const double h = -kLn2 / (*phi - 1);
+    const double h = -kOuLn2 / (*phi - 1);
     if (!std::isfinite(h)) return std::nullopt;
     return h;
   }

@@ -1,0 +1,13 @@
+// Advance/decline ratio: advancers over decliners, dividing by 1 when nothing declines.
+#include "tarvel/blocks/breadth.hpp"
+
+namespace tarvel {
+namespace {
+
+std::optional<double> value_of(const BreadthTally& t) noexcept { return over_or_one(t.advancers, t.decliners); }
+
+}  // namespace
+
+Made make_AdvanceDeclineRatio() { return std::make_unique<BreadthFormula<value_of>>(); }
+
+}  // namespace tarvel

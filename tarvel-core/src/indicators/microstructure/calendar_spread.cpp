@@ -1,0 +1,13 @@
+// Calendar spread: the premium of the futures price over the perpetual's mark, (futures - mark) / mark.
+#include "tarvel/blocks/microstructure.hpp"
+
+namespace tarvel {
+namespace {
+
+std::optional<double> value_of(const DerivativesTick& d) noexcept { return relative_premium(d.futures_price, d.mark_price); }
+
+}  // namespace
+
+Made make_CalendarSpread() { return std::make_unique<TickFormula<value_of>>(); }
+
+}  // namespace tarvel

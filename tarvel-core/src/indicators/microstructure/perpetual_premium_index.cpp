@@ -1,0 +1,13 @@
+// Perpetual premium index: (mark - index) / index, the premium that drives the funding payments.
+#include "tarvel/blocks/microstructure.hpp"
+
+namespace tarvel {
+namespace {
+
+std::optional<double> value_of(const DerivativesTick& d) noexcept { return relative_premium(d.mark_price, d.index_price); }
+
+}  // namespace
+
+Made make_PerpetualPremiumIndex() { return std::make_unique<TickFormula<value_of>>(); }
+
+}  // namespace tarvel

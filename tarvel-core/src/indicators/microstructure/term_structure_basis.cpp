@@ -1,0 +1,13 @@
+// Term-structure basis: the premium of the futures price over the index, (futures - index) / index.
+#include "tarvel/blocks/microstructure.hpp"
+
+namespace tarvel {
+namespace {
+
+std::optional<double> value_of(const DerivativesTick& d) noexcept { return relative_premium(d.futures_price, d.index_price); }
+
+}  // namespace
+
+Made make_TermStructureBasis() { return std::make_unique<TickFormula<value_of>>(); }
+
+}  // namespace tarvel
