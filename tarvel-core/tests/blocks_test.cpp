@@ -884,6 +884,153 @@ TEST(Microstructure, BalanceAndDepthNeverOverflow) {
 }  // namespace
 }  // namespace tarvel
 
+// ---------------------------------------------------------------------------------------------------
+// Blocks of the multi-line oscillators and the risk ratios.
+#include "tarvel/blocks/aroon.hpp"
+#include "tarvel/blocks/drawdown.hpp"
+#include "tarvel/blocks/ema_spread.hpp"
+#include "tarvel/blocks/period_checks.hpp"
+#include "tarvel/blocks/return_window.hpp"
+#include "tarvel/blocks/rolling_mean.hpp"
+
+namespace tarvel {
+namespace {
+
+TEST(ReturnWindow, MatchesADirectRecomputationAcrossManyResums) {
+  std::mt19937_64 gen(11);
+  std::normal_distribution<double> step(0.001, 0.02);
+  const std::size_t n = 7;
+  const double threshold = 0.002;
+  ReturnWindow w(n, threshold);
+  std::vector<double> xs;
+  for (int i = 0; i < 400; ++i) {
+    xs.push_back(i % 50 < 10 ? 0.0 : step(gen));  // stretches of zeros: exact sums, variance 0
+    w.push(xs.back());
+    if (xs.size() < n) continue;
+    const std::vector<double> win(xs.end() - n, xs.end());
+    const double mean = std::accumulate(win.begin(), win.end(), 0.0) / n;
+    double ss = 0, above = 0, below = 0, below2 = 0;
+    std::size_t ups = 0, downs = 0;
+    for (double r : win) {
+      ss += (r - mean) * (r - mean);
+      above += std::max(r - threshold, 0.0);
+      below += std::max(threshold - r, 0.0);
+      below2 += std::max(threshold - r, 0.0) * std::max(threshold - r, 0.0);
+      ups += r > threshold;
+      downs += r < threshold;
+    }
+    SCOPED_TRACE(i);
+    const bool flat = std::all_of(win.begin(), win.end(), [&](double r) { return r == win[0]; });
+    if (flat) {
+      EXPECT_EQ(w.sample_variance(), 0.0);
+      EXPECT_EQ(w.mean(), win[0]);
+      EXPECT_EQ(w.above(), 0.0);
+    }
+    EXPECT_NEAR(w.mean(), mean, 1e-15);
+    EXPECT_NEAR(w.sample_variance(), ss / (n - 1), 1e-15);
+    EXPECT_NEAR(w.above(), above, 1e-15);
+    EXPECT_NEAR(w.below(), below, 1e-15);
+    EXPECT_NEAR(w.below_squares(), below2, 1e-15);
+    EXPECT_EQ(w.ups(), ups);
+    EXPECT_EQ(w.downs(), downs);
+  }
+}
+
+TEST(Drawdown, LevelAndCompoundedWalks) {
+  RingWindow levels(5);
+  for (double v : {10.0, 5.0, 12.0, 9.0, 12.0}) levels.push(v);
+  // drawdowns 0, 0.5, 0, 0.25, 0: two episodes
+  const DrawdownStats l = level_drawdowns(levels);
+  EXPECT_EQ(l.max, 0.5);
+  EXPECT_EQ(l.sum, 0.75);
+  EXPECT_EQ(l.episodes, 2u);
+  EXPECT_EQ(l.episode_sum, 0.75);
+  EXPECT_EQ(l.episode_squares, 0.3125);
+
+  RingWindow returns(3);
+  for (double r : {0.1, -0.5, 0.2}) returns.push(r);
+  // equity 1.1, 0.55, 0.66 against the peak 1.1: drawdowns 0, 0.5, 0.4, one episode open at the end
+  const DrawdownStats c = compounded_drawdowns(returns);
+  EXPECT_NEAR(c.max, 0.5, 1e-15);
+  EXPECT_NEAR(c.sum_squares, 0.41, 1e-15);
+  EXPECT_EQ(c.episodes, 1u);
+  EXPECT_NEAR(c.final_equity, 0.66, 1e-15);
+  EXPECT_NEAR(c.total, -0.2, 1e-15);
+
+  RingWindow negative(3);
+  for (double v : {-3.0, -1.0, -2.0}) negative.push(v);
+  EXPECT_EQ(level_drawdowns(negative).max, 0.0);  // no positive peak, no drawdown
+}
+
+TEST(AroonLines, MatchTheirDefinitionByScanning) {
+  std::mt19937_64 gen(5);
+  std::uniform_int_distribution<int> price(1, 6);  // small integers: many ties
+  const std::size_t n = 4;
+  AroonLines aroon(n);
+  std::vector<double> highs, lows;
+  for (int i = 0; i < 300; ++i) {
+    const double a = price(gen), b = price(gen);
+    highs.push_back(std::max(a, b));
+    lows.push_back(std::min(a, b));
+    const auto v = aroon.push(Candle{0, lows.back(), highs.back(), lows.back(), lows.back(), 1});
+    ASSERT_EQ(v.has_value(), highs.size() >= n + 1);
+    if (!v) continue;
+    std::size_t ph = 0, pl = 0;  // positions 0 (oldest) .. n, the newer winning ties
+    for (std::size_t p = 0; p <= n; ++p) {
+      const std::size_t k = highs.size() - 1 - n + p;
+      if (highs[k] >= highs[highs.size() - 1 - n + ph]) ph = p;
+      if (lows[k] <= lows[lows.size() - 1 - n + pl]) pl = p;
+    }
+    EXPECT_DOUBLE_EQ(v->up, 100.0 * ph / n) << i;
+    EXPECT_DOUBLE_EQ(v->down, 100.0 * pl / n) << i;
+  }
+}
+
+TEST(EmaSpread, IsTheDifferenceOfTwoSeededEmasAndPercentGuardsZero) {
+  EmaSpread spread(3, 5);
+  SeededEma fast(3), slow(5);
+  for (double x : {4.0, 1.0, 8.0, 3.0, 9.0, 2.0, 7.0}) {
+    const std::optional<double> f = fast.push(x), s = slow.push(x), d = spread.push(x);
+    ASSERT_EQ(d.has_value(), f && s);
+    if (d) EXPECT_EQ(*d, *f - *s);
+  }
+  EmaSpread percent(1, 2, EmaSpread::Kind::Percent);
+  percent.push(-1);
+  EXPECT_EQ(percent.push(1), 0.0);  // slow mean 0
+}
+
+TEST(HeikinAshiCandles, HugeFinitePricesStayFinite) {
+  HeikinAshiCandles ha;
+  const double big = std::numeric_limits<double>::max();
+  for (int i = 0; i < 3; ++i) {
+    const Candle c = ha.push(Candle{0, big, big, big * 0.5, big, 1});
+    EXPECT_TRUE(std::isfinite(c.open) && std::isfinite(c.close) && std::isfinite(c.high) && std::isfinite(c.low));
+  }
+}
+
+TEST(RollingMean, AnEqualWindowIsExactlyItsValue) {
+  RollingMean mean(3);
+  RollingSum sum(3);
+  for (double x : {0.1, 0.7, 0.3, 50.0, 50.0, 50.0, 50.0}) {
+    const std::optional<double> m = mean.push(x), s = sum.push(x);
+    ASSERT_EQ(m.has_value(), s.has_value());
+    if (m) EXPECT_NEAR(*m, *s, 1e-13);
+  }
+  EXPECT_EQ(mean.push(50.0), 50.0);
+}
+
+TEST(PeriodChecks, ZeroBeforeMaxPeriodBeforeFastSlow) {
+  EXPECT_EQ(check_periods({MAX_PERIOD + 1, 0})->kind, CoreError::Kind::ZeroPeriod);
+  EXPECT_EQ(check_periods({3, MAX_PERIOD + 1})->message, kMaxPeriodMessage);
+  EXPECT_FALSE(check_periods({1, MAX_PERIOD}));
+  EXPECT_EQ(check_fast_slow_signal(5, 5, 0, "m")->kind, CoreError::Kind::ZeroPeriod);
+  EXPECT_EQ(check_fast_slow_signal(5, 5, MAX_PERIOD + 1, "m")->message, "m");
+  EXPECT_EQ(check_fast_slow_signal(5, MAX_PERIOD + 1, 1, "m")->message, kMaxPeriodMessage);
+}
+
+}  // namespace
+}  // namespace tarvel
+
 // Blocks of the cycle, pair and market-profile families.
 namespace tarvel {
 namespace {

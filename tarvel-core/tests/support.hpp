@@ -39,6 +39,13 @@ inline std::vector<double> walk_params(const TypeInfo& t) {
       {"HasbrouckInformationShare", {20}},
       {"SpreadHurst", {16}},
       {"VarianceRatio", {20, 4}},
+      {"MacdIndicator", {3, 6, 2}},  // fast must be below slow
+      {"MacdHistogram", {3, 6, 2}},
+      {"PpoHistogram", {3, 6, 2}},
+      {"VolumeWeightedMacd", {3, 6, 2}},
+      {"ZeroLagMacd", {3, 6, 2}},
+      {"TdSequential", {4, 9, 2, 13}},
+      {"OvernightIntradayReturn", {-120}},  // local midnight falls two hours into the walk
       {"DoubleBollinger", {4, 1, 2}},
       {"TdMovingAverage", {3, 5}},
       {"TdLines", {2, 60}},  // two points of level 4 never fall within 4 bars

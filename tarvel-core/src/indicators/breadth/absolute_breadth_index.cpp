@@ -4,10 +4,10 @@
 namespace tarvel {
 namespace {
 
-std::optional<double> value_of(const BreadthTally& t) noexcept { return std::fabs(t.advancers - t.decliners); }
+std::optional<double> absolute_breadth_index_value(const BreadthTally& t) noexcept { return std::fabs(t.advancers - t.decliners); }
 
 }  // namespace
 
-Made make_AbsoluteBreadthIndex() { return std::make_unique<BreadthFormula<value_of>>(); }
+Made make_AbsoluteBreadthIndex() { return std::make_unique<BreadthFormula<absolute_breadth_index_value>>(); }
 
 }  // namespace tarvel

@@ -4,10 +4,10 @@
 namespace tarvel {
 namespace {
 
-double term_of(const BreadthTally& t) noexcept { return t.up_volume - t.down_volume; }
+double ad_volume_line_term(const BreadthTally& t) noexcept { return t.up_volume - t.down_volume; }
 
 }  // namespace
 
-Made make_AdVolumeLine() { return std::make_unique<BreadthTotal<term_of>>(); }
+Made make_AdVolumeLine() { return std::make_unique<BreadthTotal<ad_volume_line_term>>(); }
 
 }  // namespace tarvel

@@ -4,10 +4,10 @@
 namespace tarvel {
 namespace {
 
-double term_of(const BreadthTally& t) noexcept { return t.advancers - t.decliners; }
+double advance_decline_term(const BreadthTally& t) noexcept { return t.advancers - t.decliners; }
 
 }  // namespace
 
-Made make_AdvanceDecline() { return std::make_unique<BreadthTotal<term_of>>(); }
+Made make_AdvanceDecline() { return std::make_unique<BreadthTotal<advance_decline_term>>(); }
 
 }  // namespace tarvel

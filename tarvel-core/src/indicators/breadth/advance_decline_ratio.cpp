@@ -4,10 +4,10 @@
 namespace tarvel {
 namespace {
 
-std::optional<double> value_of(const BreadthTally& t) noexcept { return over_or_one(t.advancers, t.decliners); }
+std::optional<double> advance_decline_ratio_value(const BreadthTally& t) noexcept { return over_or_one(t.advancers, t.decliners); }
 
 }  // namespace
 
-Made make_AdvanceDeclineRatio() { return std::make_unique<BreadthFormula<value_of>>(); }
+Made make_AdvanceDeclineRatio() { return std::make_unique<BreadthFormula<advance_decline_ratio_value>>(); }
 
 }  // namespace tarvel

@@ -4,13 +4,13 @@
 namespace tarvel {
 namespace {
 
-std::optional<double> value_of(const BreadthTally& t) noexcept {
+std::optional<double> bullish_percent_index_value(const BreadthTally& t) noexcept {
   if (t.members == 0) return std::nullopt;
   return 100 * t.bullish / t.members;
 }
 
 }  // namespace
 
-Made make_BullishPercentIndex() { return std::make_unique<BreadthFormula<value_of>>(); }
+Made make_BullishPercentIndex() { return std::make_unique<BreadthFormula<bullish_percent_index_value>>(); }
 
 }  // namespace tarvel

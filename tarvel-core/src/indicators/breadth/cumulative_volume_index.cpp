@@ -4,10 +4,10 @@
 namespace tarvel {
 namespace {
 
-double term_of(const BreadthTally& t) noexcept { return t.up_volume - t.down_volume; }
+double cumulative_volume_index_term(const BreadthTally& t) noexcept { return t.up_volume - t.down_volume; }
 
 }  // namespace
 
-Made make_CumulativeVolumeIndex() { return std::make_unique<BreadthTotal<term_of>>(); }
+Made make_CumulativeVolumeIndex() { return std::make_unique<BreadthTotal<cumulative_volume_index_term>>(); }
 
 }  // namespace tarvel

@@ -4,13 +4,13 @@
 namespace tarvel {
 namespace {
 
-std::optional<double> value_of(const BreadthTally& t) noexcept {
+std::optional<double> percent_above_ma_value(const BreadthTally& t) noexcept {
   if (t.members == 0) return std::nullopt;
   return 100 * t.above_ma / t.members;
 }
 
 }  // namespace
 
-Made make_PercentAboveMa() { return std::make_unique<BreadthFormula<value_of>>(); }
+Made make_PercentAboveMa() { return std::make_unique<BreadthFormula<percent_above_ma_value>>(); }
 
 }  // namespace tarvel

@@ -4,10 +4,10 @@
 namespace tarvel {
 namespace {
 
-std::optional<double> value_of(const BreadthTally& t) noexcept { return t.advancers - t.decliners; }
+std::optional<double> tick_index_value(const BreadthTally& t) noexcept { return t.advancers - t.decliners; }
 
 }  // namespace
 
-Made make_TickIndex() { return std::make_unique<BreadthFormula<value_of>>(); }
+Made make_TickIndex() { return std::make_unique<BreadthFormula<tick_index_value>>(); }
 
 }  // namespace tarvel

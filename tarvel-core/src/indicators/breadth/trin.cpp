@@ -4,10 +4,10 @@
 namespace tarvel {
 namespace {
 
-std::optional<double> value_of(const BreadthTally& t) noexcept { return finite_value(over_or_one(t.advancers, t.decliners) / (std::max(t.up_volume, 1.0) / std::max(t.down_volume, 1.0))); }
+std::optional<double> trin_value(const BreadthTally& t) noexcept { return finite_value(over_or_one(t.advancers, t.decliners) / (std::max(t.up_volume, 1.0) / std::max(t.down_volume, 1.0))); }
 
 }  // namespace
 
-Made make_Trin() { return std::make_unique<BreadthFormula<value_of>>(); }
+Made make_Trin() { return std::make_unique<BreadthFormula<trin_value>>(); }
 
 }  // namespace tarvel

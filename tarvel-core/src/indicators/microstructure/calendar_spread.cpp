@@ -4,10 +4,10 @@
 namespace tarvel {
 namespace {
 
-std::optional<double> value_of(const DerivativesTick& d) noexcept { return relative_premium(d.futures_price, d.mark_price); }
+std::optional<double> calendar_spread_value(const DerivativesTick& d) noexcept { return relative_premium(d.futures_price, d.mark_price); }
 
 }  // namespace
 
-Made make_CalendarSpread() { return std::make_unique<TickFormula<value_of>>(); }
+Made make_CalendarSpread() { return std::make_unique<TickFormula<calendar_spread_value>>(); }
 
 }  // namespace tarvel

@@ -4,10 +4,10 @@
 namespace tarvel {
 namespace {
 
-std::optional<double> value_of(const DerivativesTick& d) noexcept { return relative_premium(d.mark_price, d.index_price); }
+std::optional<double> funding_basis_value(const DerivativesTick& d) noexcept { return relative_premium(d.mark_price, d.index_price); }
 
 }  // namespace
 
-Made make_FundingBasis() { return std::make_unique<TickFormula<value_of>>(); }
+Made make_FundingBasis() { return std::make_unique<TickFormula<funding_basis_value>>(); }
 
 }  // namespace tarvel

@@ -4,10 +4,10 @@
 namespace tarvel {
 namespace {
 
-std::optional<double> value_of(const DerivativesTick& d) noexcept { return finite_value(d.funding_rate); }
+std::optional<double> funding_rate_value(const DerivativesTick& d) noexcept { return finite_value(d.funding_rate); }
 
 }  // namespace
 
-Made make_FundingRate() { return std::make_unique<TickFormula<value_of>>(); }
+Made make_FundingRate() { return std::make_unique<TickFormula<funding_rate_value>>(); }
 
 }  // namespace tarvel

@@ -4,10 +4,10 @@
 namespace tarvel {
 namespace {
 
-std::optional<double> value_of(const DerivativesTick& d) noexcept { return ratio_or_zero(d.long_size, d.short_size); }
+std::optional<double> long_short_ratio_value(const DerivativesTick& d) noexcept { return ratio_or_zero(d.long_size, d.short_size); }
 
 }  // namespace
 
-Made make_LongShortRatio() { return std::make_unique<TickFormula<value_of>>(); }
+Made make_LongShortRatio() { return std::make_unique<TickFormula<long_short_ratio_value>>(); }
 
 }  // namespace tarvel

@@ -4,10 +4,10 @@
 namespace tarvel {
 namespace {
 
-std::optional<double> value_of(const DerivativesTick& d) noexcept { return ratio_or_zero(d.open_interest, d.taker_buy_volume + d.taker_sell_volume); }
+std::optional<double> oi_to_volume_ratio_value(const DerivativesTick& d) noexcept { return ratio_or_zero(d.open_interest, d.taker_buy_volume + d.taker_sell_volume); }
 
 }  // namespace
 
-Made make_OiToVolumeRatio() { return std::make_unique<TickFormula<value_of>>(); }
+Made make_OiToVolumeRatio() { return std::make_unique<TickFormula<oi_to_volume_ratio_value>>(); }
 
 }  // namespace tarvel

@@ -4,10 +4,10 @@
 namespace tarvel {
 namespace {
 
-std::optional<double> value_of(const DerivativesTick& d) noexcept { return relative_premium(d.mark_price, d.index_price); }
+std::optional<double> perpetual_premium_index_value(const DerivativesTick& d) noexcept { return relative_premium(d.mark_price, d.index_price); }
 
 }  // namespace
 
-Made make_PerpetualPremiumIndex() { return std::make_unique<TickFormula<value_of>>(); }
+Made make_PerpetualPremiumIndex() { return std::make_unique<TickFormula<perpetual_premium_index_value>>(); }
 
 }  // namespace tarvel

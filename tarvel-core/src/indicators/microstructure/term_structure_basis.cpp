@@ -4,10 +4,10 @@
 namespace tarvel {
 namespace {
 
-std::optional<double> value_of(const DerivativesTick& d) noexcept { return relative_premium(d.futures_price, d.index_price); }
+std::optional<double> term_structure_basis_value(const DerivativesTick& d) noexcept { return relative_premium(d.futures_price, d.index_price); }
 
 }  // namespace
 
-Made make_TermStructureBasis() { return std::make_unique<TickFormula<value_of>>(); }
+Made make_TermStructureBasis() { return std::make_unique<TickFormula<term_structure_basis_value>>(); }
 
 }  // namespace tarvel
