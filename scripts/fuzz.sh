@@ -8,8 +8,9 @@
 #   FUZZ_JOBS_NICE=10                  niceness of the fuzzers (default 10)
 #
 # Targets: open_fuzzer (the constructor's text), command_fuzzer (command sequences on one handle),
-# atheris (texts through the Python module; installs atheris from PyPI into build/fuzz/atheris-venv).
-# The default is the two libFuzzer targets.
+# fast_reader_fuzzer (the direct run-data reader against the exact reader), atheris (texts through
+# the Python module; installs atheris from PyPI into build/fuzz/atheris-venv).
+# The default is the three libFuzzer targets.
 #
 # Corpora grow in build/fuzz/corpus/<target>, seeded from fuzz/seeds/ and the JSON parsing test suite
 # (TARVEL_JSON_TEST_SUITE, default shared/data/jsontestsuite beside the checkout). A crash, a failed check, a leak or
@@ -19,7 +20,7 @@ cd "$(dirname "$0")/.."
 TARVEL_NEED_CLANG=1 . scripts/env.sh
 
 seconds=${1:-60}
-targets=${FUZZ_TARGETS:-"open_fuzzer command_fuzzer"}
+targets=${FUZZ_TARGETS:-"open_fuzzer command_fuzzer fast_reader_fuzzer"}
 fuzz_dir=build/fuzz
 suite=${TARVEL_JSON_TEST_SUITE:-$PWD/../shared/data/jsontestsuite}/test_parsing
 
@@ -38,7 +39,7 @@ mkdir -p "$fuzz_dir/artifacts"
 for target in $targets; do
   case $target in
     open_fuzzer) seeds=(fuzz/seeds/open); run=("$fuzz_dir/$target") ;;
-    command_fuzzer) seeds=(fuzz/seeds/command); run=("$fuzz_dir/$target") ;;
+    command_fuzzer|fast_reader_fuzzer) seeds=(fuzz/seeds/command); run=("$fuzz_dir/$target") ;;
     atheris)
       venv="$fuzz_dir/atheris-venv"
       [ -x "$venv/bin/python" ] || python -m venv "$venv"

@@ -1,7 +1,8 @@
 """A market-impact backtester with a native core, driven by JSON commands.
 
 `backtest(spec, candles, ...)` runs one backtest from Python objects and returns a `Report`;
-`Impact` is the native handle underneath, which speaks JSON text.
+`Impact` is the native handle underneath, which speaks JSON text. `tarvel_impact.ta` runs the indicator
+library on your own data (imported on first use: it needs numpy).
 """
 
 from ._run import backtest
@@ -28,3 +29,13 @@ __all__ = [
     "indicator_type",
     "indicator_types",
 ]
+
+
+def __getattr__(name: str):
+    # `tarvel_impact.ta` without an explicit import; loaded on first use so that importing the package
+    # needs neither numpy nor the column module.
+    if name == "ta":
+        import importlib
+
+        return importlib.import_module(".ta", __name__)
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")

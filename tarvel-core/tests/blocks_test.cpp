@@ -1031,6 +1031,101 @@ TEST(PeriodChecks, ZeroBeforeMaxPeriodBeforeFastSlow) {
 }  // namespace
 }  // namespace tarvel
 
+// ---- candle shapes, window pivots and swing-pattern helpers
+#include "tarvel/blocks/candle_shape.hpp"
+#include "tarvel/blocks/swing_pattern.hpp"
+#include "tarvel/blocks/window_pivot.hpp"
+
+namespace tarvel {
+namespace {
+
+TEST(CandleShape, MeasuresAndThresholds) {
+  const CandleShape s = CandleShape::of(Candle{0, 102, 110, 100, 108, 1});
+  EXPECT_EQ(s.range, 10);
+  EXPECT_EQ(s.body, 6);
+  EXPECT_EQ(s.size, 6);
+  EXPECT_EQ(s.upper, 2);
+  EXPECT_EQ(s.lower, 2);
+  EXPECT_EQ(s.open_shadow(), 2);
+  EXPECT_EQ(s.direction(), 1);
+  EXPECT_TRUE(s.long_body());  // 6 >= 0.6 x 10
+  EXPECT_FALSE(s.small_body());
+  EXPECT_EQ(s.body_mid(), 105);
+
+  const CandleShape bear = CandleShape::of(Candle{0, 108, 110, 100, 107, 1});
+  EXPECT_EQ(bear.direction(), -1);
+  EXPECT_EQ(bear.open_shadow(), 2);   // upper, at the open's end
+  EXPECT_EQ(bear.close_shadow(), 7);  // lower
+  EXPECT_TRUE(bear.doji());           // 1 <= 0.1 x 10
+  EXPECT_TRUE(bear.small_body());
+
+  // A candle without range is nothing: no doji, no small or long body, no shaven shadow.
+  const CandleShape flat = CandleShape::of(Candle{0, 5, 5, 5, 5, 1});
+  EXPECT_FALSE(flat.doji());
+  EXPECT_FALSE(flat.small_body());
+  EXPECT_FALSE(flat.long_body());
+  EXPECT_FALSE(flat.shaven(flat.upper));
+  EXPECT_EQ(doji_position(flat), 0);
+
+  // The body midpoint of the largest finite prices does not overflow.
+  const double big = 1.7e308;
+  EXPECT_EQ(CandleShape::of(Candle{0, big, big, big, big, 1}).body_mid(), big);
+}
+
+TEST(CandleShape, DojiPositionThirds) {
+  // pos = (body midpoint - low) / range against 1/3 and 2/3.
+  EXPECT_EQ(doji_position(CandleShape::of(Candle{0, 109, 110, 100, 109, 1})), 1);
+  EXPECT_EQ(doji_position(CandleShape::of(Candle{0, 105, 110, 100, 105, 1})), 0);
+  EXPECT_EQ(doji_position(CandleShape::of(Candle{0, 101, 110, 100, 101, 1})), -1);
+}
+
+TEST(CandleShape, EngulfingAndHaramiPairs) {
+  auto s = [](double o, double h, double l, double c) { return CandleShape::of(Candle{0, o, h, l, c, 1}); };
+  EXPECT_EQ(engulfing(s(104, 105, 101, 102), s(101.5, 106, 100, 104.5)), 1);
+  EXPECT_EQ(engulfing(s(102, 105, 101, 104), s(104.5, 106, 100, 101.5)), -1);
+  EXPECT_EQ(engulfing(s(104, 105, 101, 102), s(102, 106, 100, 104)), 0);  // equal bodies
+  EXPECT_EQ(engulfing(s(103, 105, 101, 103), s(102, 106, 100, 105)), 0);  // a previous body of 0
+  EXPECT_EQ(harami(s(110, 111, 99, 100), s(104, 107, 102, 106)), 1);
+  EXPECT_EQ(harami(s(100, 111, 99, 110), s(104, 107, 102, 110)), 0);  // the second body touches the first's end
+}
+
+TEST(WindowPivot, MatchesABruteForceScan) {
+  const std::vector<double> xs = random_ties(200, 9);
+  for (std::size_t n : {1u, 3u, 5u}) {
+    RingWindow w(n);
+    for (double x : xs) {
+      w.push(x);
+      for (std::size_t k = 0; k < w.size(); ++k) {
+        bool lowest = true, highest = true;
+        for (std::size_t i = 0; i < w.size(); ++i) {
+          if (i == k) continue;
+          lowest = lowest && w[k] < w[i];
+          highest = highest && w[k] > w[i];
+        }
+        ASSERT_EQ(strictly_lowest_at(w, k), lowest);
+        ASSERT_EQ(strictly_highest_at(w, k), highest);
+      }
+    }
+  }
+}
+
+TEST(SwingPattern, LevelAndRatioBands) {
+  EXPECT_TRUE(level(100, 103));     // 3 <= 0.03 x 103
+  EXPECT_FALSE(level(100, 103.2));  // 3.2 > 3.096
+  EXPECT_TRUE(level(0, 0));         // the tolerance never falls to 0
+  EXPECT_TRUE(level(-100, -102));
+  EXPECT_FALSE(level(1e308, -1e308));  // the difference overflows to infinity
+  EXPECT_FALSE(RatioBand({0.5, 1}).holds(kNaN));
+  EXPECT_FALSE(RatioBand({0.5, 1}).holds(abs_ratio(1, 0)));
+  EXPECT_TRUE(RatioBand({0.5, 1}).holds(abs_ratio(-1, 2)));
+  // X = A: every ratio over XA is infinite or NaN, so no harmonic pattern matches.
+  Pivots<5> p{{{0, 100, -1}, {1, 100, 1}, {2, 90, -1}, {3, 95, 1}, {4, 92, -1}}};
+  EXPECT_EQ(harmonic(p, {{{0, 1e9}, {0, 1e9}, {0, 1e9}, {0, 1e9}}}), 0);
+}
+
+}  // namespace
+}  // namespace tarvel
+
 // Blocks of the cycle, pair and market-profile families.
 namespace tarvel {
 namespace {

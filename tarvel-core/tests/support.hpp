@@ -46,6 +46,8 @@ inline std::vector<double> walk_params(const TypeInfo& t) {
       {"ZeroLagMacd", {3, 6, 2}},
       {"TdSequential", {4, 9, 2, 13}},
       {"OvernightIntradayReturn", {-120}},  // local midnight falls two hours into the walk
+      {"DumplingTop", {5}},  // needs period >= 5
+      {"FryPanBottom", {5}},
       {"DoubleBollinger", {4, 1, 2}},
       {"TdMovingAverage", {3, 5}},
       {"TdLines", {2, 60}},  // two points of level 4 never fall within 4 bars
