@@ -226,8 +226,10 @@ def _reference(reference: Any, bars: _Bars) -> np.ndarray:
 
 @lru_cache(maxsize=512)
 def _reads_candles(name: str, params: tuple[float, ...]) -> bool:
-    """Whether the type needs whole candles: it never answers on bars that have only a close, but does
-    on the same closes as valid candles. Decided once per type and parameters on a short random walk."""
+    """Whether the type needs whole candles: it never answers on bars that have only a close. Decided
+    once per type and parameters on a short random walk; a type that answers on neither form of the walk
+    (a chart pattern waiting for its swings) is taken to need candles, the safe side: given a close it
+    would silently never answer."""
     module = _columns()
     warmup = module.Stream(name, params).warmup_period
     n = min(warmup, 1 << 20) + 64
@@ -235,12 +237,7 @@ def _reads_candles(name: str, params: tuple[float, ...]) -> bool:
     close = 100 * np.exp(np.cumsum(0.01 * rng.standard_normal(n)))
     time = np.arange(n, dtype=np.int64) * 86_400_000  # one bar a day: day-based warm-ups end too
     values, _ = module.compute(name, params, n, time, None, None, None, close, None, None)
-    if not np.isnan(np.frombuffer(values)).all():
-        return False
-    spread = 0.002 * close
-    values, _ = module.compute(name, params, n, time, close, close + spread, close - spread, close,
-                               rng.uniform(100, 1000, n), None)
-    return not np.isnan(np.frombuffer(values)).all()
+    return bool(np.isnan(np.frombuffer(values)).all())
 
 
 def _run(entry: IndicatorType, function: str, data: Any, args: tuple, kwargs: dict, reference: Any) -> Any:
