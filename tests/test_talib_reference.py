@@ -85,6 +85,15 @@ ROWS = [
     Row("MedianPrice", (), "MEDPRICE", inputs=("high", "low")),
     Row("TypicalPrice", (), "TYPPRICE", inputs=("high", "low", "close")),
     Row("WeightedClose", (), "WCLPRICE", inputs=("high", "low", "close")),
+    # Cycle filters: the Hilbert-transform members. TA-Lib starts the pipeline later (after 12 or 37 closes
+    # instead of 4), with an unclamped first period, and publishes from its own lookback (32 or 63 bars);
+    # both forget the start within 300 bars, after which they agree.
+    Row("HilbertDominantCycle", (), "HT_DCPERIOD", same_start=False, settle=300),
+    Row("HtDcPhase", (), "HT_DCPHASE", same_start=False, settle=300),
+    Row("SineWave", (), "HT_SINE", pick=0, same_start=False, settle=300),
+    Row("HtTrendMode", (), "HT_TRENDMODE", same_start=False, settle=300),
+    Row("HtPhasor", (), "HT_PHASOR", pick=0, column="inphase", same_start=False, settle=300),
+    Row("HtPhasor", (), "HT_PHASOR", pick=1, column="quadrature", same_start=False, settle=300),
     # Multi-line oscillators and the momentum members built on the same blocks.
     # TA-Lib's MACD starts its fast EMA late so that both EMAs seed on the same bar; ours seeds each on its
     # own first closes. The difference decays geometrically.
@@ -186,7 +195,7 @@ def ours(row: Row, bars: dict[str, np.ndarray]) -> np.ndarray:
 
 def theirs(row: Row, bars: dict[str, np.ndarray]) -> np.ndarray:
     out = getattr(talib, row.function)(*(bars[c] for c in row.inputs), **row.kwargs)
-    out = np.asarray(out[row.pick] if row.pick is not None else out)
+    out = np.asarray(out[row.pick] if row.pick is not None else out, dtype=float)
     return np.abs(out) if row.magnitude else out
 
 

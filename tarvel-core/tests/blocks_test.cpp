@@ -11,6 +11,12 @@
 #include <random>
 #include <vector>
 
+#include "tarvel/blocks/ehlers_filters.hpp"
+#include "tarvel/blocks/hilbert_phase.hpp"
+#include "tarvel/blocks/least_squares.hpp"
+#include "tarvel/blocks/pair_window.hpp"
+#include "tarvel/blocks/price_profile.hpp"
+#include "tarvel/blocks/relative_volume.hpp"
 #include "tarvel/blocks/delta_window.hpp"
 #include "tarvel/blocks/regression_window.hpp"
 #include "tarvel/blocks/ring_window.hpp"
@@ -1115,6 +1121,136 @@ TEST(SwingPattern, LevelAndRatioBands) {
   // X = A: every ratio over XA is infinite or NaN, so no harmonic pattern matches.
   Pivots<5> p{{{0, 100, -1}, {1, 100, 1}, {2, 90, -1}, {3, 95, 1}, {4, 92, -1}}};
   EXPECT_EQ(harmonic(p, {{{0, 1e9}, {0, 1e9}, {0, 1e9}, {0, 1e9}}}), 0);
+}
+
+}  // namespace
+}  // namespace tarvel
+
+// Blocks of the cycle, pair and market-profile families.
+namespace tarvel {
+namespace {
+
+TEST(PairMoments, MatchesTwoPassMomentsAndKnowsConstantSides) {
+  const std::vector<double> a = testing::random_walk(400, 1e5, 21), b = testing::random_walk(400, 3e4, 22);
+  PairMoments w(7);
+  for (std::size_t t = 0; t < a.size(); ++t) {
+    w.push(a[t], b[t]);
+    if (!w.full()) continue;
+    double ma = 0, mb = 0;
+    for (std::size_t i = t - 6; i <= t; ++i) ma += a[i] / 7, mb += b[i] / 7;
+    double va = 0, vb = 0, c = 0;
+    for (std::size_t i = t - 6; i <= t; ++i) {
+      va += (a[i] - ma) * (a[i] - ma) / 7;
+      vb += (b[i] - mb) * (b[i] - mb) / 7;
+      c += (a[i] - ma) * (b[i] - mb) / 7;
+    }
+    ASSERT_NEAR(w.mean_a(), ma, 1e-9 * std::fabs(ma));
+    ASSERT_NEAR(w.var_a(), va, 1e-7 * va + 1e-12);
+    ASSERT_NEAR(w.var_b(), vb, 1e-7 * vb + 1e-12);
+    ASSERT_NEAR(w.cov(), c, 1e-7 * std::sqrt(va * vb) + 1e-12);
+  }
+  PairMoments k(3);
+  for (double x : {0.1, 0.7, 0.3}) k.push(x, 0.3);
+  EXPECT_EQ(k.var_b(), 0);
+  EXPECT_EQ(k.cov(), 0);
+  EXPECT_EQ(k.slope(), 0);
+  EXPECT_EQ(k.correlation(), 0);
+}
+
+TEST(LeastSquares, RecoversAnExactModelAndRefusesDependentColumns) {
+  LeastSquares ls(6, 2);
+  const double x0[] = {1, 2, 3, 4, 5, 6}, x1[] = {2, -1, 4, 0, 3, 1};
+  for (std::size_t i = 0; i < 6; ++i) {
+    ls.row(i)[0] = x0[i];
+    ls.row(i)[1] = x1[i];
+    ls.response(i) = 7 + 2 * x0[i] - 3 * x1[i];
+  }
+  ASSERT_TRUE(ls.fit(6, 2, true));
+  EXPECT_NEAR(ls.coef(0), 2, 1e-12);
+  EXPECT_NEAR(ls.coef(1), -3, 1e-12);
+  EXPECT_NEAR(ls.intercept(), 7, 1e-11);
+  EXPECT_NEAR(ls.rss(), 0, 1e-20);
+  // Simple regression through the origin: se(b) = sqrt(rss / (n - 1) / sum x^2).
+  const double ys[] = {1.1, 1.9, 3.2, 3.9, 5.1, 6.0};
+  double sxy = 0, sxx = 0;
+  for (std::size_t i = 0; i < 6; ++i) {
+    ls.row(i)[0] = x0[i];
+    ls.response(i) = ys[i];
+    sxy += x0[i] * ys[i];
+    sxx += x0[i] * x0[i];
+  }
+  ASSERT_TRUE(ls.fit(6, 1, false));
+  const double slope = sxy / sxx;
+  double rss = 0;
+  for (std::size_t i = 0; i < 6; ++i) rss += (ys[i] - slope * x0[i]) * (ys[i] - slope * x0[i]);
+  EXPECT_NEAR(ls.coef(0), slope, 1e-14);
+  EXPECT_NEAR(ls.standard_error(0), std::sqrt(rss / 5 / sxx), 1e-14);
+  // A column that is twice another: singular.
+  for (std::size_t i = 0; i < 6; ++i) {
+    ls.row(i)[0] = x0[i];
+    ls.row(i)[1] = 2 * x0[i];
+  }
+  EXPECT_FALSE(ls.fit(6, 2, true));
+  EXPECT_FALSE(ls.fit(3, 2, true));  // no residual degrees of freedom
+}
+
+TEST(PriceProfile, BinsPocAndValueArea) {
+  PriceProfile p(3, 4, PriceProfile::Weight::Volume);
+  // Range [1, 9], bins of width 2. Volumes: A over all bins (4 -> 1 each), B in bin 1 (5), C in bin 3 (2).
+  EXPECT_FALSE(p.push(Candle{0, 1, 9, 1, 9, 4}));
+  EXPECT_FALSE(p.push(Candle{0, 3.5, 4.5, 3.5, 4.5, 5}));
+  ASSERT_TRUE(p.push(Candle{0, 7.5, 8, 7.5, 8, 2}));
+  EXPECT_EQ(p.weight(0), 1);
+  EXPECT_EQ(p.weight(1), 6);
+  EXPECT_EQ(p.weight(2), 1);
+  EXPECT_EQ(p.weight(3), 3);
+  EXPECT_EQ(p.poc(), 1u);
+  EXPECT_EQ(p.centre(1), 4);
+  EXPECT_EQ(p.bin(9), 3u);
+  EXPECT_EQ(p.bin(-5), 0u);
+  // 0.8 of 11 = 8.8: 6, then bin 0 (1) against bin 2 (1) goes up -> 7, then bin 3 (3) against 1 -> 10.
+  const PriceProfile::Range va = p.value_area(0.8);
+  EXPECT_EQ(va.lo, 1u);
+  EXPECT_EQ(va.hi, 3u);
+}
+
+TEST(EhlersFilters, FixedPointsRampsAndStability) {
+  SuperSmootherFilter ss(10);
+  HighpassFilter2 hp(10);
+  double s = 0, h = 1;
+  for (int i = 0; i < 50; ++i) s = ss.push(123.456);
+  EXPECT_EQ(s, 123.456);  // a constant input is an exact fixed point
+  for (int i = 0; i < 400; ++i) h = hp.push(3 + 0.25 * i);
+  EXPECT_LT(std::fabs(h), 1e-9);  // a ramp has no cycles
+  EXPECT_TRUE(Bandpass::stable(20, 0.5));
+  EXPECT_FALSE(Bandpass::stable(3, 0.5));
+  AutomaticGain agc(0.5);
+  EXPECT_EQ(agc.push(0), 0);
+  EXPECT_EQ(agc.push(-4), -1);
+  EXPECT_EQ(agc.push(1), 0.5);  // peak 4 decayed to 2
+  LaguerreStages lag;
+  EXPECT_EQ(lag.push(5, 0.8), 5);  // every element starts at the first input
+  EXPECT_EQ(lag.push(5, 0.8), 5);
+}
+
+TEST(HilbertPhase, PhaseStaysInItsRangeAndFollowsASine) {
+  HilbertPhase ph;
+  for (int i = 0; i < 600; ++i) {
+    const bool ready = ph.push(100 + 5 * std::sin(2 * 3.141592653589793 * i / 20.0));
+    ASSERT_EQ(ready, i + 1 >= 50);
+    if (!ready) continue;
+    EXPECT_GT(ph.phase(), -45);
+    EXPECT_LE(ph.phase(), 315);
+  }
+  EXPECT_NEAR(ph.cycle().smooth_period(), 20, 1.0);  // a 20-bar sine is measured as such
+}
+
+TEST(RelativeVolume, WidthAgainstTheMean) {
+  RelativeVolume rv(2);
+  EXPECT_FALSE(rv.push(1));
+  EXPECT_EQ(rv.push(3), 1.5);
+  EXPECT_EQ(rv.push(0), 0);
+  EXPECT_EQ(rv.push(0), 0);  // no volume at all: 0
 }
 
 }  // namespace

@@ -34,6 +34,11 @@ inline std::vector<double> walk_params(const TypeInfo& t) {
       {"Garch11", {0.5, 0.2, 0.3}},
       {"HurstExponent", {16, 4}},
       {"SampleEntropy", {20, 2, 0.5}},
+      {"Cointegration", {20, 2}},
+      {"GrangerCausality", {20, 2}},
+      {"HasbrouckInformationShare", {20}},
+      {"SpreadHurst", {16}},
+      {"VarianceRatio", {20, 4}},
       {"MacdIndicator", {3, 6, 2}},  // fast must be below slow
       {"MacdHistogram", {3, 6, 2}},
       {"PpoHistogram", {3, 6, 2}},
