@@ -60,10 +60,10 @@ HEADLINE = [
 
 def _mix() -> list[Case]:
     out: list[Case] = []
-    for n in (5, 10, 20, 30, 50, 100, 200):
+    for n in (5, 10, 20, 50, 100, 200):
         out.append(Case(f"m_Sma{n}", "Sma", (n,), "SMA", kwargs={"timeperiod": n}))
         out.append(Case(f"m_Ema{n}", "Ema", (n,), "EMA", kwargs={"timeperiod": n}))
-    for n in (10, 20, 50, 100):
+    for n in (10, 20, 50):
         out.append(Case(f"m_Wma{n}", "Wma", (n,), "WMA", kwargs={"timeperiod": n}))
     for n in (10, 20, 50):
         out.append(Case(f"m_Dema{n}", "Dema", (n,), "DEMA", kwargs={"timeperiod": n}))
@@ -96,6 +96,11 @@ def _mix() -> list[Case]:
     out.append(Case("m_MedianPrice", "MedianPrice", (), "MEDPRICE", ("high", "low")))
     out.append(Case("m_TypicalPrice", "TypicalPrice", (), "TYPPRICE", HLC))
     out.append(Case("m_WeightedClose", "WeightedClose", (), "WCLPRICE", HLC))
+    out.append(Case("m_Macd12_26_9", "MacdIndicator", (12, 26, 9), "MACD",
+                    kwargs={"fastperiod": 12, "slowperiod": 26, "signalperiod": 9}, pick=0, column="macd", settle=600))
+    out.append(Case("m_Adx14", "Adx", (14,), "ADX", HLC, {"timeperiod": 14}, column="adx", settle=600))
+    out.append(Case("m_Stochastic14_3", "Stochastic", (14, 3), "STOCHF", HLC,
+                    {"fastk_period": 14, "fastd_period": 3, "fastd_matype": 0}, pick=0, column="k"))
     out.append(Case("m_Cci20", "Cci", (20,), "CCI", HLC, {"timeperiod": 20}))
     out.append(Case("m_Mfi14", "Mfi", (14,), "MFI", HLC + ("volume",), {"timeperiod": 14}))
     # TA-Lib's OBV starts at the first volume, ours at 0: the same steps from the same bar on.

@@ -10,10 +10,11 @@
 #   FUZZ_JOBS_NICE=10                  niceness of the fuzzers (default 10)
 #
 # Targets: open_fuzzer (the constructor's text), command_fuzzer (command sequences on one handle),
-# run_fuzzer (whole runs built from the input: indicators, rules, every sizing, cost, risk, execution
-# and impact variant, edge-valued data; checks the report's values and that its equity reconciles),
-# atheris (texts through the Python module; installs atheris from PyPI into build/fuzz/atheris-venv).
-# The default is the three libFuzzer targets.
+# fast_reader_fuzzer (the direct run-data reader against the exact reader), run_fuzzer (whole runs
+# built from the input: indicators, rules, every sizing, cost, risk, execution and impact variant,
+# edge-valued data; checks the report's values and that its equity reconciles), atheris (texts
+# through the Python module; installs atheris from PyPI into build/fuzz/atheris-venv).
+# The default is the four libFuzzer targets.
 #
 # Corpora grow in build/fuzz/corpus/<target> and are kept between runs, seeded from fuzz/seeds/<kind>/ and
 # (for the text targets) the JSON parsing test suite
@@ -24,7 +25,7 @@ cd "$(dirname "$0")/.."
 TARVEL_NEED_CLANG=1 . scripts/env.sh
 
 seconds=${1:-60}
-targets=${FUZZ_TARGETS:-"open_fuzzer command_fuzzer run_fuzzer"}
+targets=${FUZZ_TARGETS:-"open_fuzzer command_fuzzer fast_reader_fuzzer run_fuzzer"}
 fuzz_dir=build/fuzz
 suite=${TARVEL_JSON_TEST_SUITE:-$PWD/../shared/data/jsontestsuite}/test_parsing
 
@@ -43,7 +44,7 @@ mkdir -p "$fuzz_dir/artifacts"
 for target in $targets; do
   case $target in
     open_fuzzer) seeds=(fuzz/seeds/open); run=("$fuzz_dir/$target") ;;
-    command_fuzzer) seeds=(fuzz/seeds/command); run=("$fuzz_dir/$target") ;;
+    command_fuzzer|fast_reader_fuzzer) seeds=(fuzz/seeds/command); run=("$fuzz_dir/$target") ;;
     run_fuzzer) seeds=(fuzz/seeds/run); run=("$fuzz_dir/$target") ;;
     atheris)
       venv="$fuzz_dir/atheris-venv"

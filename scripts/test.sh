@@ -43,7 +43,8 @@ if [ "${TARVEL_SANITIZE_TESTS:-1}" != 0 ]; then
   # The package as it stands in the source tree, with the sanitized extension beside it.
   rm -rf "$san_dir/py" && mkdir -p "$san_dir/py"
   cp -rs "$PWD/python/tarvel_impact" "$san_dir/py/"
-  ln -sf "$PWD/$san_dir"/binding/_tarvel_impact*.so "$PWD/$san_dir/binding/_catalogue.py" "$san_dir/py/tarvel_impact/"
+  ln -sf "$PWD/$san_dir"/binding/_tarvel_impact*.so "$PWD/$san_dir"/binding/_columns*.so \
+    "$PWD/$san_dir/binding/_catalogue.py" "$PWD/$san_dir/binding/ta.pyi" "$san_dir/py/tarvel_impact/"
   # An interpreter that carries the sanitizer runtimes (they must be loaded before anything else),
   # in a virtual environment that shares .venv's packages.
   san_env="$san_dir/venv"

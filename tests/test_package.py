@@ -474,6 +474,9 @@ candles = [{"time": k * 3600000, "open": 100.0 + k, "high": 101.0 + k, "low": 99
 report = ti.backtest(spec, candles)
 assert isinstance(report.equity, list) and isinstance(report.trades, list) and isinstance(report.fills(), list)
 assert report.fills()[0]["action"] == "entry"
+rows = ti.sweep(spec, {"strategy.indicators.f.params.0": [2, 3]}, candles, executor=2)
+assert isinstance(rows, list) and [r["strategy.indicators.f.params.0"] for r in rows] == [2, 3]
+assert rows[0]["num_trades"] == 1 and rows[0]["report"].metrics == report.metrics
 try:
     report.to_html("x.html")
 except ImportError as e:

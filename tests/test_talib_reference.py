@@ -85,6 +85,54 @@ ROWS = [
     Row("MedianPrice", (), "MEDPRICE", inputs=("high", "low")),
     Row("TypicalPrice", (), "TYPPRICE", inputs=("high", "low", "close")),
     Row("WeightedClose", (), "WCLPRICE", inputs=("high", "low", "close")),
+    # Cycle filters: the Hilbert-transform members. TA-Lib starts the pipeline later (after 12 or 37 closes
+    # instead of 4), with an unclamped first period, and publishes from its own lookback (32 or 63 bars);
+    # both forget the start within 300 bars, after which they agree.
+    Row("HilbertDominantCycle", (), "HT_DCPERIOD", same_start=False, settle=300),
+    Row("HtDcPhase", (), "HT_DCPHASE", same_start=False, settle=300),
+    Row("SineWave", (), "HT_SINE", pick=0, same_start=False, settle=300),
+    Row("HtTrendMode", (), "HT_TRENDMODE", same_start=False, settle=300),
+    Row("HtPhasor", (), "HT_PHASOR", pick=0, column="inphase", same_start=False, settle=300),
+    Row("HtPhasor", (), "HT_PHASOR", pick=1, column="quadrature", same_start=False, settle=300),
+    # Multi-line oscillators and the momentum members built on the same blocks.
+    # TA-Lib's MACD starts its fast EMA late so that both EMAs seed on the same bar; ours seeds each on its
+    # own first closes. The difference decays geometrically.
+    Row("MacdIndicator", (12, 26, 9), "MACD", kwargs={"fastperiod": 12, "slowperiod": 26, "signalperiod": 9},
+        pick=0, column="macd", settle=600),
+    Row("MacdIndicator", (12, 26, 9), "MACD", kwargs={"fastperiod": 12, "slowperiod": 26, "signalperiod": 9},
+        pick=1, column="signal", settle=600),
+    Row("MacdIndicator", (12, 26, 9), "MACD", kwargs={"fastperiod": 12, "slowperiod": 26, "signalperiod": 9},
+        pick=2, column="histogram", settle=600),
+    Row("MacdHistogram", (5, 13, 4), "MACD", kwargs={"fastperiod": 5, "slowperiod": 13, "signalperiod": 4},
+        pick=2, settle=600),
+    # TA-Lib's MACDFIX rounds its alphas to 0.15 and 0.075; ours keeps 2 / (n + 1), so MacdFix is MACD 12, 26.
+    Row("MacdFix", (9,), "MACD", kwargs={"fastperiod": 12, "slowperiod": 26, "signalperiod": 9}, pick=0,
+        column="macd", settle=600),
+    Row("Apo", (12, 26), "APO", kwargs={"fastperiod": 12, "slowperiod": 26, "matype": 1}),
+    Row("Ppo", (12, 26), "PPO", kwargs={"fastperiod": 12, "slowperiod": 26, "matype": 1}),
+    # TA-Lib seeds the Wilder sums with n - 1 moves and its first smoothing step; ours with the plain sum of
+    # n moves. The difference decays geometrically.
+    Row("Adx", (14,), "ADX", inputs=("high", "low", "close"), kwargs={"timeperiod": 14}, column="adx",
+        settle=600),
+    Row("Adx", (14,), "PLUS_DI", inputs=("high", "low", "close"), kwargs={"timeperiod": 14},
+        column="plus_di", same_start=False, settle=600),  # published with the ADX
+    Row("Adx", (14,), "MINUS_DI", inputs=("high", "low", "close"), kwargs={"timeperiod": 14},
+        column="minus_di", same_start=False, settle=600),  # published with the ADX
+    Row("PlusDi", (14,), "PLUS_DI", inputs=("high", "low", "close"), kwargs={"timeperiod": 14}, settle=600),
+    Row("MinusDi", (14,), "MINUS_DI", inputs=("high", "low", "close"), kwargs={"timeperiod": 14}, settle=600),
+    Row("PlusDm", (14,), "PLUS_DM", inputs=("high", "low"), kwargs={"timeperiod": 14}, same_start=False,
+        settle=600),
+    Row("MinusDm", (14,), "MINUS_DM", inputs=("high", "low"), kwargs={"timeperiod": 14}, same_start=False,
+        settle=600),
+    Row("Dx", (14,), "DX", inputs=("high", "low", "close"), kwargs={"timeperiod": 14}, settle=600),
+    Row("Adxr", (14,), "ADXR", inputs=("high", "low", "close"), kwargs={"timeperiod": 14}, settle=600),
+    Row("Aroon", (14,), "AROON", inputs=("high", "low"), kwargs={"timeperiod": 14}, pick=1, column="up"),
+    Row("Aroon", (14,), "AROON", inputs=("high", "low"), kwargs={"timeperiod": 14}, pick=0, column="down"),
+    Row("AroonOscillator", (14,), "AROONOSC", inputs=("high", "low"), kwargs={"timeperiod": 14}),
+    Row("Stochastic", (14, 3), "STOCHF", inputs=("high", "low", "close"),
+        kwargs={"fastk_period": 14, "fastd_period": 3, "fastd_matype": 0}, pick=0, column="k"),
+    Row("Stochastic", (14, 3), "STOCHF", inputs=("high", "low", "close"),
+        kwargs={"fastk_period": 14, "fastd_period": 3, "fastd_matype": 0}, pick=1, column="d"),
     # Bands, channels, stops and price levels.
     *(Row(name, (20, 2), "BBANDS", kwargs={"timeperiod": 20, "nbdevup": 2, "nbdevdn": 2}, pick=i, column=col)
       for name in ("BollingerBands", "Bollinger") for i, col in enumerate(("upper", "middle", "lower"))),
@@ -147,7 +195,7 @@ def ours(row: Row, bars: dict[str, np.ndarray]) -> np.ndarray:
 
 def theirs(row: Row, bars: dict[str, np.ndarray]) -> np.ndarray:
     out = getattr(talib, row.function)(*(bars[c] for c in row.inputs), **row.kwargs)
-    out = np.asarray(out[row.pick] if row.pick is not None else out)
+    out = np.asarray(out[row.pick] if row.pick is not None else out, dtype=float)
     return np.abs(out) if row.magnitude else out
 
 

@@ -33,3 +33,11 @@ def test_the_wheel_installs_and_runs_the_demo_without_a_compiler(tmp_path):
     where = subprocess.run([str(python), "-c", "import tarvel_impact; print(tarvel_impact.__file__)"], cwd=tmp_path,
                            env=env, capture_output=True, text=True, check=True).stdout
     assert str(venv) in where
+    # The column module and the generated stub of tarvel_impact.ta are installed beside the host module.
+    check = ("import array, pathlib, tarvel_impact\nfrom tarvel_impact import _columns\n"
+             "v, _ = _columns.compute('Sma', [2], 3, None, None, None, None, array.array('d', [1, 2, 3]), None, None)\n"
+             "print(list(memoryview(v).cast('d')))\n"
+             "print((pathlib.Path(tarvel_impact.__file__).parent / 'ta.pyi').is_file())\n")
+    done = subprocess.run([str(python), "-c", check], cwd=tmp_path, env=env, capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.split("\n")[:2] == ["[nan, 1.5, 2.5]", "True"]

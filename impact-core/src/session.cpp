@@ -6,6 +6,7 @@
 #include "impact/data/run_data.hpp"
 #include "impact/errors.hpp"
 #include "impact/json/document.hpp"
+#include "impact/json/fast_run.hpp"
 #include "impact/json/write.hpp"
 #include "impact/run/driver.hpp"
 #include "impact/spec/spec.hpp"
@@ -64,10 +65,24 @@ struct ScratchTrim {
 
 }  // namespace
 
+std::string Session::run_command(const RunData& data, RunError::Kind& stage) const {
+  if (!spec_) return error_response({RunError::Kind::BadSpec, "no spec set"});
+  stage = RunError::Kind::Backtest;
+  auto result = run_backtest(*spec_, data);
+  if (!result) return error_response(result.error());
+  return write_report(*result, compute_metrics(result->equity, result->trades, data.capital));
+}
+
 std::string Session::command(std::string_view cmd_text) noexcept {
   RunError::Kind stage = RunError::Kind::Parse;
   ScratchTrim trim{scratch_};
   try {
+    // The run data of an ordinary run command go straight from the text into the records; any
+    // other text, and every text with an error, takes the exact reader below.
+    {
+      RunData data;
+      if (json::fast_read_run_command(cmd_text, data) == json::FastRead::Handled) return run_command(data, stage);
+    }
     if (!scratch_) scratch_ = std::make_unique<json::Document>();
     json::Document& doc = *scratch_;
     if (!doc.parse(cmd_text, false)) return error_response(parse_error(doc.error()));
@@ -80,11 +95,7 @@ std::string Session::command(std::string_view cmd_text) noexcept {
       if (data_node == 0) return error_response(parse_error("missing data"));
       auto data = json::read_value<RunData>(doc, data_node);
       if (!data) return error_response(parse_error(std::move(data).error().message));
-      if (!spec_) return error_response({RunError::Kind::BadSpec, "no spec set"});
-      stage = RunError::Kind::Backtest;
-      auto result = run_backtest(*spec_, *data);
-      if (!result) return error_response(result.error());
-      return write_report(*result, compute_metrics(result->equity, result->trades, data->capital));
+      return run_command(*data, stage);
     }
     if (name == "set_spec") {
       const std::uint32_t spec_node = json::find_last(doc, 0, "spec");

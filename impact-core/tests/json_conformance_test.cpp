@@ -17,6 +17,7 @@
 #include "impact/json/document.hpp"
 #include "impact/session.hpp"
 #include "impact/text.hpp"
+#include "suite_files.hpp"
 
 namespace fs = std::filesystem;
 using impact::Checked;
@@ -25,21 +26,10 @@ using impact::json::Document;
 
 namespace {
 
-const fs::path kRoot = fs::path(IMPACT_TEST_DATA_DIR) / ".." / ".." / "..";
+using suite_files::kRoot;
+using suite_files::read_bytes;
+using suite_files::suite_dir;
 const fs::path kTable = kRoot / "docs" / "json_conformance.md";
-
-// The suite lives in the team's shared folder beside the checkout.
-fs::path suite_dir() {
-  const char* root = std::getenv("TARVEL_JSON_TEST_SUITE");
-  return (root ? fs::path(root) : kRoot / ".." / "shared" / "data" / "jsontestsuite") / "test_parsing";
-}
-
-std::string read_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The message without its " at line L column C" place.
 std::string without_place(const std::string& message) {

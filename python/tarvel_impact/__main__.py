@@ -1,4 +1,4 @@
-"""Command line: `tarvel-impact run`, `check`, `demo` and `indicators` (also `python -m tarvel_impact ...`).
+"""Command line: `tarvel-impact run`, `check`, `sweep`, `demo` and `indicators` (also `python -m tarvel_impact ...`).
 
 Exit codes: 0 success; 1 a file could not be read or written, or an optional dependency is missing, or
 `check` found an error; 2 bad command-line usage; 3 to 6 the engine refused the run: 3 parse, 4 bad
@@ -158,6 +158,60 @@ def _cmd_check(args: argparse.Namespace) -> int:
     return EXIT_IO if errors else EXIT_OK
 
 
+def _cmd_sweep(args: argparse.Namespace) -> int:
+    """Every parameter set of a grid over one data file, on a process pool; the best rows printed and
+    every row optionally written as CSV."""
+    import csv
+
+    from ._sweep import METRIC_COLUMNS, SweepError, sweep
+
+    if args.workers is not None and args.workers < 1:
+        return _fail("--workers must be at least 1", EXIT_USAGE)
+    try:
+        spec_text = _read(args.spec, "specification", args.max_input_mib)
+        data_text = _read(args.data, "data", args.max_input_mib)
+        grid_text = _read(args.grid, "grid", args.max_input_mib)
+    except OSError as e:
+        return _fail(str(e), EXIT_IO)
+    texts = {}
+    for name, path, text in (("specification", args.spec, spec_text), ("grid", args.grid, grid_text)):
+        try:
+            texts[name] = json.loads(text)
+        except ValueError as e:
+            return _fail(f"{path}: not JSON: {e}", EXIT_USAGE if name == "grid" else EXIT_BY_KIND["parse"])
+    try:
+        rows = sweep(texts["specification"], texts["grid"], data_text, executor=args.workers,
+                     progress=not args.no_progress, keep="none", by=args.by, as_frame=False)
+    except SweepError as e:
+        first = e.errors[0][1]
+        return _fail(str(e), EXIT_BY_KIND.get(getattr(first, "kind", ""), EXIT_IO))
+    except (TypeError, ValueError, KeyError) as e:
+        return _fail(str(e).strip("'\""), EXIT_USAGE)
+    columns = [c for c in rows[0] if c != "report"]
+    if args.out:
+        try:
+            with open(args.out, "w", newline="", encoding="utf-8") as f:
+                writer = csv.DictWriter(f, fieldnames=columns, extrasaction="ignore")
+                writer.writeheader()
+                writer.writerows(rows)
+        except OSError as e:
+            return _fail(f"cannot write {args.out}: {e.strerror}", EXIT_IO)
+    params = [c for c in columns if c not in METRIC_COLUMNS and c != "error"]
+    ok = [r for r in rows if r["error"] is None]
+    sign = 1 if args.by in ("max_drawdown", "fees_paid", "avg_slippage_bps") else -1
+    ok.sort(key=lambda r: sign * r[args.by] if r[args.by] == r[args.by] else float("inf"))
+    print(f"{len(rows)} parameter sets, {len(rows) - len(ok)} failed; best by {args.by}:")
+    shown = ["pnl", "return_pct", "sharpe", "max_drawdown", "num_trades"]
+    if args.by not in shown:
+        shown.append(args.by)
+    for r in ok[:args.top]:
+        print("  " + ", ".join(f"{p}={r[p]!r}" for p in params) + "  "
+              + " ".join(f"{m}={r[m]:.6g}" for m in shown))
+    if args.out:
+        print(f"wrote {args.out}")
+    return EXIT_OK
+
+
 def _cmd_demo(args: argparse.Namespace) -> int:
     from .sample import sample_data
 
@@ -213,7 +267,7 @@ def _cmd_indicators(args: argparse.Namespace) -> int:
 def _parser() -> argparse.ArgumentParser:
     parser = argparse.ArgumentParser(prog="tarvel-impact", description="Market-impact backtests from JSON.")
     parser.add_argument("--version", action="version", version=f"tarvel-impact {__version__}")
-    sub = parser.add_subparsers(dest="command", required=True, metavar="{run,demo,indicators}")
+    sub = parser.add_subparsers(dest="command", required=True, metavar="{run,check,sweep,demo,indicators}")
 
     run = sub.add_parser("run", help="run SPEC.json over DATA.json and print a summary")
     run.add_argument("spec", metavar="SPEC.json", help="the strategy and impact specification")
@@ -233,6 +287,23 @@ def _parser() -> argparse.ArgumentParser:
     chk.add_argument("--max-input-mib", type=int, default=DEFAULT_MAX_INPUT_MIB, metavar="N",
                      help=f"refuse an input file larger than N MiB (default {DEFAULT_MAX_INPUT_MIB})")
     chk.set_defaults(handler=_cmd_check)
+
+    swp = sub.add_parser("sweep", help="run SPEC.json over DATA.json once for every parameter set of GRID.json, "
+                                       "on every core")
+    swp.add_argument("spec", metavar="SPEC.json", help="the strategy and impact specification")
+    swp.add_argument("data", metavar="DATA.json", help="the run data, as for run")
+    swp.add_argument("--grid", required=True, metavar="GRID.json",
+                     help='an object of lists over specification paths ({"strategy.indicators.fast.params.0": '
+                          '[5, 10]}, every combination) or a list of partial specifications')
+    swp.add_argument("--workers", type=int, metavar="N", help="processes to run on (default: every core)")
+    swp.add_argument("--out", metavar="RESULTS.csv", help="write one row per parameter set: its parameters, "
+                                                          "every metric and the error of a failed set")
+    swp.add_argument("--by", default="sharpe", help="the metric to rank by (default sharpe)")
+    swp.add_argument("--top", type=int, default=10, metavar="K", help="print the best K rows (default 10)")
+    swp.add_argument("--no-progress", action="store_true", help="no progress bar")
+    swp.add_argument("--max-input-mib", type=int, default=DEFAULT_MAX_INPUT_MIB, metavar="N",
+                     help=f"refuse an input file larger than N MiB (default {DEFAULT_MAX_INPUT_MIB})")
+    swp.set_defaults(handler=_cmd_sweep)
 
     demo = sub.add_parser("demo", help="run the sample strategy on generated sample data")
     demo.add_argument("--bars", type=int, default=3000, help="number of hourly bars to generate")

@@ -171,17 +171,24 @@ def _check_time_range(bad: Any, column: Any, what: str) -> None:
 # Numbers
 
 
+def float64_column(column: Any, what: str) -> Any:
+    """The column as a numpy float64 array, missing pandas values as NaN; TypeError when it holds
+    something else than numbers."""
+    import numpy as np
+
+    try:
+        if _is_pandas(column):
+            return column.to_numpy(dtype=np.float64, na_value=np.nan)
+        return np.asarray(column, dtype=np.float64)
+    except (TypeError, ValueError):
+        raise TypeError(f"{what}: the column holds values that are not numbers") from None
+
+
 def _numbers(column: Any, what: str) -> list[float]:
     if hasattr(column, "dtype") and hasattr(column, "astype"):
         import numpy as np
 
-        try:
-            if _is_pandas(column):
-                values = column.to_numpy(dtype=np.float64, na_value=np.nan)
-            else:
-                values = np.asarray(column, dtype=np.float64)
-        except (TypeError, ValueError):
-            raise TypeError(f"{what}: the column holds values that are not numbers") from None
+        values = float64_column(column, what)
         bad = ~np.isfinite(values)
         if bad.any():
             row = int(bad.argmax())

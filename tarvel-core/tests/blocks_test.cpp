@@ -11,6 +11,12 @@
 #include <random>
 #include <vector>
 
+#include "tarvel/blocks/ehlers_filters.hpp"
+#include "tarvel/blocks/hilbert_phase.hpp"
+#include "tarvel/blocks/least_squares.hpp"
+#include "tarvel/blocks/pair_window.hpp"
+#include "tarvel/blocks/price_profile.hpp"
+#include "tarvel/blocks/relative_volume.hpp"
 #include "tarvel/blocks/delta_window.hpp"
 #include "tarvel/blocks/regression_window.hpp"
 #include "tarvel/blocks/ring_window.hpp"
@@ -881,6 +887,378 @@ TEST(Microstructure, BalanceAndDepthNeverOverflow) {
   EXPECT_EQ(ratio_or_zero(1, 0), 0.0);
   EXPECT_FALSE(ratio_or_zero(kMax, 0.5));
   EXPECT_FALSE(relative_premium(kMax, 1e-300));
+}
+
+}  // namespace
+}  // namespace tarvel
+
+// ---------------------------------------------------------------------------------------------------
+// Blocks of the multi-line oscillators and the risk ratios.
+#include "tarvel/blocks/aroon.hpp"
+#include "tarvel/blocks/drawdown.hpp"
+#include "tarvel/blocks/ema_spread.hpp"
+#include "tarvel/blocks/period_checks.hpp"
+#include "tarvel/blocks/return_window.hpp"
+#include "tarvel/blocks/rolling_mean.hpp"
+
+namespace tarvel {
+namespace {
+
+TEST(ReturnWindow, MatchesADirectRecomputationAcrossManyResums) {
+  std::mt19937_64 gen(11);
+  std::normal_distribution<double> step(0.001, 0.02);
+  const std::size_t n = 7;
+  const double threshold = 0.002;
+  ReturnWindow w(n, threshold);
+  std::vector<double> xs;
+  for (int i = 0; i < 400; ++i) {
+    xs.push_back(i % 50 < 10 ? 0.0 : step(gen));  // stretches of zeros: exact sums, variance 0
+    w.push(xs.back());
+    if (xs.size() < n) continue;
+    const std::vector<double> win(xs.end() - n, xs.end());
+    const double mean = std::accumulate(win.begin(), win.end(), 0.0) / n;
+    double ss = 0, above = 0, below = 0, below2 = 0;
+    std::size_t ups = 0, downs = 0;
+    for (double r : win) {
+      ss += (r - mean) * (r - mean);
+      above += std::max(r - threshold, 0.0);
+      below += std::max(threshold - r, 0.0);
+      below2 += std::max(threshold - r, 0.0) * std::max(threshold - r, 0.0);
+      ups += r > threshold;
+      downs += r < threshold;
+    }
+    SCOPED_TRACE(i);
+    const bool flat = std::all_of(win.begin(), win.end(), [&](double r) { return r == win[0]; });
+    if (flat) {
+      EXPECT_EQ(w.sample_variance(), 0.0);
+      EXPECT_EQ(w.mean(), win[0]);
+      EXPECT_EQ(w.above(), 0.0);
+    }
+    EXPECT_NEAR(w.mean(), mean, 1e-15);
+    EXPECT_NEAR(w.sample_variance(), ss / (n - 1), 1e-15);
+    EXPECT_NEAR(w.above(), above, 1e-15);
+    EXPECT_NEAR(w.below(), below, 1e-15);
+    EXPECT_NEAR(w.below_squares(), below2, 1e-15);
+    EXPECT_EQ(w.ups(), ups);
+    EXPECT_EQ(w.downs(), downs);
+  }
+}
+
+TEST(Drawdown, LevelAndCompoundedWalks) {
+  RingWindow levels(5);
+  for (double v : {10.0, 5.0, 12.0, 9.0, 12.0}) levels.push(v);
+  // drawdowns 0, 0.5, 0, 0.25, 0: two episodes
+  const DrawdownStats l = level_drawdowns(levels);
+  EXPECT_EQ(l.max, 0.5);
+  EXPECT_EQ(l.sum, 0.75);
+  EXPECT_EQ(l.episodes, 2u);
+  EXPECT_EQ(l.episode_sum, 0.75);
+  EXPECT_EQ(l.episode_squares, 0.3125);
+
+  RingWindow returns(3);
+  for (double r : {0.1, -0.5, 0.2}) returns.push(r);
+  // equity 1.1, 0.55, 0.66 against the peak 1.1: drawdowns 0, 0.5, 0.4, one episode open at the end
+  const DrawdownStats c = compounded_drawdowns(returns);
+  EXPECT_NEAR(c.max, 0.5, 1e-15);
+  EXPECT_NEAR(c.sum_squares, 0.41, 1e-15);
+  EXPECT_EQ(c.episodes, 1u);
+  EXPECT_NEAR(c.final_equity, 0.66, 1e-15);
+  EXPECT_NEAR(c.total, -0.2, 1e-15);
+
+  RingWindow negative(3);
+  for (double v : {-3.0, -1.0, -2.0}) negative.push(v);
+  EXPECT_EQ(level_drawdowns(negative).max, 0.0);  // no positive peak, no drawdown
+}
+
+TEST(AroonLines, MatchTheirDefinitionByScanning) {
+  std::mt19937_64 gen(5);
+  std::uniform_int_distribution<int> price(1, 6);  // small integers: many ties
+  const std::size_t n = 4;
+  AroonLines aroon(n);
+  std::vector<double> highs, lows;
+  for (int i = 0; i < 300; ++i) {
+    const double a = price(gen), b = price(gen);
+    highs.push_back(std::max(a, b));
+    lows.push_back(std::min(a, b));
+    const auto v = aroon.push(Candle{0, lows.back(), highs.back(), lows.back(), lows.back(), 1});
+    ASSERT_EQ(v.has_value(), highs.size() >= n + 1);
+    if (!v) continue;
+    std::size_t ph = 0, pl = 0;  // positions 0 (oldest) .. n, the newer winning ties
+    for (std::size_t p = 0; p <= n; ++p) {
+      const std::size_t k = highs.size() - 1 - n + p;
+      if (highs[k] >= highs[highs.size() - 1 - n + ph]) ph = p;
+      if (lows[k] <= lows[lows.size() - 1 - n + pl]) pl = p;
+    }
+    EXPECT_DOUBLE_EQ(v->up, 100.0 * ph / n) << i;
+    EXPECT_DOUBLE_EQ(v->down, 100.0 * pl / n) << i;
+  }
+}
+
+TEST(EmaSpread, IsTheDifferenceOfTwoSeededEmasAndPercentGuardsZero) {
+  EmaSpread spread(3, 5);
+  SeededEma fast(3), slow(5);
+  for (double x : {4.0, 1.0, 8.0, 3.0, 9.0, 2.0, 7.0}) {
+    const std::optional<double> f = fast.push(x), s = slow.push(x), d = spread.push(x);
+    ASSERT_EQ(d.has_value(), f && s);
+    if (d) EXPECT_EQ(*d, *f - *s);
+  }
+  EmaSpread percent(1, 2, EmaSpread::Kind::Percent);
+  percent.push(-1);
+  EXPECT_EQ(percent.push(1), 0.0);  // slow mean 0
+}
+
+TEST(HeikinAshiCandles, HugeFinitePricesStayFinite) {
+  HeikinAshiCandles ha;
+  const double big = std::numeric_limits<double>::max();
+  for (int i = 0; i < 3; ++i) {
+    const Candle c = ha.push(Candle{0, big, big, big * 0.5, big, 1});
+    EXPECT_TRUE(std::isfinite(c.open) && std::isfinite(c.close) && std::isfinite(c.high) && std::isfinite(c.low));
+  }
+}
+
+TEST(RollingMean, AnEqualWindowIsExactlyItsValue) {
+  RollingMean mean(3);
+  RollingSum sum(3);
+  for (double x : {0.1, 0.7, 0.3, 50.0, 50.0, 50.0, 50.0}) {
+    const std::optional<double> m = mean.push(x), s = sum.push(x);
+    ASSERT_EQ(m.has_value(), s.has_value());
+    if (m) EXPECT_NEAR(*m, *s, 1e-13);
+  }
+  EXPECT_EQ(mean.push(50.0), 50.0);
+}
+
+TEST(PeriodChecks, ZeroBeforeMaxPeriodBeforeFastSlow) {
+  EXPECT_EQ(check_periods({MAX_PERIOD + 1, 0})->kind, CoreError::Kind::ZeroPeriod);
+  EXPECT_EQ(check_periods({3, MAX_PERIOD + 1})->message, kMaxPeriodMessage);
+  EXPECT_FALSE(check_periods({1, MAX_PERIOD}));
+  EXPECT_EQ(check_fast_slow_signal(5, 5, 0, "m")->kind, CoreError::Kind::ZeroPeriod);
+  EXPECT_EQ(check_fast_slow_signal(5, 5, MAX_PERIOD + 1, "m")->message, "m");
+  EXPECT_EQ(check_fast_slow_signal(5, MAX_PERIOD + 1, 1, "m")->message, kMaxPeriodMessage);
+}
+
+}  // namespace
+}  // namespace tarvel
+
+// ---- candle shapes, window pivots and swing-pattern helpers
+#include "tarvel/blocks/candle_shape.hpp"
+#include "tarvel/blocks/swing_pattern.hpp"
+#include "tarvel/blocks/window_pivot.hpp"
+
+namespace tarvel {
+namespace {
+
+TEST(CandleShape, MeasuresAndThresholds) {
+  const CandleShape s = CandleShape::of(Candle{0, 102, 110, 100, 108, 1});
+  EXPECT_EQ(s.range, 10);
+  EXPECT_EQ(s.body, 6);
+  EXPECT_EQ(s.size, 6);
+  EXPECT_EQ(s.upper, 2);
+  EXPECT_EQ(s.lower, 2);
+  EXPECT_EQ(s.open_shadow(), 2);
+  EXPECT_EQ(s.direction(), 1);
+  EXPECT_TRUE(s.long_body());  // 6 >= 0.6 x 10
+  EXPECT_FALSE(s.small_body());
+  EXPECT_EQ(s.body_mid(), 105);
+
+  const CandleShape bear = CandleShape::of(Candle{0, 108, 110, 100, 107, 1});
+  EXPECT_EQ(bear.direction(), -1);
+  EXPECT_EQ(bear.open_shadow(), 2);   // upper, at the open's end
+  EXPECT_EQ(bear.close_shadow(), 7);  // lower
+  EXPECT_TRUE(bear.doji());           // 1 <= 0.1 x 10
+  EXPECT_TRUE(bear.small_body());
+
+  // A candle without range is nothing: no doji, no small or long body, no shaven shadow.
+  const CandleShape flat = CandleShape::of(Candle{0, 5, 5, 5, 5, 1});
+  EXPECT_FALSE(flat.doji());
+  EXPECT_FALSE(flat.small_body());
+  EXPECT_FALSE(flat.long_body());
+  EXPECT_FALSE(flat.shaven(flat.upper));
+  EXPECT_EQ(doji_position(flat), 0);
+
+  // The body midpoint of the largest finite prices does not overflow.
+  const double big = 1.7e308;
+  EXPECT_EQ(CandleShape::of(Candle{0, big, big, big, big, 1}).body_mid(), big);
+}
+
+TEST(CandleShape, DojiPositionThirds) {
+  // pos = (body midpoint - low) / range against 1/3 and 2/3.
+  EXPECT_EQ(doji_position(CandleShape::of(Candle{0, 109, 110, 100, 109, 1})), 1);
+  EXPECT_EQ(doji_position(CandleShape::of(Candle{0, 105, 110, 100, 105, 1})), 0);
+  EXPECT_EQ(doji_position(CandleShape::of(Candle{0, 101, 110, 100, 101, 1})), -1);
+}
+
+TEST(CandleShape, EngulfingAndHaramiPairs) {
+  auto s = [](double o, double h, double l, double c) { return CandleShape::of(Candle{0, o, h, l, c, 1}); };
+  EXPECT_EQ(engulfing(s(104, 105, 101, 102), s(101.5, 106, 100, 104.5)), 1);
+  EXPECT_EQ(engulfing(s(102, 105, 101, 104), s(104.5, 106, 100, 101.5)), -1);
+  EXPECT_EQ(engulfing(s(104, 105, 101, 102), s(102, 106, 100, 104)), 0);  // equal bodies
+  EXPECT_EQ(engulfing(s(103, 105, 101, 103), s(102, 106, 100, 105)), 0);  // a previous body of 0
+  EXPECT_EQ(harami(s(110, 111, 99, 100), s(104, 107, 102, 106)), 1);
+  EXPECT_EQ(harami(s(100, 111, 99, 110), s(104, 107, 102, 110)), 0);  // the second body touches the first's end
+}
+
+TEST(WindowPivot, MatchesABruteForceScan) {
+  const std::vector<double> xs = random_ties(200, 9);
+  for (std::size_t n : {1u, 3u, 5u}) {
+    RingWindow w(n);
+    for (double x : xs) {
+      w.push(x);
+      for (std::size_t k = 0; k < w.size(); ++k) {
+        bool lowest = true, highest = true;
+        for (std::size_t i = 0; i < w.size(); ++i) {
+          if (i == k) continue;
+          lowest = lowest && w[k] < w[i];
+          highest = highest && w[k] > w[i];
+        }
+        ASSERT_EQ(strictly_lowest_at(w, k), lowest);
+        ASSERT_EQ(strictly_highest_at(w, k), highest);
+      }
+    }
+  }
+}
+
+TEST(SwingPattern, LevelAndRatioBands) {
+  EXPECT_TRUE(level(100, 103));     // 3 <= 0.03 x 103
+  EXPECT_FALSE(level(100, 103.2));  // 3.2 > 3.096
+  EXPECT_TRUE(level(0, 0));         // the tolerance never falls to 0
+  EXPECT_TRUE(level(-100, -102));
+  EXPECT_FALSE(level(1e308, -1e308));  // the difference overflows to infinity
+  EXPECT_FALSE(RatioBand({0.5, 1}).holds(kNaN));
+  EXPECT_FALSE(RatioBand({0.5, 1}).holds(abs_ratio(1, 0)));
+  EXPECT_TRUE(RatioBand({0.5, 1}).holds(abs_ratio(-1, 2)));
+  // X = A: every ratio over XA is infinite or NaN, so no harmonic pattern matches.
+  Pivots<5> p{{{0, 100, -1}, {1, 100, 1}, {2, 90, -1}, {3, 95, 1}, {4, 92, -1}}};
+  EXPECT_EQ(harmonic(p, {{{0, 1e9}, {0, 1e9}, {0, 1e9}, {0, 1e9}}}), 0);
+}
+
+}  // namespace
+}  // namespace tarvel
+
+// Blocks of the cycle, pair and market-profile families.
+namespace tarvel {
+namespace {
+
+TEST(PairMoments, MatchesTwoPassMomentsAndKnowsConstantSides) {
+  const std::vector<double> a = testing::random_walk(400, 1e5, 21), b = testing::random_walk(400, 3e4, 22);
+  PairMoments w(7);
+  for (std::size_t t = 0; t < a.size(); ++t) {
+    w.push(a[t], b[t]);
+    if (!w.full()) continue;
+    double ma = 0, mb = 0;
+    for (std::size_t i = t - 6; i <= t; ++i) ma += a[i] / 7, mb += b[i] / 7;
+    double va = 0, vb = 0, c = 0;
+    for (std::size_t i = t - 6; i <= t; ++i) {
+      va += (a[i] - ma) * (a[i] - ma) / 7;
+      vb += (b[i] - mb) * (b[i] - mb) / 7;
+      c += (a[i] - ma) * (b[i] - mb) / 7;
+    }
+    ASSERT_NEAR(w.mean_a(), ma, 1e-9 * std::fabs(ma));
+    ASSERT_NEAR(w.var_a(), va, 1e-7 * va + 1e-12);
+    ASSERT_NEAR(w.var_b(), vb, 1e-7 * vb + 1e-12);
+    ASSERT_NEAR(w.cov(), c, 1e-7 * std::sqrt(va * vb) + 1e-12);
+  }
+  PairMoments k(3);
+  for (double x : {0.1, 0.7, 0.3}) k.push(x, 0.3);
+  EXPECT_EQ(k.var_b(), 0);
+  EXPECT_EQ(k.cov(), 0);
+  EXPECT_EQ(k.slope(), 0);
+  EXPECT_EQ(k.correlation(), 0);
+}
+
+TEST(LeastSquares, RecoversAnExactModelAndRefusesDependentColumns) {
+  LeastSquares ls(6, 2);
+  const double x0[] = {1, 2, 3, 4, 5, 6}, x1[] = {2, -1, 4, 0, 3, 1};
+  for (std::size_t i = 0; i < 6; ++i) {
+    ls.row(i)[0] = x0[i];
+    ls.row(i)[1] = x1[i];
+    ls.response(i) = 7 + 2 * x0[i] - 3 * x1[i];
+  }
+  ASSERT_TRUE(ls.fit(6, 2, true));
+  EXPECT_NEAR(ls.coef(0), 2, 1e-12);
+  EXPECT_NEAR(ls.coef(1), -3, 1e-12);
+  EXPECT_NEAR(ls.intercept(), 7, 1e-11);
+  EXPECT_NEAR(ls.rss(), 0, 1e-20);
+  // Simple regression through the origin: se(b) = sqrt(rss / (n - 1) / sum x^2).
+  const double ys[] = {1.1, 1.9, 3.2, 3.9, 5.1, 6.0};
+  double sxy = 0, sxx = 0;
+  for (std::size_t i = 0; i < 6; ++i) {
+    ls.row(i)[0] = x0[i];
+    ls.response(i) = ys[i];
+    sxy += x0[i] * ys[i];
+    sxx += x0[i] * x0[i];
+  }
+  ASSERT_TRUE(ls.fit(6, 1, false));
+  const double slope = sxy / sxx;
+  double rss = 0;
+  for (std::size_t i = 0; i < 6; ++i) rss += (ys[i] - slope * x0[i]) * (ys[i] - slope * x0[i]);
+  EXPECT_NEAR(ls.coef(0), slope, 1e-14);
+  EXPECT_NEAR(ls.standard_error(0), std::sqrt(rss / 5 / sxx), 1e-14);
+  // A column that is twice another: singular.
+  for (std::size_t i = 0; i < 6; ++i) {
+    ls.row(i)[0] = x0[i];
+    ls.row(i)[1] = 2 * x0[i];
+  }
+  EXPECT_FALSE(ls.fit(6, 2, true));
+  EXPECT_FALSE(ls.fit(3, 2, true));  // no residual degrees of freedom
+}
+
+TEST(PriceProfile, BinsPocAndValueArea) {
+  PriceProfile p(3, 4, PriceProfile::Weight::Volume);
+  // Range [1, 9], bins of width 2. Volumes: A over all bins (4 -> 1 each), B in bin 1 (5), C in bin 3 (2).
+  EXPECT_FALSE(p.push(Candle{0, 1, 9, 1, 9, 4}));
+  EXPECT_FALSE(p.push(Candle{0, 3.5, 4.5, 3.5, 4.5, 5}));
+  ASSERT_TRUE(p.push(Candle{0, 7.5, 8, 7.5, 8, 2}));
+  EXPECT_EQ(p.weight(0), 1);
+  EXPECT_EQ(p.weight(1), 6);
+  EXPECT_EQ(p.weight(2), 1);
+  EXPECT_EQ(p.weight(3), 3);
+  EXPECT_EQ(p.poc(), 1u);
+  EXPECT_EQ(p.centre(1), 4);
+  EXPECT_EQ(p.bin(9), 3u);
+  EXPECT_EQ(p.bin(-5), 0u);
+  // 0.8 of 11 = 8.8: 6, then bin 0 (1) against bin 2 (1) goes up -> 7, then bin 3 (3) against 1 -> 10.
+  const PriceProfile::Range va = p.value_area(0.8);
+  EXPECT_EQ(va.lo, 1u);
+  EXPECT_EQ(va.hi, 3u);
+}
+
+TEST(EhlersFilters, FixedPointsRampsAndStability) {
+  SuperSmootherFilter ss(10);
+  HighpassFilter2 hp(10);
+  double s = 0, h = 1;
+  for (int i = 0; i < 50; ++i) s = ss.push(123.456);
+  EXPECT_EQ(s, 123.456);  // a constant input is an exact fixed point
+  for (int i = 0; i < 400; ++i) h = hp.push(3 + 0.25 * i);
+  EXPECT_LT(std::fabs(h), 1e-9);  // a ramp has no cycles
+  EXPECT_TRUE(Bandpass::stable(20, 0.5));
+  EXPECT_FALSE(Bandpass::stable(3, 0.5));
+  AutomaticGain agc(0.5);
+  EXPECT_EQ(agc.push(0), 0);
+  EXPECT_EQ(agc.push(-4), -1);
+  EXPECT_EQ(agc.push(1), 0.5);  // peak 4 decayed to 2
+  LaguerreStages lag;
+  EXPECT_EQ(lag.push(5, 0.8), 5);  // every element starts at the first input
+  EXPECT_EQ(lag.push(5, 0.8), 5);
+}
+
+TEST(HilbertPhase, PhaseStaysInItsRangeAndFollowsASine) {
+  HilbertPhase ph;
+  for (int i = 0; i < 600; ++i) {
+    const bool ready = ph.push(100 + 5 * std::sin(2 * 3.141592653589793 * i / 20.0));
+    ASSERT_EQ(ready, i + 1 >= 50);
+    if (!ready) continue;
+    EXPECT_GT(ph.phase(), -45);
+    EXPECT_LE(ph.phase(), 315);
+  }
+  EXPECT_NEAR(ph.cycle().smooth_period(), 20, 1.0);  // a 20-bar sine is measured as such
+}
+
+TEST(RelativeVolume, WidthAgainstTheMean) {
+  RelativeVolume rv(2);
+  EXPECT_FALSE(rv.push(1));
+  EXPECT_EQ(rv.push(3), 1.5);
+  EXPECT_EQ(rv.push(0), 0);
+  EXPECT_EQ(rv.push(0), 0);  // no volume at all: 0
 }
 
 }  // namespace

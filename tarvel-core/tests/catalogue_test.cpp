@@ -217,7 +217,9 @@ struct Bars {
     }
   }
   BarContext at(std::size_t i) const {
-    return {.reference_close = candles[i].close * 0.5 + 10,
+    // The reference follows the close but not exactly linearly: regressions of one on the other (the
+    // pair statistics) would otherwise be singular.
+    return {.reference_close = candles[i].close * 0.5 + 10 + std::sin(0.7 * static_cast<double>(i)),
             .derivatives = &ticks[i],
             .candle = candles[i],
             .trades = trades[i],

@@ -34,6 +34,20 @@ inline std::vector<double> walk_params(const TypeInfo& t) {
       {"Garch11", {0.5, 0.2, 0.3}},
       {"HurstExponent", {16, 4}},
       {"SampleEntropy", {20, 2, 0.5}},
+      {"Cointegration", {20, 2}},
+      {"GrangerCausality", {20, 2}},
+      {"HasbrouckInformationShare", {20}},
+      {"SpreadHurst", {16}},
+      {"VarianceRatio", {20, 4}},
+      {"MacdIndicator", {3, 6, 2}},  // fast must be below slow
+      {"MacdHistogram", {3, 6, 2}},
+      {"PpoHistogram", {3, 6, 2}},
+      {"VolumeWeightedMacd", {3, 6, 2}},
+      {"ZeroLagMacd", {3, 6, 2}},
+      {"TdSequential", {4, 9, 2, 13}},
+      {"OvernightIntradayReturn", {-120}},  // local midnight falls two hours into the walk
+      {"DumplingTop", {5}},  // needs period >= 5
+      {"FryPanBottom", {5}},
       {"DoubleBollinger", {4, 1, 2}},
       {"TdMovingAverage", {3, 5}},
       {"TdLines", {2, 60}},  // two points of level 4 never fall within 4 bars

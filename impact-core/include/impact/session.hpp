@@ -12,6 +12,7 @@ namespace impact {
 inline constexpr std::string_view kVersion = "0.2.0";
 
 struct ImpactSpec;
+struct RunData;
 namespace json {
 class Document;
 }
@@ -34,6 +35,10 @@ class Session {
   bool has_spec() const noexcept { return spec_ != nullptr; }
 
  private:
+  // Runs the specification over read data and answers the report or the run's error; `stage` is
+  // the kind given to an exception thrown from here on.
+  std::string run_command(const RunData& data, RunError::Kind& stage) const;
+
   std::unique_ptr<ImpactSpec> spec_;
   // The parse tape and text copy of the last command, kept (up to a size) so that the next command
   // of the same size writes into memory that is already mapped. Holds no state between commands.

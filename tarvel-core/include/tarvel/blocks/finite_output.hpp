@@ -22,3 +22,16 @@ class FiniteCandleIndicator : public CandleIndicator<FiniteCandleIndicator<D>> {
 };
 
 }  // namespace tarvel
+
+namespace tarvel {
+
+// Publishes the lines of a multi-output member (an OutputsOf) only when every one is finite: values
+// that overflow the double range (prices near its limits) give no value instead of an infinity or NaN.
+template <class Out, class... V>
+std::optional<double> publish_finite(Out& out, V... values) noexcept {
+  if (!(std::isfinite(static_cast<double>(values)) && ...)) return std::nullopt;
+  out.set(values...);
+  return out.primary();
+}
+
+}  // namespace tarvel

@@ -1,6 +1,7 @@
 // Heikin-Ashi candles: close the mean of the bar's four prices, open the midpoint of the previous
 // Heikin-Ashi body (the midpoint of the bar's own open and close for the first bar), high and low
-// stretched to cover the new body.
+// stretched to cover the new body. The mean is a sum of quarters and the midpoints are overflow-safe,
+// so finite prices always give finite candles.
 #pragma once
 
 #include <algorithm>
@@ -13,8 +14,8 @@ class HeikinAshiCandles {
  public:
   // A validated candle; the Heikin-Ashi candle of the same time and volume.
   Candle push(const Candle& c) noexcept {
-    const double close = (c.open + c.high + c.low + c.close) / 4;
-    const double open = has_previous_ ? (previous_open_ + previous_close_) / 2 : (c.open + c.close) / 2;
+    const double close = 0.25 * c.open + 0.25 * c.high + 0.25 * c.low + 0.25 * c.close;
+    const double open = has_previous_ ? safe_mid(previous_open_, previous_close_) : safe_mid(c.open, c.close);
     previous_open_ = open;
     previous_close_ = close;
     has_previous_ = true;

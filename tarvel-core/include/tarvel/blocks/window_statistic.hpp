@@ -1,8 +1,11 @@
 // Base of the close indicators that are one statistic of a window block: each close goes into the block
 // W, and once W is full the value is D::statistic(w, close). W is built from the indicator's
-// constructor arguments and offers push(double), full() and period() (or capacity()).
+// constructor arguments and offers push(double), full() and period() (or capacity()). statistic may be
+// a static or a const member function (to read the type's parameters); a statistic that is not finite
+// (inputs so large that the sums overflow) gives no value.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <utility>
@@ -20,7 +23,9 @@ class WindowStatistic : public CloseIndicator<D> {
   std::optional<double> on_close(double x) noexcept {
     window_.push(x);
     if (!window_.full()) return std::nullopt;
-    return static_cast<const D*>(this)->statistic(window_, x);
+    const double v = static_cast<const D*>(this)->statistic(window_, x);
+    if (!std::isfinite(v)) return std::nullopt;
+    return v;
   }
 
   std::size_t warmup_period() const noexcept override {

@@ -1,0 +1,325 @@
+#include "impact/json/fast_run.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <exception>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace impact::json {
+
+namespace {
+
+// Powers of ten that are exact doubles.
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+constexpr std::uint64_t kPow10Int[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// Consumes a run of digits from q, eight at a time where the text allows. `m` takes the digits while
+// it holds at most 19 of them (then it is exact); `count` counts them all.
+inline const char* digits(const char* q, const char* end, std::uint64_t& m, int& count) {
+  while (end - q >= 8) {
+    std::uint64_t v;
+    std::memcpy(&v, q, 8);
+    // A byte is a digit when its high nibble is 3 and adding 6 leaves it so. Carries only leave
+    // bytes that are flagged already, so the first flagged byte is the first non-digit.
+    const std::uint64_t flags = ((v & 0xF0F0F0F0F0F0F0F0) ^ 0x3030303030303030) |
+                                (((v + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) ^ 0x3030303030303030);
+    const int n = flags == 0 ? 8 : std::countr_zero(flags) / 8;
+    if (n == 0) return q;
+    // The n digits as the high bytes of a word of eight (leading zeros below), then combined.
+    std::uint64_t w = (v & 0x0F0F0F0F0F0F0F0F) << (8 * (8 - n));
+    w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FF;
+    w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFF;
+    w = (w * 10000 + (w >> 32)) & 0xFFFFFFFF;
+    if (count + n <= 19) m = m * kPow10Int[n] + w;
+    count += n;
+    q += n;
+    if (n < 8) return q;
+  }
+  for (; q != end && is_digit(*q); ++q, ++count)
+    if (count < 19) m = m * 10 + static_cast<std::uint64_t>(*q - '0');
+  return q;
+}
+
+// A number as written: its bytes, and its digits when they fit a 64-bit integer.
+struct Number {
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  std::uint64_t digits = 0;  // all digits of the integer and fraction parts, when `short_form`
+  int exp10 = 0;             // value = digits x 10^exp10, when `short_form`
+  bool negative = false;
+  bool integral = true;      // neither fraction nor exponent
+  bool short_form = false;   // at most 19 digits
+};
+
+// Every member answers false for "not handled": the exact reader then reads the text.
+class Scanner {
+ public:
+  Scanner(const char* begin, const char* end) : p_(begin), end_(end) {}
+
+  bool at_end() {
+    skip_space();
+    return p_ == end_;
+  }
+
+  bool value(double& out) {
+    Number n;
+    if (!number(n)) return false;
+    if (n.short_form && n.digits <= (std::uint64_t{1} << 53) && n.exp10 >= -22 && n.exp10 <= 22) {
+      // Both operands are exact doubles: one correctly rounded operation, as the full conversion.
+      double d = static_cast<double>(n.digits);
+      d = n.exp10 < 0 ? d / kPow10[-n.exp10] : d * kPow10[n.exp10];
+      out = n.negative ? -d : d;
+      return true;
+    }
+    double v = 0;
+    const auto [ptr, ec] = std::from_chars(n.begin, n.end, v);
+    if (ec != std::errc() || ptr != n.end || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+  }
+
+  bool value(std::int64_t& out) {
+    Number n;
+    if (!number(n) || !n.integral || !n.short_form) return false;
+    constexpr std::uint64_t kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (n.negative) {
+      // "-0" is a float to the exact reader, so no integer.
+      if (n.digits == 0 || n.digits > kMax + 1) return false;
+      out = static_cast<std::int64_t>(0 - n.digits);
+    } else {
+      if (n.digits > kMax) return false;
+      out = static_cast<std::int64_t>(n.digits);
+    }
+    return true;
+  }
+
+  bool value(tarvel::TradeSide& out) {
+    std::string_view w;
+    if (!plain_string(w)) return false;
+    if (w == "buy") out = tarvel::TradeSide::Buy;
+    else if (w == "sell") out = tarvel::TradeSide::Sell;
+    else return false;
+    return true;
+  }
+
+  template <class T>
+  bool value(std::optional<T>& out) {
+    skip_space();
+    if (literal("null")) {
+      out.reset();
+      return true;
+    }
+    out.emplace();
+    return value(*out);
+  }
+
+  // Growing a long array by doubling copies it and touches twice its memory; after 64 records the
+  // text they took tells how many the rest of the text can hold, and that is reserved at once
+  // (address space only: pages are claimed when written). Short arrays start at the length of the
+  // last array of their kind (the levels of a book, the prints of a bar).
+  template <class T>
+  bool value(std::vector<T>& out) {
+    static thread_local std::size_t last_length = 0;
+    out.clear();
+    if (!eat('[')) return false;
+    if (eat(']')) return true;
+    if (last_length > 0 && last_length <= 64) out.reserve(last_length);
+    const char* start = p_;
+    do {
+      if (out.size() == 64 && out.capacity() < 128) {
+        const std::size_t per = std::max<std::size_t>(static_cast<std::size_t>(p_ - start) / 64, 2);
+        out.reserve(64 + static_cast<std::size_t>(end_ - p_) / per + 16);
+      }
+      if (!value(out.emplace_back())) return false;
+    } while (eat(','));
+    last_length = out.size();
+    return eat(']');
+  }
+
+  template <class T, class = decltype(Record<T>::fields)>
+  bool value(T& out) {
+    using R = RecordReader<T>;
+    skip_space();
+    if (p_ == end_) return false;
+    if (*p_ == '[') {
+      ++p_;
+      std::size_t k = 0;
+      if (!eat(']')) {
+        do {
+          if (k == R::N || !field<T>(k, out)) return false;
+          ++k;
+        } while (eat(','));
+        if (!eat(']')) return false;
+      }
+      for (std::size_t j = k; j < R::N; ++j)
+        if (R::kRequired[j]) return false;
+      return true;
+    }
+    if (*p_ != '{') return false;
+    ++p_;
+    std::uint32_t seen = 0;
+    static_assert(R::N <= 32);
+    if (!eat('}')) {
+      do {
+        std::string_view key;
+        if (!plain_string(key) || !eat(':')) return false;
+        const int j = R::index_of(key);
+        if (j < 0 || !field<T>(static_cast<std::size_t>(j), out)) return false;
+        seen |= std::uint32_t{1} << j;
+      } while (eat(','));
+      if (!eat('}')) return false;
+    }
+    for (std::size_t j = 0; j < R::N; ++j)
+      if (R::kRequired[j] && !(seen & (std::uint32_t{1} << j))) return false;
+    return true;
+  }
+
+  // A string of printable ASCII without escapes (anything else is left to the exact reader).
+  bool plain_string(std::string_view& out) {
+    if (!eat('"')) return false;
+    const char* s = p_;
+    while (p_ != end_) {
+      const unsigned char c = static_cast<unsigned char>(*p_);
+      if (c == '"') {
+        out = {s, static_cast<std::size_t>(p_ - s)};
+        ++p_;
+        return true;
+      }
+      if (c == '\\' || c < 0x20 || c >= 0x80) return false;
+      ++p_;
+    }
+    return false;
+  }
+
+  bool eat(char c) {
+    skip_space();
+    if (p_ != end_ && *p_ == c) {
+      ++p_;
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  void skip_space() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+
+  bool literal(std::string_view word) {
+    if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+    p_ += word.size();
+    return true;
+  }
+
+  template <class T, std::size_t... J>
+  bool field(std::size_t j, T& out, std::index_sequence<J...>) {
+    bool ok = false;
+    ((j == J ? (ok = value(out.*(std::get<J>(Record<T>::fields).member)), 0) : 0), ...);
+    return ok;
+  }
+  template <class T>
+  bool field(std::size_t j, T& out) {
+    return field(j, out, std::make_index_sequence<RecordReader<T>::N>{});
+  }
+
+  // The JSON number grammar, exactly; numbers the exact reader's parser refuses while JSON allows
+  // them (a positive exponent above 308, an integer part of hundreds of digits) are not handled.
+  bool number(Number& n) {
+    skip_space();
+    const char* q = p_;
+    n.begin = q;
+    if (q != end_ && *q == '-') {
+      n.negative = true;
+      ++q;
+    }
+    if (q == end_) return false;
+    std::uint64_t m = 0;
+    int count = 0;  // digits seen
+    int frac = 0;   // fraction digits in m (when all digits are)
+    if (*q == '0') {
+      ++q;
+      count = 1;
+    } else if (is_digit(*q)) {
+      q = digits(q, end_, m, count);
+    } else {
+      return false;
+    }
+    if (q != end_ && *q == '.') {
+      ++q;
+      n.integral = false;
+      if (q == end_ || !is_digit(*q)) return false;
+      const int before = count;
+      q = digits(q, end_, m, count);
+      frac = count - before;
+    }
+    int exp = 0;
+    if (q != end_ && (*q == 'e' || *q == 'E')) {
+      ++q;
+      n.integral = false;
+      bool negative_exp = false;
+      if (q != end_ && (*q == '+' || *q == '-')) negative_exp = *q++ == '-';
+      if (q == end_ || !is_digit(*q)) return false;
+      for (; q != end_ && is_digit(*q); ++q)
+        if (exp < 100000) exp = exp * 10 + (*q - '0');
+      if (!negative_exp && exp > 308) return false;
+      if (negative_exp) exp = -exp;
+    }
+    if (q - n.begin > 100) return false;
+    n.end = q;
+    n.digits = m;
+    n.short_form = count <= 19;
+    n.exp10 = exp - frac;
+    p_ = q;
+    return true;
+  }
+
+  const char* p_;
+  const char* end_;
+};
+
+}  // namespace
+
+FastRead fast_read_run_command(std::string_view text, RunData& out) try {
+  if (text.size() >= std::numeric_limits<std::uint32_t>::max()) return FastRead::NotHandled;
+  Scanner s(text.data(), text.data() + text.size());
+  bool run = false, data = false;
+  if (!s.eat('{')) return FastRead::NotHandled;
+  if (!s.eat('}')) {
+    do {
+      std::string_view key;
+      if (!s.plain_string(key) || !s.eat(':')) return FastRead::NotHandled;
+      if (key == "cmd") {
+        std::string_view name;
+        if (!s.plain_string(name)) return FastRead::NotHandled;
+        run = name == "run";
+      } else if (key == "data") {
+        out = RunData{};
+        if (!s.value(out)) return FastRead::NotHandled;
+        data = true;
+      } else {
+        return FastRead::NotHandled;
+      }
+    } while (s.eat(','));
+    if (!s.eat('}')) return FastRead::NotHandled;
+  }
+  if (!s.at_end() || !run || !data) return FastRead::NotHandled;
+  return FastRead::Handled;
+} catch (const std::exception&) {
+  // Out of memory here (the reservations above ask for more than the records need) leaves the
+  // answer to the exact reader.
+  out = RunData{};
+  return FastRead::NotHandled;
+}
+
+}  // namespace impact::json

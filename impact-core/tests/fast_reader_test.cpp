@@ -1,0 +1,185 @@
+// The direct run-command reader against the exact one: over the JSON parsing test suite, the fuzz
+// seeds and mutations of run data, it may leave a text to the exact reader, but whenever it reads
+// one, the exact reader reads the same text to the same records, bit for bit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "impact/json/fast_run_check.hpp"
+#include "suite_files.hpp"
+
+namespace fs = std::filesystem;
+using impact::RunData;
+using impact::json::FastRead;
+using impact::json::check::Agreement;
+using impact::json::check::compare;
+
+namespace {
+
+using suite_files::kRoot;
+using suite_files::read_bytes;
+using suite_files::suite_dir;
+
+// Every record kind, in both forms, with white space of every kind.
+const std::string kData =
+    R"({"capital":2500.5,"candles":[[60000,10,11,9,10.5],{"time":120000,"open":10.5,"high":12.25,"low":10,)"
+    R"("close":11,"volume":1e3},[180000,11,11.5,10.75,11.25,0]],)"
+    "\n\t\r "
+    R"("books":[{"bids":[[10.4,1],{"price":10.3,"size":2.5}],"asks":[[10.6,1]]},[[],[[11.1,0.5]]],)"
+    R"({"asks":[],"bids":[]}],"reference":[[60000,1,1,1,1,1],[120000,2,2,2,2],[180000,3,3,3,3]],)"
+    R"("derivs":[[0.0001,10,10,10.1,5e6,1,2,3,4,5,6],{"funding_rate":-0.0002,"mark_price":11,"index_price":11,)"
+    R"("futures_price":11,"open_interest":5,"long_size":1,"short_size":1,"taker_buy_volume":1,)"
+    R"("taker_sell_volume":1,"long_liquidation":0,"short_liquidation":0,"timestamp":-5},)"
+    R"([0,1,1,1,1,1,1,1,1,1,1,7]],)"
+    R"("trades":[[],[{"price":10,"size":1,"side":"sell"},[10.5,2,"buy",120001]],[[11,3,"sell"]]]})";
+
+std::string command(const std::string& data) { return R"({"cmd":"run","data":)" + data + "}"; }
+
+std::string base() { return command(kData); }
+
+int handled_count = 0;  // texts the direct reader read, so that the mutations are seen to reach it
+
+void expect_agree(const std::string& text, const std::string& where) {
+  const Agreement a = compare(text);
+  handled_count += a == Agreement::Handled;
+  EXPECT_NE(a, Agreement::FastAcceptsRefused) << where << "\n" << text;
+  EXPECT_NE(a, Agreement::RecordsDiffer) << where << "\n" << text;
+}
+
+}  // namespace
+
+TEST(FastReader, ReadsEveryRecordKindAsTheExactReader) {
+  EXPECT_EQ(compare(base()), Agreement::Handled);
+  EXPECT_EQ(compare(command(R"({"candles":[]})")), Agreement::Handled);
+  EXPECT_EQ(compare(command(R"({"candles":[],"books":null,"trades":null,"derivs":null,"reference":null})")),
+            Agreement::Handled);
+  // Array form of the whole data, key orders, the command name after the data.
+  EXPECT_EQ(compare(command(R"([[[1,2,3,1,2]],7,null,null,null,[[]]])")), Agreement::Handled);
+  EXPECT_EQ(compare(R"({"data":{"candles":[{"close":1,"low":1,"high":1,"open":1,"time":1}]},"cmd":"run"})"),
+            Agreement::Handled);
+  // A key given twice keeps its last value, at every level.
+  EXPECT_EQ(compare(R"({"cmd":"run","data":{"candles":[[1,1,1,1,1]],"candles":[{"time":2,"open":1,"open":3,)"
+                    R"("high":1,"low":1,"close":1}],"capital":5,"capital":6},"cmd":"run"})"),
+            Agreement::Handled);
+  RunData d;
+  ASSERT_EQ(impact::json::fast_read_run_command(
+                R"({"cmd":"run","data":{"candles":[[1,1,1,1,1]],"candles":[{"time":2,"open":1,"open":3,)"
+                R"("high":1,"low":1,"close":1}],"capital":5,"capital":6}})",
+                d),
+            FastRead::Handled);
+  ASSERT_EQ(d.candles.size(), 1u);
+  EXPECT_EQ(d.candles[0].time, 2);
+  EXPECT_EQ(d.candles[0].open, 3.0);
+  EXPECT_EQ(d.capital, 6.0);
+}
+
+TEST(FastReader, LeavesOtherCommandsAndDoubtfulTextsToTheExactReader) {
+  for (const std::string& text :
+       {std::string(R"({"cmd":"version"})"), std::string(R"({"cmd":"run"})"), std::string(R"({"cmd":"r\u0075n","data":{"candles":[]}})"),
+        std::string(R"({"cmd":"run","data":{"candles":[]},"extra":1})"), command(R"({"candles":[],"x":1})"),
+        command(R"({"candles":[[1,1,1,1]]})"), command(R"({"candles":[[1,1,1,1,1,1,1]]})"),
+        command(R"({"candles":[{"time":1,"open":1,"high":1,"low":1}]})"), command(R"({"candles":[null]})"), command(R"({"candles":[],"reference":[null]})"),
+        command(R"({"candles":null})"), command(R"({"candles":[],"capital":null})"),
+        command(R"({"candles":[],"trades":[[[1,1,"Buy"]]]})"), command(R"({"candles":[],"trades":[[[1,1,{"buy":null}]]]})"),
+        command(R"({"candles":[]})") + "x", command(R"({"candles":[]})") + std::string(1, '\0'),
+        "\xEF\xBB\xBF" + command(R"({"candles":[]})")}) {
+    RunData d;
+    EXPECT_EQ(impact::json::fast_read_run_command(text, d), FastRead::NotHandled) << text;
+    expect_agree(text, "doubtful");
+  }
+}
+
+// Numbers at the edges, in a price field and in the time field.
+TEST(FastReader, NumbersAtTheEdges) {
+  const std::vector<std::string> numbers = {
+      "0", "-0", "0.0", "-0.0", "1", "-1", "1.0", "1.5", "1e308", "1.7976931348623157e308", "1.8e308", "1e309",
+      "1e-320", "4.9e-324", "2e-324", "1e-400", "-1e-400", "9223372036854775807", "9223372036854775808",
+      "-9223372036854775808", "-9223372036854775809", "18446744073709551615", "18446744073709551616",
+      "9007199254740993", "9007199254740992", "9007199254740993.0", "0.1", "0.30000000000000004",
+      "123456789012345678901234567890", "0.000000000000000000000000001", "1E5", "1e+5", "1e-5", "1E-0",
+      "0e999", "0e308", "0.1e309", "10e307", "1e22", "1e23", "12345678.9e-30", "2.2250738585072011e-308",
+      "2.2250738585072014e-308", "01", "1.", ".5", "+1", "1e", "1e+", "-", "--1", "0x10", "Infinity", "NaN",
+      "1_0", "100.12345678", "99999999999999999999e-20", "1.00000000000000000000000001"};
+  int handled = 0;
+  for (const std::string& n : numbers) {
+    for (const std::string& data : {R"({"candles":[[1,)" + n + ",1,1,1," + n + "]]}",
+                                   R"({"candles":[[)" + n + ",1,1,1,1]]}", R"({"candles":[],"capital":)" + n + "}",
+                                   R"({"candles":[],"trades":[[[1,1,"buy",)" + n + "]]]}"}) {
+      const std::string text = command(data);
+      expect_agree(text, "number " + n);
+      handled += compare(text) == Agreement::Handled;
+    }
+  }
+  EXPECT_GT(handled, 60);  // most edge numbers are read directly, not passed on
+  RunData d;
+  ASSERT_EQ(impact::json::fast_read_run_command(command(R"({"candles":[[-9223372036854775808,-0,1e-320,1e308,9007199254740993,2]]})"), d),
+            FastRead::Handled);
+  EXPECT_EQ(d.candles[0].time, std::numeric_limits<std::int64_t>::min());
+  EXPECT_TRUE(std::signbit(d.candles[0].open));
+  EXPECT_EQ(d.candles[0].high, 1e-320);
+  EXPECT_EQ(d.candles[0].low, 1e308);
+  EXPECT_EQ(d.candles[0].close, 9007199254740992.0);
+}
+
+TEST(FastReader, CutAndSplicedRunData) {
+  handled_count = 0;
+  const std::string text = base();
+  for (std::size_t k = 0; k <= text.size(); ++k) {
+    expect_agree(text.substr(0, k), "cut at " + std::to_string(k));
+    expect_agree(text.substr(0, k) + text.substr(std::min(text.size(), k + 1)), "byte dropped at " + std::to_string(k));
+    std::string dup = text;
+    dup.insert(k, 1, k < text.size() ? text[k] : ' ');
+    expect_agree(dup, "byte doubled at " + std::to_string(k));
+  }
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<std::size_t> at(0, text.size());
+  for (int n = 0; n < 4000; ++n) {
+    const std::size_t a = at(rng), b = at(rng);
+    expect_agree(text.substr(0, a) + text.substr(b), "spliced " + std::to_string(a) + " " + std::to_string(b));
+    const std::size_t c = at(rng);
+    std::string s = text;
+    s.insert(c, text.substr(std::min(a, b), std::max(a, b) - std::min(a, b)));
+    expect_agree(s, "inserted at " + std::to_string(c));
+  }
+  // Every record key given twice, with a value the exact reader keeps.
+  for (const char* key : {"\"time\":", "\"open\":", "\"price\":", "\"bids\":", "\"side\":", "\"funding_rate\":",
+                          "\"timestamp\":", "\"candles\":", "\"capital\":", "\"books\":", "\"trades\":"}) {
+    const std::string k = key;
+    const bool list = k == "\"bids\":" || k == "\"candles\":" || k == "\"books\":" || k == "\"trades\":";
+    const std::string dup = k + (k == "\"side\":" ? "\"buy\"," : list ? "[]," : "7,");
+    std::string s = text;
+    for (std::size_t at = s.find(key); at != std::string::npos; at = s.find(key, at + dup.size() + std::strlen(key))) {
+      s.insert(at, dup);
+    }
+    expect_agree(s, std::string("duplicated ") + key);
+    EXPECT_EQ(compare(s), Agreement::Handled) << key;
+  }
+  EXPECT_GT(handled_count, 100);
+}
+
+TEST(FastReader, JsonTestSuiteAndFuzzSeeds) {
+  const fs::path dir = suite_dir();
+  if (!fs::is_directory(dir)) GTEST_SKIP() << "no JSON test suite at " << dir;
+  std::vector<std::string> texts;
+  for (const auto& entry : fs::directory_iterator(dir)) texts.push_back(read_bytes(entry.path()));
+  for (const auto& entry : fs::directory_iterator(kRoot / "fuzz" / "seeds" / "command")) {
+    std::string seed = read_bytes(entry.path());
+    for (std::size_t at = seed.find("MARKET"); at != std::string::npos; at = seed.find("MARKET"))
+      seed.replace(at, 6, kData);
+    texts.push_back(seed);
+  }
+  for (const std::string& t : texts) {
+    expect_agree(t, "whole command");
+    expect_agree(command(t), "as the data");
+    expect_agree(command(R"({"candles":)" + t + "}"), "as the candles");
+    expect_agree(command(R"({"candles":[)" + t + "]}"), "as a candle");
+    expect_agree(command(R"({"candles":[],"trades":[[[1,1,)" + t + "]]]}"), "as a side");
+  }
+}

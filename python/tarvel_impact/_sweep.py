@@ -1,0 +1,654 @@
+"""Parameter sweeps: one specification run over many parameter sets, on every core or on a cluster.
+
+The run data is written once into the engine's run command text and placed on each worker once (a
+process pool's initializer, a file read once per process, Dask's `scatter(broadcast=True)`, Ray's
+object store); a task carries only its specification text. Since the command text does not depend on
+the specification, a worker sends the very same text to a fresh `Impact(spec_text)` for every task:
+nothing is copied or concatenated per task. A worker sends back the metrics only, found in the
+response text without reading its equity curve; the full reports kept are made again in the calling
+process, once the best rows are known.
+"""
+
+from __future__ import annotations
+
+import copy
+import itertools
+import json
+import math
+import os
+import sys
+import tempfile
+import warnings
+from collections.abc import Callable, Iterable, Mapping, Sequence
+from concurrent.futures import Executor, ProcessPoolExecutor, ThreadPoolExecutor, as_completed
+from typing import Any, NamedTuple
+
+from ._serialise import CANDLE, DERIVS, Table, encode_value, read_table, run_data_text
+from ._tarvel_impact import Impact
+from .checks import TarvelWarning
+from .errors import TarvelError, error_from_message
+from .report import Report
+
+__all__ = ["sweep", "walk_forward", "WalkForward", "optuna_objective", "SweepError", "METRIC_COLUMNS"]
+
+# Every number a row carries for a run, in this order.
+METRIC_COLUMNS = ("pnl", "return_pct", "sharpe", "sortino", "calmar", "max_drawdown", "win_rate", "profit_factor",
+                  "num_trades", "fees_paid", "avg_slippage_bps", "liquidity_consumed", "orders_partially_filled")
+# Metrics where a smaller value is the better one, when ranking by them.
+_SMALLER_IS_BETTER = frozenset({"max_drawdown", "fees_paid", "avg_slippage_bps"})
+_UNBOUNDED = ("calmar", "profit_factor")  # null in the report means unbounded (no loss at all)
+
+
+class SweepError(ValueError):
+    """Every parameter set of a sweep failed. `errors` lists (parameters, exception) for each."""
+
+    def __init__(self, message: str, errors: list[tuple[dict[str, Any], BaseException]]) -> None:
+        super().__init__(message)
+        self.errors = errors
+
+    def __reduce__(self) -> tuple[Any, ...]:
+        return (type(self), (self.args[0], self.errors))
+
+
+# ---------------------------------------------------------------------------------------------
+# The worker side: module-level so that every executor can pickle it by name.
+
+_DECODER = json.JSONDecoder()
+# Command texts placed on this worker, by key (a pool's initializer, or a file read once per process).
+_COMMANDS: dict[str, tuple[str, ...]] = {}
+
+
+def _object_after(text: str, key: str, start: int = 0, last: bool = False) -> Any:
+    """The JSON value written after `"key":` in the engine's compact response. A key's quoted name
+    cannot occur inside a JSON string (quotes there are escaped), so a plain search finds the key."""
+    needle = f'"{key}":'
+    at = text.rfind(needle) if last else text.find(needle, start)
+    if at < 0:
+        raise ValueError(f"the engine's response has no {key!r}")
+    return _DECODER.raw_decode(text, at + len(needle))[0]
+
+
+def metrics_from_response(text: str) -> dict[str, Any]:
+    """The metrics, fees and impact statistics of a run response, read without the equity curve and
+    trades (which make up nearly all of its text). An unbounded calmar or profit factor is inf, any
+    other value the engine could not compute nan, as in `Report.metrics`."""
+    if text.startswith('{"ok":false'):
+        raise error_from_message(json.loads(text)["error"], text)
+    out = dict(_object_after(text, "metrics"))
+    for key, value in out.items():
+        if value is None:
+            out[key] = math.inf if key in _UNBOUNDED else math.nan
+    out["fees_paid"] = _object_after(text, "fees_paid", last=True)
+    out.update(_object_after(text, "impact_stats", last=True))
+    return out
+
+
+def _run_text(spec_text: str, command: str) -> str:
+    try:
+        handle = Impact(spec_text)
+    except ValueError as e:
+        raise error_from_message(str(e)) from None
+    try:
+        return handle.command(command)
+    finally:
+        # A handle belongs to the thread that made it: release it here, even when another thread holds
+        # this frame (Dask's profiler samples the frames of running tasks).
+        del handle
+
+
+def _init_worker(key: str, commands: tuple[str, ...]) -> None:
+    """A pool's initializer: the command texts stay in the process for every later task."""
+    _COMMANDS[key] = commands
+
+
+def _commands_from_file(path: str) -> tuple[str, ...]:
+    commands = _COMMANDS.get(path)
+    if commands is None:
+        with open(path, encoding="utf-8") as f:
+            commands = tuple(json.load(f))
+        _COMMANDS.clear()  # one sweep's data at a time in a process that outlives a sweep
+        _COMMANDS[path] = commands
+    return commands
+
+
+def _task_placed(key: str, spec_text: str, index: int) -> dict[str, Any]:
+    return metrics_from_response(_run_text(spec_text, _COMMANDS[key][index]))
+
+
+def _task_file(path: str, spec_text: str, index: int) -> dict[str, Any]:
+    return metrics_from_response(_run_text(spec_text, _commands_from_file(path)[index]))
+
+
+def _task_given(commands: Sequence[str], spec_text: str, index: int) -> dict[str, Any]:
+    """Dask and Ray hand the placed value itself to the task; threads share it."""
+    return metrics_from_response(_run_text(spec_text, commands[index]))
+
+
+# ---------------------------------------------------------------------------------------------
+# Backends: where the tasks run and how the command texts get there, once per worker.
+
+
+class _Backend:
+    def submit(self, spec_text: str, index: int) -> Any:
+        raise NotImplementedError
+
+    def results(self, futures: list[Any]) -> Iterable[tuple[int, Any, BaseException | None]]:
+        """(position in futures, result, error) in the order the tasks finish."""
+        position = {id(f): i for i, f in enumerate(futures)}
+        for f in as_completed(futures):
+            error = f.exception()
+            yield position[id(f)], None if error else f.result(), error
+
+    def close(self) -> None:
+        pass
+
+
+def _cores() -> int:
+    """The cores this process may run on (a container or taskset may allow fewer than the machine has)."""
+    try:
+        return len(os.sched_getaffinity(0))
+    except (AttributeError, OSError):  # not on Linux
+        return os.cpu_count() or 1
+
+
+class _PoolBackend(_Backend):
+    """A process pool made for this sweep: the initializer hands the texts to each process once (by
+    inheritance where processes fork, pickled once per process otherwise)."""
+
+    def __init__(self, commands: tuple[str, ...], workers: int | None) -> None:
+        key = f"pool-{os.getpid()}-{id(commands)}"
+        self.pool = ProcessPoolExecutor(max_workers=workers or _cores(), initializer=_init_worker,
+                                        initargs=(key, commands))
+        self.key = key
+
+    def submit(self, spec_text: str, index: int) -> Any:
+        return self.pool.submit(_task_placed, self.key, spec_text, index)
+
+    def close(self) -> None:
+        self.pool.shutdown(wait=True, cancel_futures=True)
+
+
+class _ThreadBackend(_Backend):
+    def __init__(self, executor: Executor, commands: tuple[str, ...]) -> None:
+        self.executor, self.commands = executor, commands
+
+    def submit(self, spec_text: str, index: int) -> Any:
+        return self.executor.submit(_task_given, self.commands, spec_text, index)
+
+
+class _FileBackend(_Backend):
+    """Any other executor (its processes made without our initializer): the texts go into a temporary
+    file that each process reads once, on its first task, and keeps."""
+
+    def __init__(self, executor: Executor, commands: tuple[str, ...]) -> None:
+        self.executor = executor
+        fd, self.path = tempfile.mkstemp(prefix="tarvel-sweep-", suffix=".json")
+        with os.fdopen(fd, "w", encoding="utf-8") as f:
+            json.dump(list(commands), f)
+
+    def submit(self, spec_text: str, index: int) -> Any:
+        return self.executor.submit(_task_file, self.path, spec_text, index)
+
+    def close(self) -> None:
+        try:
+            os.unlink(self.path)
+        except OSError:
+            pass
+
+
+class _DaskBackend(_Backend):
+    """A `distributed.Client`: the texts are scattered to every worker once; each task names them."""
+
+    def __init__(self, client: Any, commands: tuple[str, ...]) -> None:
+        self.client = client
+        self.placed = client.scatter(commands, broadcast=True, hash=False)
+
+    def submit(self, spec_text: str, index: int) -> Any:
+        return self.client.submit(_task_given, self.placed, spec_text, index, pure=False)
+
+    def results(self, futures: list[Any]) -> Iterable[tuple[int, Any, BaseException | None]]:
+        from distributed import as_completed as dask_completed
+
+        position = {f.key: i for i, f in enumerate(futures)}
+        for f in dask_completed(futures):
+            if f.status == "error":
+                yield position[f.key], None, f.exception()
+            else:
+                yield position[f.key], f.result(), None
+
+    def close(self) -> None:
+        self.client.cancel([self.placed])
+
+
+class _RayBackend(_Backend):
+    """Ray: the texts go into the object store once; every task reads them from there."""
+
+    def __init__(self, commands: tuple[str, ...]) -> None:
+        import ray
+
+        if not ray.is_initialized():
+            ray.init()
+        self.ray = ray
+        self.placed: Any = ray.put(commands)
+        self.remote = ray.remote(_task_given)
+
+    def submit(self, spec_text: str, index: int) -> Any:
+        return self.remote.remote(self.placed, spec_text, index)
+
+    def results(self, futures: list[Any]) -> Iterable[tuple[int, Any, BaseException | None]]:
+        position = {f: i for i, f in enumerate(futures)}
+        pending = list(futures)
+        while pending:
+            done, pending = self.ray.wait(pending, num_returns=1)
+            for f in done:
+                try:
+                    yield position[f], self.ray.get(f), None
+                except Exception as e:  # noqa: BLE001 - the task's error, whatever Ray wraps it in
+                    cause = getattr(e, "cause", None)
+                    yield position[f], None, cause if isinstance(cause, BaseException) else e
+
+
+def _backend(executor: Any, commands: tuple[str, ...]) -> _Backend:
+    """The backend for `executor`; only a pool the sweep made itself is shut down after it."""
+    if executor is None or isinstance(executor, int):
+        if isinstance(executor, int) and executor < 1:
+            raise ValueError(f"executor: a number of workers must be at least 1, not {executor}")
+        return _PoolBackend(commands, executor)
+    if executor == "ray":
+        return _RayBackend(commands)
+    if type(executor).__module__.startswith("distributed") and hasattr(executor, "scatter"):
+        return _DaskBackend(executor, commands)
+    if isinstance(executor, ThreadPoolExecutor):
+        return _ThreadBackend(executor, commands)
+    if isinstance(executor, Executor):
+        return _FileBackend(executor, commands)
+    raise TypeError("executor must be None, a number of processes, a concurrent.futures.Executor, "
+                    f"a distributed.Client or \"ray\", not {type(executor).__name__}")
+
+
+# ---------------------------------------------------------------------------------------------
+# Parameter sets
+
+
+def _path_parts(path: str) -> list[str]:
+    parts = path.split(".")
+    if not path or any(not p for p in parts):
+        raise ValueError(f"grid: {path!r} is not a path such as \"strategy.indicators.fast.params.0\"")
+    return parts
+
+
+def set_path(spec: dict[str, Any], path: str, value: Any) -> None:
+    """Sets the value at a dotted path ("strategy.indicators.fast.params.0"): a number indexes a list,
+    anything else names an object key (created when missing)."""
+    parts = _path_parts(path)
+    node: Any = spec
+    for depth, part in enumerate(parts):
+        last = depth == len(parts) - 1
+        where = ".".join(parts[:depth]) or "the specification"
+        if isinstance(node, list):
+            if not part.isdigit() or int(part) >= len(node):
+                raise ValueError(f"grid: {path!r}: {where} is a list of {len(node)}, {part!r} is not an index in it")
+            if last:
+                node[int(part)] = value
+            else:
+                node = node[int(part)]
+        elif isinstance(node, dict):
+            if last:
+                node[part] = value
+            else:
+                node = node.setdefault(part, {})
+        else:
+            raise ValueError(f"grid: {path!r}: {where} is a {type(node).__name__}, not an object or a list")
+
+
+def deep_merge(base: Any, change: Any) -> Any:
+    """`change` laid over `base`: objects merge key by key, any other value replaces."""
+    if isinstance(base, Mapping) and isinstance(change, Mapping):
+        out = dict(base)
+        for key, value in change.items():
+            out[key] = deep_merge(base[key], value) if key in base else copy.deepcopy(value)
+        return out
+    return copy.deepcopy(change)
+
+
+def _flatten(value: Any, prefix: str = "") -> dict[str, Any]:
+    if isinstance(value, Mapping) and value:
+        out: dict[str, Any] = {}
+        for key, inner in value.items():
+            out.update(_flatten(inner, f"{prefix}{key}."))
+        return out
+    return {prefix[:-1]: value}
+
+
+def parameter_sets(spec: Mapping[str, Any], grid: Any) -> list[tuple[dict[str, Any], dict[str, Any]]]:
+    """(parameters, full specification) for every point of the grid: a dict of lists over spec paths
+    (every combination, the first path varying slowest) or an iterable of partial specifications."""
+    if isinstance(grid, Mapping):
+        paths = list(grid)
+        values = []
+        for path in paths:
+            _path_parts(path)
+            options = grid[path]
+            if isinstance(options, (str, bytes, Mapping)) or not isinstance(options, Iterable):
+                raise TypeError(f"grid: {path!r} must map to a list of values, not {type(options).__name__}")
+            values.append(list(options))
+        out = []
+        for combination in itertools.product(*values):
+            full = copy.deepcopy(dict(spec))
+            for path, value in zip(paths, combination):
+                set_path(full, path, value)
+            out.append((dict(zip(paths, combination)), full))
+        return out
+    if isinstance(grid, (str, bytes)) or not isinstance(grid, Iterable):
+        raise TypeError(f"grid must be a dict of lists or an iterable of partial specifications, "
+                        f"not {type(grid).__name__}")
+    out = []
+    for i, partial in enumerate(grid):
+        if not isinstance(partial, Mapping):
+            raise TypeError(f"grid: entry {i} must be a partial specification (a dict), not {type(partial).__name__}")
+        out.append((_flatten(partial), deep_merge(spec, partial)))
+    return out
+
+
+# ---------------------------------------------------------------------------------------------
+# Data and splits
+
+
+class _RunData(NamedTuple):
+    candles: Table
+    capital: float
+    books: Any
+    trades: Any
+    derivs: Table | None
+    reference: Table | None
+
+    def text(self, use_orjson: bool | None) -> str:
+        return run_data_text(self.candles, self.capital, books=self.books, trades=self.trades, derivs=self.derivs,
+                             reference=self.reference, use_orjson=use_orjson)
+
+    def window(self, start: int, stop: int) -> _RunData:
+        def rows(table: Table | None) -> Table | None:
+            return None if table is None else Table(table.names, stop - start, records=table.records()[start:stop])
+
+        return _RunData(rows(self.candles), self.capital,  # type: ignore[arg-type]
+                        None if self.books is None else list(self.books)[start:stop],
+                        None if self.trades is None else list(self.trades)[start:stop],
+                        rows(self.derivs), rows(self.reference))
+
+
+def _read_data(data: Any, capital: float | None) -> _RunData | str:
+    """The run data: JSON text of the data object (kept as it is), a dict like that object
+    ("candles" and optionally "books", "trades", "derivs", "reference", "capital"), or a candle table."""
+    if isinstance(data, bytes):
+        data = data.decode("utf-8")
+    if isinstance(data, str):
+        return data
+    if isinstance(data, Mapping) and "candles" in data:
+        unknown = set(data) - {"candles", "books", "trades", "derivs", "reference", "capital"}
+        if unknown:
+            raise KeyError(f"data: unknown key(s) {sorted(unknown)}")
+        derivs, reference = data.get("derivs"), data.get("reference")
+        return _RunData(read_table(data["candles"], CANDLE, "candles"),
+                        float(data.get("capital", 100000.0) if capital is None else capital),
+                        data.get("books"), data.get("trades"),
+                        read_table(derivs, DERIVS, "derivs") if derivs is not None else None,
+                        read_table(reference, CANDLE, "reference") if reference is not None else None)
+    return _RunData(read_table(data, CANDLE, "candles"), 100000.0 if capital is None else float(capital),
+                    None, None, None, None)
+
+
+class WalkForward(NamedTuple):
+    """Rolling windows of `n_train` bars followed by `n_test` bars, moved on by `step` bars (by
+    `n_test` when None). Every window is a run of its own, so indicators warm up inside it."""
+
+    n_train: int
+    n_test: int
+    step: int | None = None
+
+    def windows(self, bars: int) -> list[tuple[tuple[int, int], tuple[int, int]]]:
+        """((train start, stop), (test start, stop)) for every window that fits in `bars`."""
+        step = self.step or self.n_test
+        out, start = [], 0
+        while start + self.n_train + self.n_test <= bars:
+            middle = start + self.n_train
+            out.append(((start, middle), (middle, middle + self.n_test)))
+            start += step
+        return out
+
+
+def walk_forward(n_train: int, n_test: int, step: int | None = None) -> WalkForward:
+    """Walk-forward splits for `sweep(..., splits=...)`: in-sample runs over `n_train` bars, each followed
+    by an out-of-sample run over the next `n_test` bars; the windows move on by `step` (default n_test)."""
+    for name, value in (("n_train", n_train), ("n_test", n_test), ("step", step)):
+        if value is not None and (isinstance(value, bool) or not isinstance(value, int) or value < 1):
+            raise ValueError(f"walk_forward: {name} must be a whole number of bars, at least 1, not {value!r}")
+    return WalkForward(n_train, n_test, step)
+
+
+def _command(data_text: str) -> str:
+    return '{"cmd":"run","data":' + data_text + "}"
+
+
+# ---------------------------------------------------------------------------------------------
+# The sweep
+
+
+def _progress_bar(progress: Any, total: int) -> Any:
+    if progress is False or progress is None:
+        return None
+    if progress is True and not sys.stderr.isatty():
+        return None
+    try:
+        from tqdm.auto import tqdm
+    except ImportError:
+        if progress == "always":
+            raise ImportError("a progress bar needs tqdm: pip install 'tarvel-impact[progress]'") from None
+        return None
+    return tqdm(total=total, unit="run", desc="sweep")
+
+
+def _spec_value(spec: Any) -> dict[str, Any]:
+    if isinstance(spec, bytes):
+        spec = spec.decode("utf-8")
+    if isinstance(spec, str):
+        spec = json.loads(spec)
+    if not isinstance(spec, Mapping):
+        raise TypeError(f"spec must be a dict or JSON text of one, not {type(spec).__name__}")
+    return dict(spec)
+
+
+def _describe(params: Mapping[str, Any]) -> str:
+    return ", ".join(f"{k}={v!r}" for k, v in params.items()) or "(the specification as given)"
+
+
+def _rank_key(by: str) -> Callable[[Mapping[str, Any]], float]:
+    sign = 1.0 if by in _SMALLER_IS_BETTER else -1.0
+
+    def key(row: Mapping[str, Any]) -> float:
+        value = row.get(by)
+        if not isinstance(value, (int, float)) or math.isnan(value):
+            return math.inf  # failed runs and missing values rank last
+        return sign * value
+
+    return key
+
+
+def sweep(spec: Any, grid: Any, data: Any, *, executor: Any = None, progress: Any = True, keep: str = "metrics",
+          best: int = 1, by: str = "sharpe", splits: WalkForward | None = None, capital: float | None = None,
+          use_orjson: bool | None = None, as_frame: bool | None = None) -> Any:
+    """Run `spec` once for every parameter set of `grid` over `data`; one row per set.
+
+    `grid` is a dict of lists over specification paths (``{"strategy.indicators.fast.params.0": [5, 10]}``,
+    every combination) or an iterable of partial specifications, each laid over `spec` (objects merge,
+    other values replace). `data` is the run data: a dict like the run command's data object
+    ("candles" and optionally "books", "trades", "derivs", "reference", "capital"), its JSON text, or a
+    candle table in any form `backtest` takes.
+
+    `executor`: None, a process pool over all cores (a number: that many processes); a
+    `concurrent.futures.Executor` (threads share the data, processes read it once each from a
+    temporary file); a `distributed.Client` (the data is scattered to every worker once); or "ray"
+    (the data goes into Ray's object store once). Only the specification travels with each task.
+
+    The result is a pandas DataFrame when pandas is installed (a list of dicts otherwise; `as_frame`
+    chooses), in grid order: the parameters (one column per path), then the metrics, fees and impact
+    statistics (`METRIC_COLUMNS`), an `error` column (None, or the engine's message for a set that
+    failed), and with `keep="metrics"` a `report` column holding the full `Report` of the `best` rows
+    by the metric `by` (largest first; smallest first for drawdown, fees and slippage) and None
+    elsewhere; `keep="reports"` keeps every report, `keep="none"` none. A failed set does not stop the
+    others: it is warned of (`TarvelWarning`) and its row kept; when every set fails, `SweepError`
+    is raised, naming the first set and the engine's message.
+
+    With `splits=walk_forward(n_train, n_test)` every set runs on each training window and on the test
+    window after it: one row per set and window, with `split`, the windows' bounds and each metric as
+    `is_<metric>` (in-sample) and `oos_<metric>` (out-of-sample); no reports are kept.
+
+    `progress`: a tqdm bar on standard error when it is a terminal (True), never (False), or always
+    ("always").
+    """
+    if keep not in ("metrics", "reports", "none"):
+        raise ValueError(f"keep must be \"metrics\", \"reports\" or \"none\", not {keep!r}")
+    if not isinstance(best, int) or best < 0:
+        raise ValueError(f"best must be a whole number, at least 0, not {best!r}")
+    if by not in METRIC_COLUMNS:
+        raise ValueError(f"by must be one of {', '.join(METRIC_COLUMNS)}, not {by!r}")
+    spec_value = _spec_value(spec)
+    sets = parameter_sets(spec_value, grid)
+    spec_texts = [encode_value(full, use_orjson) for _, full in sets]
+    run_data = _read_data(data, capital)
+
+    if splits is None:
+        data_text = run_data if isinstance(run_data, str) else run_data.text(use_orjson)
+        commands: tuple[str, ...] = (_command(data_text),)
+        tasks = [(i, 0) for i in range(len(sets))]
+        windows: list[tuple[tuple[int, int], tuple[int, int]]] = []
+    else:
+        if isinstance(run_data, str):
+            run_data = _read_data(json.loads(run_data), capital)
+        assert isinstance(run_data, _RunData)
+        windows = splits.windows(run_data.candles.rows)
+        if not windows:
+            raise ValueError(f"splits: {splits.n_train} + {splits.n_test} bars do not fit in the "
+                             f"{run_data.candles.rows} candles")
+        commands = tuple(_command(run_data.window(*w).text(use_orjson)) for pair in windows for w in pair)
+        tasks = [(i, c) for i in range(len(sets)) for c in range(len(commands))]
+
+    results: list[Any] = [None] * len(tasks)
+    errors: list[BaseException | None] = [None] * len(tasks)
+    bar = _progress_bar(progress, len(tasks))
+    backend = _backend(executor, commands)
+    try:
+        futures = [backend.submit(spec_texts[i], c) for i, c in tasks]
+        for position, result, error in backend.results(futures):
+            results[position], errors[position] = result, error
+            if bar is not None:
+                bar.update(1)
+    finally:
+        if bar is not None:
+            bar.close()
+        backend.close()
+
+    failed = [(sets[tasks[p][0]][0], e) for p, e in enumerate(errors) if e is not None]
+    if failed and len(failed) == len(tasks):
+        params, error = failed[0]
+        raise SweepError(f"every parameter set failed; the first, {_describe(params)}: {error}", failed)
+    if failed:
+        params, error = failed[0]
+        warnings.warn(f"{len(failed)} of {len(tasks)} runs failed (their rows carry the error); the first, "
+                      f"{_describe(params)}: {error}", TarvelWarning, stacklevel=2)
+
+    if splits is None:
+        rows = [_row(params, results[p], errors[p]) for p, (params, _) in enumerate(sets)]
+        if keep != "none":
+            chosen = range(len(rows)) if keep == "reports" else sorted(
+                (i for i in range(len(rows)) if rows[i]["error"] is None),
+                key=lambda i: _rank_key(by)(rows[i]))[:best]
+            for i in chosen:
+                if rows[i]["error"] is None:
+                    text = _run_text(spec_texts[i], commands[0])
+                    rows[i]["report"] = Report(text, spec=sets[i][1],
+                                               candles=None if isinstance(run_data, str) else run_data.candles,
+                                               books=None if isinstance(run_data, str) else run_data.books)
+    else:
+        rows = []
+        for p in range(0, len(tasks), 2):
+            i, c = tasks[p]
+            (train, test) = windows[c // 2]
+            row = {**sets[i][0], "split": c // 2, "train_start": train[0], "train_stop": train[1],
+                   "test_start": test[0], "test_stop": test[1]}
+            for prefix, q in (("is_", p), ("oos_", p + 1)):
+                for key in METRIC_COLUMNS:
+                    row[prefix + key] = results[q][key] if results[q] is not None else math.nan
+            problems = [f"{name}: {errors[q]}" for name, q in (("in-sample", p), ("out-of-sample", p + 1))
+                        if errors[q] is not None]
+            row["error"] = "; ".join(problems) or None
+            rows.append(row)
+    return _as_table(rows, as_frame)
+
+
+def _row(params: dict[str, Any], metrics: dict[str, Any] | None, error: BaseException | None) -> dict[str, Any]:
+    row = dict(params)
+    for key in METRIC_COLUMNS:
+        row[key] = metrics.get(key, math.nan) if metrics is not None else math.nan
+    row["error"] = None if error is None else str(error)
+    row["report"] = None
+    return row
+
+
+def _as_table(rows: list[dict[str, Any]], as_frame: bool | None) -> Any:
+    if as_frame is False:
+        return rows
+    try:
+        import pandas as pd
+    except ImportError:
+        if as_frame:
+            raise ImportError("a DataFrame needs pandas: pip install 'tarvel-impact[pandas]'") from None
+        return rows
+    return pd.DataFrame(rows)
+
+
+# ---------------------------------------------------------------------------------------------
+# Optuna
+
+
+def optuna_objective(spec: Any, space: Mapping[str, Any], data: Any, metric: str = "sharpe", *,
+                     capital: float | None = None, use_orjson: bool | None = None) -> Callable[[Any], float]:
+    """An objective for `optuna.Study.optimize`: each trial draws a value for every path of `space`,
+    runs the specification with them and returns `metric` (a failed run prunes the trial, with the
+    engine's message).
+
+    `space` maps a specification path to a suggestion: a list of choices (`suggest_categorical`), a
+    pair ``(low, high)`` of ints (`suggest_int`) or of floats (`suggest_float`), or a callable taking
+    the trial and the path. Direction: "maximize", except for drawdown, fees and slippage.
+    """
+    if metric not in METRIC_COLUMNS:
+        raise ValueError(f"metric must be one of {', '.join(METRIC_COLUMNS)}, not {metric!r}")
+    spec_value = _spec_value(spec)
+    run_data = _read_data(data, capital)
+    command = _command(run_data if isinstance(run_data, str) else run_data.text(use_orjson))
+
+    def suggest(trial: Any, path: str, how: Any) -> Any:
+        if callable(how):
+            return how(trial, path)
+        if isinstance(how, tuple) and len(how) == 2:
+            low, high = how
+            if isinstance(low, int) and isinstance(high, int) and not isinstance(low, bool):
+                return trial.suggest_int(path, low, high)
+            return trial.suggest_float(path, float(low), float(high))
+        if isinstance(how, list):
+            return trial.suggest_categorical(path, how)
+        raise TypeError(f"space: {path!r} must be a list of choices, a (low, high) pair or a callable")
+
+    def objective(trial: Any) -> float:
+        full = copy.deepcopy(spec_value)
+        for path, how in space.items():
+            set_path(full, path, suggest(trial, path, how))
+        try:
+            values = metrics_from_response(_run_text(encode_value(full, use_orjson), command))
+        except TarvelError as e:
+            import optuna
+
+            raise optuna.TrialPruned(str(e)) from None
+        return float(values[metric])
+
+    objective.direction = "minimize" if metric in _SMALLER_IS_BETTER else "maximize"  # type: ignore[attr-defined]
+    return objective

@@ -1,0 +1,424 @@
+"""The indicator library on your own data: every built type as a function over columns, and as a
+streaming object for live use.
+
+    from tarvel_impact import ta
+    ta.sma(close, period=20)                       # numpy array, NaN until the first value
+    ta.compute("Atr", frame, period=14)            # Series with the frame's index
+    ta.mama(frame)                                 # DataFrame: one column per output
+    ind = ta.Indicator("Sma", period=20)
+    ind.update(101.5)                              # float, or None while warming up
+
+Data: a close series (numpy array, list, pandas Series, polars Series, pyarrow array), a table of bars
+(pandas or polars DataFrame, pyarrow Table, numpy structured array, dict of columns), or the data of a
+run command ({"candles": [...], "reference": [...]}, records as in run data). A table has the columns
+open, high, low, close, volume and time (any case; a pandas DatetimeIndex serves as time). Close types
+read only the close; candle types need open, high, low and close (volume is 0 when absent, as in a run);
+pair types also take `reference=`, a close series or a table with a close column. Every bar reaches the
+indicator exactly as in a backtest: a NaN close is skipped by close types, an invalid candle by candle
+types, and the bar gives NaN.
+"""
+
+from __future__ import annotations
+
+import inspect
+import math
+from collections.abc import Mapping, Sequence
+from functools import lru_cache
+from typing import Any
+
+try:
+    import numpy as np
+except ImportError:  # pragma: no cover - numpy is part of the test environment
+    raise ImportError("tarvel_impact.ta needs numpy (pip install numpy)") from None
+
+from . import _ta_text
+from ._serialise import CANDLE, _is_pandas, _lookup, _times, float64_column, read_table
+from .catalogue import IndicatorType, indicator_types
+
+__all__ = ["Indicator", "compute"]
+
+_BAR_FIELDS = ("open", "high", "low", "close", "volume")
+
+
+def _columns() -> Any:
+    try:
+        from . import _columns as module
+    except ImportError:
+        raise ImportError("tarvel_impact.ta needs the native module tarvel_impact._columns, which this build lacks: "
+                          "rebuild and reinstall the package (pip install .)") from None
+    return module
+
+
+def _type(name: str) -> IndicatorType:
+    if not isinstance(name, str):
+        raise TypeError(f"the indicator type name must be a str, not {type(name).__name__}")
+    canonical = {"Bollinger": "BollingerBands", "Macd": "MacdIndicator"}.get(name, name)
+    for entry in indicator_types():
+        if entry.name == canonical:
+            if not entry.built:
+                raise ValueError(f"indicator type {canonical!r} is not built into this installation")
+            return _check_feed(entry)
+    raise ValueError(f"unknown indicator type: {name}")
+
+
+def _check_feed(entry: IndicatorType) -> IndicatorType:
+    if entry.feed != "kline":
+        raise NotImplementedError(f"{entry.name} reads the {entry.feed} feed, which tarvel_impact.ta does not take "
+                                  f"yet: use it in a backtest")
+    return entry
+
+
+def _parameters(entry: IndicatorType, function: str, args: tuple, kwargs: dict) -> dict[str, float]:
+    """The parameters by name, in signature order: positional, then keywords, then conventional defaults."""
+    names = [p.name for p in entry.params]
+    if len(args) > len(names):
+        raise TypeError(f"{function}() takes {len(names)} parameter{'s' * (len(names) != 1)} "
+                        f"({', '.join(names) or 'none'}) but {len(args)} were given")
+    given = dict(zip(names, args))
+    for key, value in kwargs.items():
+        if key not in names:
+            raise TypeError(f"{function}() got an unexpected keyword argument {key!r} "
+                            f"(parameters: {', '.join(names) or 'none'})")
+        if key in given:
+            raise TypeError(f"{function}() got multiple values for parameter {key!r}")
+        given[key] = value
+    out: dict[str, float] = {}
+    for p in entry.params:
+        if p.name in given:
+            value = given[p.name]
+            if isinstance(value, bool) or not isinstance(value, (int, float)) and not hasattr(value, "__float__"):
+                raise TypeError(f"{function}() parameter {p.name!r} must be a number, not {type(value).__name__}")
+            out[p.name] = value
+        elif p.default is not None:
+            out[p.name] = p.default
+        else:
+            raise TypeError(f"{function}() missing required parameter: {p.name!r}")
+    return out
+
+
+# ---------------------------------------------------------------------------------------------
+# Columns
+
+
+def _reals(column: Any, label: str) -> np.ndarray:
+    values = float64_column(column, label)
+    if values.ndim != 1:
+        raise ValueError(f"{label}: expected one value per bar (a 1-d column), got shape {values.shape}")
+    return np.ascontiguousarray(values)
+
+
+def _milliseconds(column: Any, label: str) -> np.ndarray:
+    """Epoch milliseconds from datetimes (naive ones count as UTC) or integers (taken as milliseconds)."""
+    if _is_pandas(column):
+        import pandas as pd
+
+        if isinstance(column.dtype, pd.DatetimeTZDtype):
+            column = pd.DatetimeIndex(column).tz_convert("UTC").tz_localize(None)
+        column = column.to_numpy()
+    kind = np.asarray(column).dtype.kind if hasattr(column, "dtype") else ""
+    if kind == "M":
+        ms = np.asarray(column).astype("datetime64[ms]")
+        missing = np.isnat(ms)
+        if missing.any():
+            raise ValueError(f"{label}: row {int(missing.argmax())}: time is missing (NaT)")
+        return np.ascontiguousarray(ms.view(np.int64))
+    if kind == "i":
+        return np.ascontiguousarray(column, dtype=np.int64)
+    return np.asarray(_times(column, label), dtype=np.int64)
+
+
+def _native(data: Any) -> Any:
+    """polars and pyarrow objects as numpy columns (a dict for tables)."""
+    module = type(data).__module__.split(".")[0]
+    if module == "polars":
+        if hasattr(data, "columns"):
+            return {name: data[name].to_numpy() for name in data.columns}
+        return data.to_numpy()
+    if module == "pyarrow":
+        if hasattr(data, "column_names"):
+            return {name: data.column(name).to_numpy() for name in data.column_names}
+        # A ChunkedArray always copies; an Array copies only when asked to (it may hold nulls).
+        return data.to_numpy() if hasattr(data, "chunks") else data.to_numpy(zero_copy_only=False)
+    return data
+
+
+class _Bars:
+    """The columns of the bars, the index to label results with, and which columns were given."""
+
+    __slots__ = ("n", "columns", "index", "close_only")
+
+    def __init__(self, n: int, columns: dict[str, np.ndarray], index: Any, close_only: bool) -> None:
+        self.n = n
+        self.columns = columns
+        self.index = index
+        self.close_only = close_only
+
+
+def _table(data: Any, what: str) -> tuple[dict[str, Any], Any] | None:
+    """The raw columns of a table by lower-case name, and the pandas index; None for a single series."""
+    if _is_pandas(data) and hasattr(data, "columns"):
+        names = _lookup(list(data.columns), what)
+        raw = {key: data[name] for key, name in names.items()}
+        if "time" not in raw and type(data.index).__name__ == "DatetimeIndex":
+            raw["time"] = data.index
+        return raw, data.index
+    fields = getattr(getattr(data, "dtype", None), "names", None)
+    if fields:
+        return {key: data[name] for key, name in _lookup(list(fields), what).items()}, None
+    if isinstance(data, Mapping):
+        return {key: data[name] for key, name in _lookup(list(data.keys()), what).items()}, None
+    return None
+
+
+def _rows(data: Any, what: str) -> Any:
+    """Candle records of run data (dicts, or lists in record order) as a dict of columns."""
+    if isinstance(data, list):
+        return {k: np.asarray(v) for k, v in read_table(data, CANDLE, what).columns.items()}
+    return data
+
+
+def _split_run_data(data: Any) -> tuple[Any, Any]:
+    """The candles and the reference of run data ({"candles": [...], "reference": [...], ...}); other
+    data as it is, without a reference."""
+    if isinstance(data, Mapping) and "candles" in data and "close" not in data:
+        reference = data.get("reference")
+        return _rows(data["candles"], "candles"), None if reference is None else _rows(reference, "reference")
+    return data, None
+
+
+def _bars(data: Any, what: str = "data") -> _Bars:
+    data = _native(data)
+    table = _table(data, what)
+    if table is None:
+        if isinstance(data, (str, bytes)) or not (hasattr(data, "__len__") or hasattr(data, "__array__")):
+            raise TypeError(f"{what}: expected a close series or a table of bars, not {type(data).__name__}")
+        close = _reals(data, what)
+        index = data.index if _is_pandas(data) else None
+        columns = {"close": close}
+        if index is not None and type(index).__name__ == "DatetimeIndex":
+            columns["time"] = _milliseconds(index, f"{what}.index")
+        return _Bars(len(close), columns, index, True)
+    raw, index = table
+    if "close" not in raw:
+        shown = ", ".join(map(repr, raw)) or "none"
+        raise KeyError(f"{what}: no 'close' column (columns: {shown})")
+    columns = {name: _reals(raw[name], f"{what}.{name}") for name in _BAR_FIELDS if name in raw}
+    if "time" in raw:
+        columns["time"] = _milliseconds(raw["time"], f"{what}.time")
+    n = len(columns["close"])
+    for name, column in columns.items():
+        if len(column) != n:
+            raise ValueError(f"{what}: column {name!r} has {len(column)} values, 'close' has {n}")
+    close_only = not all(name in columns for name in ("open", "high", "low"))
+    if not close_only and "volume" not in columns:
+        columns["volume"] = np.zeros(n)  # a run reads a candle without volume as volume 0
+    return _Bars(n, columns, index, close_only)
+
+
+def _reference(reference: Any, bars: _Bars) -> np.ndarray:
+    ref = _bars(reference, "reference")
+    if ref.n != bars.n:
+        raise ValueError(f"reference: has {ref.n} values, data has {bars.n}")
+    if ref.index is not None and bars.index is not None and not ref.index.equals(bars.index):
+        raise ValueError("reference: its index differs from the index of data (align them first)")
+    return ref.columns["close"]
+
+
+@lru_cache(maxsize=512)
+def _reads_candles(name: str, params: tuple[float, ...]) -> bool:
+    """Whether the type needs whole candles: it never answers on bars that have only a close. Decided
+    once per type and parameters on a short random walk; a type that answers on neither form of the walk
+    (a chart pattern waiting for its swings) is taken to need candles, the safe side: given a close it
+    would silently never answer."""
+    module = _columns()
+    warmup = module.Stream(name, params).warmup_period
+    n = min(warmup, 1 << 20) + 64
+    rng = np.random.default_rng(7)
+    close = 100 * np.exp(np.cumsum(0.01 * rng.standard_normal(n)))
+    time = np.arange(n, dtype=np.int64) * 86_400_000  # one bar a day: day-based warm-ups end too
+    values, _ = module.compute(name, params, n, time, None, None, None, close, None, None)
+    return bool(np.isnan(np.frombuffer(values)).all())
+
+
+def _run(entry: IndicatorType, function: str, data: Any, args: tuple, kwargs: dict, reference: Any) -> Any:
+    _check_feed(entry)
+    module = _columns()
+    params = _parameters(entry, function, args, kwargs)
+    values = tuple(float(v) for v in params.values())
+    data, run_reference = _split_run_data(data)
+    bars = _bars(data)
+    pair = _ta_text.is_pair("Kline", _family(entry))
+    if pair and reference is None:
+        reference = run_reference
+    if pair and reference is None:
+        raise TypeError(f"{function}() needs reference=: {entry.name} compares data with a reference series")
+    if not pair and reference is not None:
+        raise TypeError(f"{function}() takes no reference: {entry.name} is not a pair type")
+    ref = _reference(reference, bars) if pair else None
+    c = bars.columns
+    if bars.close_only and not pair:
+        if _reads_candles(entry.name, values):
+            raise TypeError(f"{function}() needs candles: pass a table with open, high, low, close (and volume) "
+                            f"columns, not a close series")
+    raw, outputs = module.compute(entry.name, values, bars.n, c.get("time"), c.get("open"), c.get("high"),
+                                  c.get("low"), c["close"], c.get("volume"), ref)
+    label = _ta_text.snake(entry.name)
+    if not outputs:
+        result = np.frombuffer(raw, dtype=np.float64)
+        if bars.index is not None:
+            import pandas as pd
+
+            return pd.Series(result, index=bars.index, name=label, copy=False)
+        return result
+    columns = {name: np.frombuffer(column, dtype=np.float64) for name, column in outputs}
+    try:
+        import pandas as pd
+    except ImportError:
+        return columns
+    return pd.DataFrame(columns, index=bars.index, copy=False)
+
+
+def _family(entry: IndicatorType) -> str:
+    # The catalogue keeps the family in snake case; the pair rule is written with the native names.
+    return "".join(part.capitalize() for part in entry.family.split("_"))
+
+
+def compute(name: str, data: Any, *args: Any, reference: Any = None, **params: Any) -> Any:
+    """Run the indicator type `name` over every bar of `data`.
+
+    Parameters by position or by name, the catalogue's conventional value where one is left out; see the
+    function of the type (`ta.sma`, ...) for its parameters. Returns a float64 array (a Series with the
+    index of pandas input), NaN on the bars without a value, or for a multi-output type a DataFrame with
+    one column per output (a dict of arrays without pandas).
+    """
+    entry = _type(name)
+    return _run(entry, f"compute({entry.name!r})", data, args, params, reference)
+
+
+# ---------------------------------------------------------------------------------------------
+# Streaming
+
+
+def _number(value: Any, what: str) -> float:
+    if value is None:
+        return math.nan
+    if isinstance(value, (bool, str, bytes)):
+        raise TypeError(f"{what} must be a number, not {type(value).__name__}")
+    try:
+        return float(value)
+    except (TypeError, ValueError):
+        raise TypeError(f"{what} must be a number, not {type(value).__name__}") from None
+
+
+class Indicator:
+    """One indicator updated bar by bar, for live use: `Indicator("Rsi", period=14)`.
+
+    update() takes a close (a number) or a candle: a mapping (or pandas row) with open, high, low, close and
+    optionally volume (0 when absent) and time (ms or a datetime), or a sequence (time, open, high, low,
+    close[, volume]) as in run data. Pair types take `reference=` (a close, or a candle whose close is read).
+    """
+
+    __slots__ = ("_entry", "_stream", "_params", "_needs_candles", "_pair")
+
+    def __init__(self, name: str, *args: Any, **params: Any) -> None:
+        entry = _type(name)
+        self._entry = entry
+        self._params = _parameters(entry, f"Indicator({entry.name!r})", args, params)
+        values = tuple(float(v) for v in self._params.values())
+        self._stream = _columns().Stream(entry.name, values)
+        self._pair = _ta_text.is_pair("Kline", _family(entry))
+        self._needs_candles = None if self._pair else values
+
+    @property
+    def name(self) -> str:
+        """The canonical type name."""
+        return self._entry.name
+
+    @property
+    def params(self) -> dict[str, float]:
+        """The parameters by name, defaults filled in."""
+        return dict(self._params)
+
+    @property
+    def warmup_period(self) -> int:
+        """Bars the indicator needs before its first value."""
+        return self._stream.warmup_period
+
+    @property
+    def outputs(self) -> dict[str, float]:
+        """The named outputs of the last update that gave a value; empty for single-output types."""
+        return self._stream.outputs()
+
+    def update(self, bar: Any, *, reference: Any = None) -> float | None:
+        """Feed one bar; the value it gives, or None (warming up, or the bar is unusable)."""
+        if self._pair and reference is None:
+            raise TypeError(f"update() needs reference=: {self.name} compares a series with a reference")
+        ref = None
+        if reference is not None:
+            ref = _number(reference.get("close") if hasattr(reference, "keys") else reference, "reference")
+        if hasattr(bar, "keys"):
+            time = bar.get("time")
+            given = [bar.get(f) for f in _BAR_FIELDS]
+        elif isinstance(bar, Sequence) and not isinstance(bar, (str, bytes)):
+            if not 5 <= len(bar) <= 6:
+                raise ValueError(f"a candle sequence is (time, open, high, low, close[, volume]), got {len(bar)} values")
+            time = bar[0]
+            given = [*bar[1:], None][:5]
+        else:
+            if self._needs_candles is not None:
+                if _reads_candles(self.name, self._needs_candles):
+                    raise TypeError(f"{self.name} needs candles: update() with a mapping or a "
+                                    f"(time, open, high, low, close, volume) sequence, not a close")
+                self._needs_candles = None
+            return self._stream.update(None, None, None, None, _number(bar, "close"), None, ref)
+        if given[4] is None:
+            given[4] = 0.0  # a candle without volume has volume 0, as in a run
+        fields = [_number(v, f) for v, f in zip(given, _BAR_FIELDS)]
+        if time is not None and not isinstance(time, int):
+            time = int(_milliseconds(np.asarray([time]), "time")[0])
+        return self._stream.update(time, *fields, ref)
+
+    def __repr__(self) -> str:
+        shown = ", ".join(f"{k}={v!r}" for k, v in self._params.items())
+        return f"Indicator({self.name!r}{', ' if shown else ''}{shown})"
+
+
+# ---------------------------------------------------------------------------------------------
+# One function per built type
+
+
+def _make_function(entry: IndicatorType, fname: str, native: tuple) -> Any:
+    def function(data: Any, *args: Any, reference: Any = None, **params: Any) -> Any:
+        return _run(entry, f"{fname}", data, args, params, reference)
+
+    name, feed, signature, family, params, outputs = native
+    function.__name__ = function.__qualname__ = fname
+    function.__module__ = __name__
+    function.__doc__ = _ta_text.docstring(name, feed, signature, family, params, outputs)
+    P = inspect.Parameter
+    parameters = [P("data", P.POSITIONAL_OR_KEYWORD)]
+    split = _ta_text.keyword_only_from([p.default is not None for p in entry.params])
+    for i, p in enumerate(entry.params):
+        kind = P.POSITIONAL_OR_KEYWORD if i < split else P.KEYWORD_ONLY
+        parameters.append(P(p.name, kind, default=P.empty if p.default is None else p.default))
+    if _ta_text.is_pair(feed, family):
+        parameters.append(P("reference", P.KEYWORD_ONLY))
+    function.__signature__ = inspect.Signature(parameters)  # type: ignore[attr-defined]
+    return function
+
+
+def _install() -> None:
+    try:
+        from . import _catalogue
+    except ImportError:  # the catalogue error is raised by indicator_types() on use
+        return
+    native = {t[0]: t for t in _catalogue.TYPES}
+    for entry in indicator_types():
+        if not entry.built:
+            continue
+        fname = _ta_text.function_name(entry.name)
+        globals()[fname] = _make_function(entry, fname, native[entry.name])
+        __all__.append(fname)
+
+
+_install()

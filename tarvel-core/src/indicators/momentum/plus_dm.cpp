@@ -1,0 +1,21 @@
+// Smoothed plus directional movement: Wilder's running sum of +DM over n moves (the plain sum of the first
+// n, then S - S / n + dm).
+#include "tarvel/blocks/directional_movement.hpp"
+
+namespace tarvel {
+namespace {
+
+class PlusDm final : public DirectionalLine<PlusDm, SmoothedDirectionalMovement> {
+ public:
+  using DirectionalLine::DirectionalLine;
+  static double pick(const SmoothedDirectionalMovement::Sums& v) noexcept { return v.plus; }
+};
+
+}  // namespace
+
+Made make_PlusDm(std::size_t n) {
+  if (auto e = check_period(n)) return *e;
+  return std::make_unique<PlusDm>(n);
+}
+
+}  // namespace tarvel

@@ -1,0 +1,21 @@
+// Spinning top: a small body (|body| <= 0.3 range) with both shadows longer than the body. +1 for a
+// bullish, -1 for a bearish candle; 0 when the body is 0 (a doji has no colour).
+#include "tarvel/blocks/candle_pattern.hpp"
+
+namespace tarvel {
+namespace {
+
+struct SpinningTopRule {
+  static constexpr std::size_t kCandles = 1;
+  static int recognise(const CandleWindow<kCandles>& w) noexcept {
+    const CandleShape& a = w[0];
+    if (a.size == 0 || !a.small_body()) return 0;
+    return a.upper > a.size && a.lower > a.size ? a.direction() : 0;
+  }
+};
+
+}  // namespace
+
+Made make_SpinningTop() { return make_pattern<SpinningTopRule>(); }
+
+}  // namespace tarvel

@@ -1,0 +1,342 @@
+"""tarvel_impact.ta: the indicator library over arrays, Series, DataFrames and dicts of columns.
+
+Every built type is checked bit for bit against the `tarvel_series` tool (which feeds bars exactly as a
+run does) on a random walk with skipped bars: NaN and infinite closes, invalid candles, a reference with
+gaps. The streaming Indicator must give the same values one bar at a time.
+"""
+
+from __future__ import annotations
+
+import inspect
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+from series import random_walk, series
+
+ta = pytest.importorskip("tarvel_impact.ta")
+pytest.importorskip("tarvel_impact._columns", reason="the column module is not built")
+pd = pytest.importorskip("pandas")
+from tarvel_impact.catalogue import indicator_type, indicator_types  # noqa: E402
+
+N = 700
+# Parameters without a conventional value: by name, else by kind (counts times their position + 1); the
+# later columns when the first is refused.
+NAMED = {"lag": 2, "chunks": 2, "periods_per_year": 252, "bins": 5}
+GUESS = {"C": (5, 10, 20), "R": (0.5, 0.1, 2.0), "S": (0, 60, -60), "U": (2, 1, 3)}
+BUILT = [t for t in indicator_types() if t.built and t.feed == "kline"]
+
+
+def _bars() -> dict[str, np.ndarray]:
+    bars = random_walk(N)
+    bars["time"] = 1_700_000_000_000 + np.arange(N, dtype=np.int64) * 37 * 60_000  # crosses days and months
+    bars["close"][[40, 41, 42, 300]] = np.nan       # skipped by every kind
+    bars["close"][200] = np.inf
+    bars["high"][100] = bars["low"][100] - 1        # invalid candle: skipped by candle types only
+    bars["volume"][150] = np.nan
+    bars["volume"][250] = -1.0
+    bars["open"][260] = np.nan
+    reference = random_walk(N, seed=99)["close"]
+    reference[[60, 61, 400]] = np.nan
+    bars["reference"] = reference
+    return bars
+
+
+BARS = _bars()
+
+
+def _params(t) -> tuple[float, ...]:
+    from tarvel_impact import _columns
+
+    for k in range(3):
+        # Counts grow along the signature (fast < slow, period > lag) unless named.
+        values = tuple(float(p.default if p.default is not None else
+                             NAMED.get(p.name, GUESS[letter][k] * (1 + i * (letter == "C"))))
+                       for i, (letter, p) in enumerate(zip(t.signature, t.params)))
+        try:
+            _columns.Stream(t.name, values)
+            return values
+        except ValueError:
+            continue
+    pytest.fail(f"no parameters build {t.name}")
+
+
+def _pair(t) -> bool:
+    return t.family in ("pair", "microstructure")
+
+
+def _same(ours: np.ndarray, expected: np.ndarray, what: str) -> None:
+    assert ours.dtype == np.float64
+    missing = np.isnan(expected)
+    assert np.array_equal(np.isnan(ours), missing), f"{what}: bars with a value differ"
+    assert np.array_equal(ours[~missing], expected[~missing]), f"{what}: values differ"
+
+
+@pytest.mark.parametrize("t", BUILT, ids=lambda t: t.name)
+def test_every_type_matches_a_run_bit_for_bit(t):
+    params = _params(t)
+    tool_bars = {k: v for k, v in BARS.items() if k != "reference" or _pair(t)}
+    expected = series(t.name, params, tool_bars)
+    frame = pd.DataFrame({k: BARS[k] for k in ("time", "open", "high", "low", "close", "volume")})
+    reference = pd.Series(BARS["reference"]) if _pair(t) else None
+    kw = {"reference": reference} if _pair(t) else {}
+    got = ta.compute(t.name, frame, *params, **kw)
+    if t.outputs:
+        assert list(got.columns) == list(t.outputs)
+        for name in t.outputs:
+            _same(got[name].to_numpy(), expected[name], f"{t.name}.{name}")
+        _same(got[t.outputs[0]].to_numpy(), expected["value"], f"{t.name} primary")
+    else:
+        _same(got.to_numpy(), expected["value"], t.name)
+
+    # The streaming object, one bar at a time, gives the same values and outputs.
+    ind = ta.Indicator(t.name, *params)
+    assert ind.warmup_period >= 0 and ind.name == t.name
+    rows = list(zip(*(BARS[k].tolist() for k in ("time", "open", "high", "low", "close", "volume"))))
+    refs = BARS["reference"].tolist()
+    streamed, outs = [], []
+    for row, ref in zip(rows, refs):
+        v = ind.update(tuple(row), **({"reference": ref} if _pair(t) else {}))
+        streamed.append(np.nan if v is None else v)
+        outs.append(ind.outputs if v is not None else {})
+    _same(np.array(streamed), expected["value"], f"{t.name} streamed")
+    for name in t.outputs:
+        _same(np.array([o.get(name, np.nan) for o in outs]), expected[name], f"{t.name}.{name} streamed")
+
+    # A type that reads only the close (and the time) gives the same values from those columns alone.
+    if not t.outputs and not _pair(t) and not ta._reads_candles(t.name, params):
+        close_only = {"time": BARS["time"], "close": BARS["close"]}
+        _same(ta.compute(t.name, close_only, *params), expected["value"], f"{t.name} from the close")
+
+
+def test_inputs_and_result_forms():
+    close = BARS["close"]
+    expected = ta.sma(close, 10)
+    assert isinstance(expected, np.ndarray) and expected.shape == (N,) and np.isnan(expected[:9]).all()
+    index = pd.date_range("2024-01-01", periods=N, freq="min", tz="UTC")
+    frame = pd.DataFrame({k: BARS[k] for k in ("open", "high", "low", "close", "volume")}, index=index)
+    cases = [
+        ("list", close.tolist()),
+        ("non-contiguous", np.repeat(close, 2)[::2]),
+        ("Series", pd.Series(close, index=index)),
+        ("DataFrame", frame),
+        ("Close in capitals", frame.rename(columns={"close": "Close"})),
+        ("dict", {k: BARS[k] for k in ("time", "close")}),
+        ("structured", np.rec.fromarrays([BARS["time"], close], names="time,close")),
+    ]
+    for label, data in cases:
+        got = ta.sma(data, period=10)
+        np.testing.assert_array_equal(np.asarray(got), expected, err_msg=label)
+        if label in ("Series", "DataFrame", "Close in capitals"):
+            assert isinstance(got, pd.Series) and got.index.equals(index) and got.name == "sma"
+    # Multi-output types: a DataFrame keyed by output, with the input's index.
+    mama = ta.mama(frame)
+    assert list(mama.columns) == ["mama", "fama"] and mama.index.equals(index)
+    # The time of a DatetimeIndex reaches session types as epoch milliseconds (UTC).
+    by_index = ta.session_vwap(frame, 0)
+    by_column = ta.session_vwap({**{k: BARS[k] for k in ("open", "high", "low", "close", "volume")},
+                                 "time": index.asi8 // 1_000_000}, 0)
+    np.testing.assert_array_equal(by_index.to_numpy(), by_column)
+    # The data of a run command: candle records (dicts or positional lists) and a reference series.
+    rows = [[int(t), o, h, l, c, v] for t, o, h, l, c, v in zip(*(BARS[k][:50].tolist() for k in
+                                                                   ("time", "open", "high", "low", "close", "volume")))]
+    rows = [r for r in rows if all(map(np.isfinite, r))]
+    as_columns = {k: np.array([r[i] for r in rows]) for i, k in enumerate(("time", "open", "high", "low", "close",
+                                                                             "volume"))}
+    np.testing.assert_array_equal(ta.atr({"candles": rows, "capital": 1000}, 5), ta.atr(as_columns, 5))
+    np.testing.assert_array_equal(ta.atr({"candles": [dict(zip(as_columns, r)) for r in rows]}, 5),
+                                  ta.atr(as_columns, 5))
+    # A pair type reads the run data's reference series (its closes) unless reference= is given.
+    reference = [[r[0], 1.0, 2.0, 0.5, 1.0 + k / 100, 3.0] for k, r in enumerate(rows)]
+    np.testing.assert_array_equal(
+        ta.estimated_leverage_ratio({"candles": rows, "reference": reference}),
+        ta.estimated_leverage_ratio(as_columns, reference=np.array([r[4] for r in reference])))
+    # A candle without volume reads as volume 0, as in a run.
+    no_volume = {k: BARS[k] for k in ("open", "high", "low", "close")}
+    np.testing.assert_array_equal(ta.obv(no_volume), ta.obv({**no_volume, "volume": np.zeros(N)}))
+
+
+@pytest.mark.parametrize("library", ["polars", "pyarrow"])
+def test_polars_and_pyarrow(library):
+    module = pytest.importorskip(library)
+    columns = {k: BARS[k] for k in ("open", "high", "low", "close", "volume")}
+    table = module.DataFrame(columns) if library == "polars" else module.table(columns)
+    close = module.Series(BARS["close"]) if library == "polars" else module.array(BARS["close"])
+    np.testing.assert_array_equal(ta.atr(table, 14), ta.atr(columns, 14))
+    np.testing.assert_array_equal(ta.sma(close, 5), ta.sma(BARS["close"], 5))
+
+
+def test_parameters_come_from_the_catalogue():
+    sig = inspect.signature(ta.alma)
+    assert [str(p) for p in sig.parameters.values()] == ["data", "period", "offset=0.85", "sigma=6.0"]
+    assert "period : int" in ta.alma.__doc__ and "offset : float, default 0.85" in ta.alma.__doc__
+    close = BARS["close"]
+    np.testing.assert_array_equal(ta.alma(close, 9), ta.alma(close, period=9, offset=0.85, sigma=6))
+    # A required parameter after defaulted ones is keyword-only in the signature, positional at run time.
+    if indicator_type("AwesomeOscillatorHistogram").built:
+        sig = inspect.signature(ta.awesome_oscillator_histogram)
+        assert str(sig) == "(data, fast=5, slow=34, *, signal)"
+        frame = {k: BARS[k] for k in ("open", "high", "low", "close", "volume")}
+        np.testing.assert_array_equal(ta.awesome_oscillator_histogram(frame, 5, 34, 5),
+                                      ta.awesome_oscillator_histogram(frame, signal=5))
+    np.testing.assert_array_equal(ta.alma(close, 9, 0.85, 6), ta.compute("Alma", close, 9))
+    errors = [
+        (lambda: ta.sma(close), TypeError, "missing required parameter: 'period'"),
+        (lambda: ta.sma(close, 3, 4), TypeError, "takes 1 parameter"),
+        (lambda: ta.sma(close, perid=3), TypeError, "unexpected keyword argument 'perid'"),
+        (lambda: ta.sma(close, 3, period=3), TypeError, "multiple values for parameter 'period'"),
+        (lambda: ta.sma(close, "3"), TypeError, "must be a number"),
+        (lambda: ta.sma(close, 0), ValueError, "parameter #0 must be a positive integer, got 0"),
+        (lambda: ta.sma(close, 2**30), ValueError, "MAX_PERIOD"),
+        (lambda: ta.compute("Nope", close), ValueError, "unknown indicator type: Nope"),
+        (lambda: ta.atr(close, 14), TypeError, "needs candles"),
+        (lambda: ta.atr({"close": close}, 14), TypeError, "needs candles"),
+        (lambda: ta.sma({"open": close}, 3), KeyError, "no 'close' column"),
+        (lambda: ta.sma({"close": close, "time": BARS["time"][:5]}, 3), ValueError, "'time' has 5 values"),
+        (lambda: ta.sma(np.ones((3, 2)), 3), ValueError, "1-d"),
+        (lambda: ta.sma(["a", "b"], 3), TypeError, "not numbers"),
+        (lambda: ta.sma(42, 3), TypeError, "expected a close series"),
+        (lambda: ta.sma(close, 3, reference=close), TypeError, "not a pair type"),
+        (lambda: ta.Indicator("Atr").update(1.0), TypeError, "needs candles"),
+        (lambda: ta.Indicator("Sma", 2).update((0, 1.0, 2.0)), ValueError, "a candle sequence is"),
+        (lambda: ta.Indicator("Sma", 2).update("1"), TypeError, "close must be a number"),
+        (lambda: ta._check_feed(indicator_type("Vpin")), NotImplementedError, "Vpin reads the trade feed"),
+        (lambda: ta.estimated_leverage_ratio(close), TypeError, "needs reference="),
+        (lambda: ta.estimated_leverage_ratio(close, reference=close[:5]), ValueError, "reference: has 5 values"),
+        (lambda: ta.estimated_leverage_ratio(pd.Series(close), reference=pd.Series(close, index=close)), ValueError,
+         "index differs"),
+    ]
+    for call, kind, text in errors:
+        with pytest.raises(kind, match=None) as info:
+            call()
+        assert text in str(info.value), (text, str(info.value))
+
+
+def test_column_module_refuses_hostile_arguments():
+    from tarvel_impact import _columns
+
+    c = np.arange(10.0)
+    none6 = (None,) * 6
+
+    def run(*cols, n=10, name="Sma", params=(3,)):
+        cols = (cols + none6)[:7]
+        return _columns.compute(name, params, n, *cols)
+
+    cases = [
+        (lambda: run(None, None, None, None, c, n=-1), ValueError, "must not be negative"),
+        (lambda: run(None, None, None, None, c, n=9), ValueError, "column 'close' has 10 values, the bars are 9"),
+        (lambda: run(None, None, None, None, c.astype(np.float32)), TypeError, "column 'close' must be"),
+        (lambda: run(None, None, None, None, c[::2], n=5), TypeError, "column 'close' must be"),
+        (lambda: run(None, None, None, None, c.reshape(2, 5)), TypeError, "column 'close' must be"),
+        (lambda: run(c, None, None, None, c), TypeError, "column 'time' must be a contiguous 1-d int64"),
+        (lambda: run(None, None, None, None, "abc"), TypeError, "column 'close' must be"),
+        (lambda: run(None, None, None, None, c, params=("x",)), TypeError, "must be real number"),
+        (lambda: run(None, None, None, None, c, params=3), TypeError, "sequence of numbers"),
+        (lambda: run(None, None, None, None, c, params=(float("nan"),)), ValueError, "parameter #0"),
+        (lambda: run(None, None, None, None, c, name=b"Sma"), TypeError, "must be a str"),
+        (lambda: run(None, None, None, None, c, name="Sma\udc80"), UnicodeEncodeError, "surrogates"),
+        (lambda: _columns.Stream("Sma", (2,)).update("t", 1, 1, 1, 1, 1), TypeError, "integer"),
+        (lambda: _columns.Stream("Sma", (2,)).update(2**70, 1, 1, 1, 1, 1), OverflowError, "too big"),
+    ]
+    for call, kind, text in cases:
+        with pytest.raises(kind) as info:
+            call()
+        assert text in str(info.value), (text, str(info.value))
+    # A zero-length run and bytes-like columns of the right format work.
+    values, outputs = run(None, None, None, None, np.empty(0), n=0)
+    assert len(values) == 0 and outputs == ()
+    import array
+
+    values, _ = run(None, None, None, None, array.array("d", [1, 2, 3, 4]), n=4)
+    assert np.frombuffer(values).tolist()[2:] == [2.0, 3.0]
+
+
+def test_columns_run_in_parallel_threads():
+    # The bar loop runs without the interpreter lock: threads over the same input agree with one run.
+    from concurrent.futures import ThreadPoolExecutor
+
+    frame = {k: np.tile(BARS[k], 50) for k in ("open", "high", "low", "close", "volume")}
+    expected = ta.atr(frame, 14)
+    with ThreadPoolExecutor(4) as pool:
+        for got in pool.map(lambda _: ta.atr(frame, 14), range(8)):
+            np.testing.assert_array_equal(got, expected)
+
+
+def test_the_stub_lists_every_function_with_its_signature(tmp_path):
+    # scripts/ta_stub.py writes what the build installs as ta.pyi: the same functions, parameters and
+    # docstrings as the module builds at import.
+    import ast
+    from pathlib import Path
+
+    from tarvel_impact import _catalogue
+
+    root = Path(__file__).resolve().parent.parent
+    out = tmp_path / "ta.pyi"
+    subprocess.run([sys.executable, str(root / "scripts" / "ta_stub.py"), _catalogue.__file__, str(out)], check=True)
+    tree = ast.parse(out.read_text())
+    stubs = {node.name: node for node in tree.body if isinstance(node, ast.FunctionDef)}
+    names = [n for n in ta.__all__ if n not in ("Indicator", "compute")]
+    assert set(stubs) == set(names) | {"compute"} and len(names) == sum(t.built for t in indicator_types())
+    for name in names:
+        stub = stubs[name]
+        runtime = inspect.signature(getattr(ta, name))
+        positional = [a.arg for a in stub.args.args]
+        keyword = [a.arg for a in stub.args.kwonlyargs]
+        assert positional + keyword == list(runtime.parameters), name
+        assert keyword == [p.name for p in runtime.parameters.values() if p.kind == p.KEYWORD_ONLY], name
+        assert ast.get_docstring(stub) == inspect.getdoc(getattr(ta, name)), name
+
+
+def test_indicator_streams_candles_and_closes():
+    ind = ta.Indicator("Sma", period=3)
+    assert ind.params == {"period": 3} and ind.warmup_period == 3 and repr(ind) == "Indicator('Sma', period=3)"
+    assert [ind.update(x) for x in (1.0, 2.0, float("nan"), 3.0, 4.0)] == [None, None, None, 2.0, 3.0]
+    atr = ta.Indicator("Atr", 2)
+    bar = {"open": 10.0, "high": 11.0, "low": 9.0, "close": 10.5}
+    assert atr.update(bar) is None and atr.update(pd.Series(bar)) == 2.0
+    assert atr.update({**bar, "high": 8.0}) is None  # invalid candle: skipped, as in a run
+    mama = ta.Indicator("Mama")
+    assert mama.outputs == {}
+    for x in BARS["close"][:300]:
+        last = mama.update(x)
+    assert set(mama.outputs) == {"mama", "fama"} and mama.outputs["mama"] == last
+
+
+def test_against_talib():
+    talib = pytest.importorskip("talib")
+    frame = pd.DataFrame({k: random_walk(3000)[k] for k in ("open", "high", "low", "close", "volume")})
+    h, l, c = (frame[k].to_numpy() for k in ("high", "low", "close"))
+    rows = [
+        (ta.sma(frame, 20), talib.SMA(c, 20)),
+        (ta.ema(frame["close"], 20), talib.EMA(c, 20)),
+        (ta.wma(c, 20), talib.WMA(c, 20)),
+        (ta.atr(frame, 14)[600:], talib.ATR(h, l, c, 14)[600:]),  # TA-Lib starts from the second bar's range
+        (ta.std_dev(c, 20), talib.STDDEV(c, 20)),
+        (ta.rsi(frame), talib.RSI(c, 14)),  # the catalogue default, 14
+        (ta.mom(c, 10), talib.MOM(c, 10)),
+    ]
+    for ours, theirs in rows:
+        ours = np.asarray(ours)
+        both = ~np.isnan(ours) & ~np.isnan(theirs)
+        assert both.sum() > 2300
+        np.testing.assert_allclose(ours[both], theirs[both], rtol=1e-9, atol=1e-9)
+
+
+def test_package_imports_without_the_column_module(tmp_path):
+    # An old build without _columns: the package imports, and ta says what is missing on use.
+    import tarvel_impact
+
+    package = tmp_path / "tarvel_impact"
+    package.mkdir()
+    source = tarvel_impact.__path__[0]
+    import os
+
+    for name in os.listdir(source):
+        if not name.startswith("_columns"):
+            os.symlink(os.path.join(source, name), package / name)
+    code = ("import tarvel_impact, numpy\nfrom tarvel_impact import ta\n"
+            "try:\n    ta.sma(numpy.ones(5), 2)\nexcept ImportError as e:\n    print(e)\n")
+    done = subprocess.run([sys.executable, "-c", code], env={**os.environ, "PYTHONPATH": str(tmp_path)},
+                          capture_output=True, text=True, check=True)
+    assert "tarvel_impact._columns" in done.stdout and "rebuild" in done.stdout
