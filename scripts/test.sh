@@ -10,19 +10,19 @@ pip_args=(--no-build-isolation --no-deps -q
   -Cbuild-dir="$build_dir"
   -Ccmake.define.TARVEL_BUILD_TESTS=ON
   -Ccmake.define.CMAKE_BUILD_TYPE=Release)
-echo "== building and installing tarvel_impact (with C++ tests)"
+echo "== [${SECONDS}s] building and installing tarvel_impact (with C++ tests)"
 python -m pip install "${pip_args[@]}" .
 
-echo "== C++ tests"
+echo "== [${SECONDS}s] C++ tests"
 ctest --test-dir "$build_dir" --output-on-failure
 
-echo "== Python tests"
+echo "== [${SECONDS}s] Python tests"
 # The HTML report is rendered in headless Chromium on every run: install it when missing.
 ./scripts/browser.sh
 export TARVEL_REQUIRE_BROWSER=1 TARVEL_SCREENSHOT_DIR="$PWD/$build_dir"
 python -m pytest -q tests
 
-echo "== the wheel, installed into a fresh environment"
+echo "== [${SECONDS}s] the wheel, installed into a fresh environment"
 ./scripts/wheel.sh
 TARVEL_WHEEL="$(ls "$PWD"/build/wheelhouse/*.whl)" python -m pytest -q tests/test_wheel.py
 
@@ -30,16 +30,16 @@ TARVEL_WHEEL="$(ls "$PWD"/build/wheelhouse/*.whl)" python -m pytest -q tests/tes
 # TARVEL_SANITIZE_TESTS=0 leaves this pass out.
 if [ "${TARVEL_SANITIZE_TESTS:-1}" != 0 ]; then
   san_dir=build/sanitize
-  echo "== building the ASan + UBSan tree"
+  echo "== [${SECONDS}s] building the ASan + UBSan tree"
   cmake -S . -B "$san_dir" -G Ninja -DTARVEL_SANITIZE=ON -DTARVEL_BUILD_TESTS=ON \
     -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" -DPython_EXECUTABLE="$(command -v python)" >/dev/null
   cmake --build "$san_dir"
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-  echo "== C++ tests (ASan + UBSan)"
+  echo "== [${SECONDS}s] C++ tests (ASan + UBSan)"
   ctest --test-dir "$san_dir" --output-on-failure
 
-  echo "== Python tests (ASan + UBSan)"
+  echo "== [${SECONDS}s] Python tests (ASan + UBSan)"
   # The package as it stands in the source tree, with the sanitized extension beside it.
   rm -rf "$san_dir/py" && mkdir -p "$san_dir/py"
   cp -rs "$PWD/python/tarvel_impact" "$san_dir/py/"
@@ -72,3 +72,4 @@ fi
 if command -v clang++ >/dev/null && [ "${TARVEL_FUZZ_SECONDS:-60}" != 0 ]; then
   ./scripts/fuzz.sh "${TARVEL_FUZZ_SECONDS:-60}"
 fi
+echo "== [${SECONDS}s] all tests passed"
