@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "impact/session.hpp"
+#include "python_errors.hpp"
 
 namespace {
 
@@ -47,28 +48,8 @@ Handle& handle_of(PyObject* self) noexcept { return reinterpret_cast<PyImpact*>(
 PyObject* g_impact_type = nullptr;
 PyObject* g_unsendable_error = nullptr;
 
-// Sets `type` with a message decoded leniently, so that an odd byte in a message cannot replace
-// the intended exception with a decoding error.
-void set_error(PyObject* type, std::string_view message) noexcept {
-  PyObject* text = PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace");
-  if (text == nullptr) return;  // the decoding failure (MemoryError) stands
-  PyErr_SetObject(type, text);
-  Py_DECREF(text);
-}
-
-// Translates the exception being handled; always returns nullptr for the caller to return.
-PyObject* raise_from_current_exception() noexcept {
-  try {
-    throw;
-  } catch (const std::bad_alloc&) {
-    PyErr_NoMemory();
-  } catch (const std::exception& e) {
-    set_error(PyExc_RuntimeError, e.what());
-  } catch (...) {
-    set_error(PyExc_RuntimeError, "unknown native exception");
-  }
-  return nullptr;
-}
+using tarvel_binding::raise_from_current_exception;
+using tarvel_binding::set_error;
 
 // Reads a `str` argument as UTF-8. On failure sets TypeError naming the argument (or the encoder's
 // UnicodeEncodeError for lone surrogates) and returns false. The view lives as long as `arg`.
