@@ -90,7 +90,7 @@ def _mix() -> list[Case]:
     out.append(Case("m_Rsi14", "Rsi", (14,), "RSI", kwargs={"timeperiod": 14}))
     for n in (14, 28):
         out.append(Case(f"m_Atr{n}", "Atr", (n,), "ATR", HLC, {"timeperiod": n}, settle=600))
-        out.append(Case(f"m_Natr{n}", "Natr", (n,), "NATR", HLC, {"timeperiod": n}, settle=600))
+    out.append(Case("m_Natr14", "Natr", (14,), "NATR", HLC, {"timeperiod": 14}, settle=600))
     out.append(Case("m_TrueRange", "TrueRange", (), "TRANGE", HLC))
     out.append(Case("m_AvgPrice", "AvgPrice", (), "AVGPRICE", ("open", "high", "low", "close")))
     out.append(Case("m_MedianPrice", "MedianPrice", (), "MEDPRICE", ("high", "low")))
@@ -99,6 +99,7 @@ def _mix() -> list[Case]:
     out.append(Case("m_Macd12_26_9", "MacdIndicator", (12, 26, 9), "MACD",
                     kwargs={"fastperiod": 12, "slowperiod": 26, "signalperiod": 9}, pick=0, column="macd", settle=600))
     out.append(Case("m_Adx14", "Adx", (14,), "ADX", HLC, {"timeperiod": 14}, column="adx", settle=600))
+    out.append(Case("m_Adxr14", "Adxr", (14,), "ADXR", HLC, {"timeperiod": 14}, settle=600))
     out.append(Case("m_Stochastic14_3", "Stochastic", (14, 3), "STOCHF", HLC,
                     {"fastk_period": 14, "fastd_period": 3, "fastd_matype": 0}, pick=0, column="k"))
     out.append(Case("m_Cci20", "Cci", (20,), "CCI", HLC, {"timeperiod": 20}))
