@@ -25,6 +25,8 @@ N = 700
 # later columns when the first is refused.
 NAMED = {"lag": 2, "chunks": 2, "periods_per_year": 252, "bins": 5}
 GUESS = {"C": (5, 10, 20), "R": (0.5, 0.1, 2.0), "S": (0, 60, -60), "U": (2, 1, 3)}
+# Types whose later count must stay below the first (a window and its lags or horizon).
+OWN = {"Cointegration": (20.0, 2.0), "VarianceRatio": (20.0, 4.0)}
 BUILT = [t for t in indicator_types() if t.built and t.feed == "kline"]
 
 
@@ -49,6 +51,8 @@ BARS = _bars()
 def _params(t) -> tuple[float, ...]:
     from tarvel_impact import _columns
 
+    if t.name in OWN:
+        return OWN[t.name]
     for k in range(3):
         # Counts grow along the signature (fast < slow, period > lag) unless named.
         values = tuple(float(p.default if p.default is not None else
