@@ -764,7 +764,6 @@ TEST(RelativeVolatility, OverflowingDeviationGivesNothing) {
 #include "tarvel/blocks/compensated_sum.hpp"
 #include "tarvel/blocks/lagged_moments.hpp"
 #include "tarvel/blocks/microstructure.hpp"
-#include "tarvel/blocks/paired_moments.hpp"
 #include "tarvel/blocks/rolling_mean.hpp"
 
 namespace tarvel {
@@ -815,13 +814,13 @@ TEST(LaggedMoments, MatchDirectSumsAboutTheWindowMean) {
   EXPECT_EQ(flat.squares(), 0.0);
 }
 
-TEST(PairedMoments, MatchTwoPassMomentsAndSlope) {
+TEST(PairMoments, MatchTwoPassMomentsAndSlope) {
   const std::vector<double> xs = testing::random_walk(300, 1e4, 31);
   const std::vector<double> ys = testing::random_walk(300, -50, 32);
   const std::size_t n = 9;
-  PairedMoments m(n);
+  PairMoments m(n);  // a = y, b = x
   for (std::size_t i = 0; i < xs.size(); ++i) {
-    m.push(xs[i], ys[i]);
+    m.push(ys[i], xs[i]);
     const std::vector<double> wx = tail(xs, i + 1, n), wy = tail(ys, i + 1, n);
     const double k = static_cast<double>(wx.size());
     const double mx = std::accumulate(wx.begin(), wx.end(), 0.0) / k, my = std::accumulate(wy.begin(), wy.end(), 0.0) / k;
@@ -831,21 +830,21 @@ TEST(PairedMoments, MatchTwoPassMomentsAndSlope) {
       vy += (wy[t] - my) * (wy[t] - my) / k;
       c += (wx[t] - mx) * (wy[t] - my) / k;
     }
-    ASSERT_NEAR(m.mean_x(), mx, near(mx)) << i;
-    ASSERT_NEAR(m.mean_y(), my, near(my)) << i;
-    ASSERT_NEAR(m.variance_x(), vx, 1e-7 * std::max(1.0, vx)) << i;
-    ASSERT_NEAR(m.variance_y(), vy, 1e-7 * std::max(1.0, vy)) << i;
-    ASSERT_NEAR(m.covariance(), c, 1e-7 * std::max(1.0, std::sqrt(vx * vy))) << i;
+    ASSERT_NEAR(m.mean_b(), mx, near(mx)) << i;
+    ASSERT_NEAR(m.mean_a(), my, near(my)) << i;
+    ASSERT_NEAR(m.var_b(), vx, 1e-7 * std::max(1.0, vx)) << i;
+    ASSERT_NEAR(m.var_a(), vy, 1e-7 * std::max(1.0, vy)) << i;
+    ASSERT_NEAR(m.cov(), c, 1e-7 * std::max(1.0, std::sqrt(vx * vy))) << i;
     if (i > 0) {
-      ASSERT_TRUE(m.slope());
-      ASSERT_NEAR(*m.slope(), c / vx, 1e-6 * std::max(1.0, std::fabs(c / vx))) << i;
+      ASSERT_GT(m.var_b(), 0.0);
+      ASSERT_NEAR(m.slope(), c / vx, 1e-6 * std::max(1.0, std::fabs(c / vx))) << i;
     }
   }
-  PairedMoments flat(2);
-  for (double x : {1.0, 0.1, 0.1}) flat.push(x, x * 3);
-  EXPECT_EQ(flat.variance_x(), 0.0);
-  EXPECT_EQ(flat.covariance(), 0.0);
-  EXPECT_FALSE(flat.slope());
+  PairMoments flat(2);
+  for (double x : {1.0, 0.1, 0.1}) flat.push(x * 3, x);
+  EXPECT_EQ(flat.var_b(), 0.0);
+  EXPECT_EQ(flat.cov(), 0.0);
+  EXPECT_EQ(flat.slope(), 0.0);
 }
 
 TEST(CompensatedRollingSum, KeepsSmallValuesNextToHugeOnes) {
