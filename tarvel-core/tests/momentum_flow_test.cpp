@@ -22,14 +22,7 @@ constexpr std::nullopt_t none = std::nullopt;
 
 using testing::check_sequence;
 
-struct CandleCase {
-  const char* why;
-  const char* type;
-  std::vector<double> params;
-  std::vector<Candle> candles;  // time, open, high, low, close, volume
-  std::vector<std::optional<double>> expected;
-  std::size_t warmup;
-};
+using testing::CandleCase;
 
 // open = high = low = close, with a volume.
 Candle at(double x, double volume = 1) { return {0, x, x, x, x, volume}; }

@@ -184,14 +184,7 @@ TEST(Momentum, ConstructionErrors) {
   testing::check_errors(kErrorCases);
 }
 
-struct CandleCase {
-  const char* why;
-  const char* type;
-  std::vector<double> params;
-  std::vector<Candle> candles;  // time, open, high, low, close, volume
-  std::vector<std::optional<double>> expected;
-  std::size_t warmup;
-};
+using testing::CandleCase;
 
 Candle cv(double close, double volume) { return {0, close, close, close, close, volume}; }
 Candle range(double high, double low) { return {0, low, high, low, low, 1}; }

@@ -25,6 +25,16 @@ struct CloseCase {
   std::size_t warmup;
 };
 
+// A candle case: the whole candles are fed as given.
+struct CandleCase {
+  const char* why;
+  const char* type;
+  std::vector<double> params;
+  std::vector<Candle> candles;  // time, open, high, low, close, volume
+  std::vector<std::optional<double>> expected;
+  std::size_t warmup;
+};
+
 inline std::unique_ptr<Indicator> make(const char* type, const std::vector<double>& params) {
   Created made = create_indicator(type, params);
   EXPECT_TRUE(made) << made.error().display();

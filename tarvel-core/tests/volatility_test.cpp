@@ -120,14 +120,7 @@ TEST(Volatility, CloseSequences) {
   for (const CloseCase& c : kCloseCases) testing::check_closes(c);
 }
 
-struct CandleCase {
-  const char* why;
-  const char* type;
-  std::vector<double> params;
-  std::vector<Candle> candles;  // time, open, high, low, close, volume
-  std::vector<std::optional<double>> expected;
-  std::size_t warmup;
-};
+using testing::CandleCase;
 
 // Prices as e^k, so that the log terms are the exponents.
 Candle logc(std::int64_t t, double o, double h, double l, double c) {
