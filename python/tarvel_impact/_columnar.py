@@ -15,7 +15,7 @@ from array import array
 from collections.abc import Mapping, Sequence
 from typing import Any
 
-from ._serialise import CANDLE, DERIVS, Table
+from ._serialise import CANDLE, DERIVS, Table, _ms_from_object
 
 __all__ = ["candle_columns", "derivs_columns", "book_columns", "print_columns", "is_book_columns",
            "is_print_columns", "ColumnsUnfit"]
@@ -164,15 +164,24 @@ def print_columns(trades: Mapping[str, Any]) -> tuple[Any, ...]:
 # Books and prints given as JSON-like values: read strictly, for a rerun of a finished run only.
 
 
-def _number(v: Any) -> float:
+def _number(v: Any, scalars: bool = False) -> float:
     if type(v) is float and math.isfinite(v):
         return v
+    if scalars and type(v).__module__ == "numpy" and getattr(v, "dtype", None) is not None and v.dtype.kind == "f":
+        return _number(float(v))
     if type(v) is int and -(2**53) <= v <= 2**53:
         return float(v)
     raise ColumnsUnfit
 
 
 def _levels(levels: Any, prices: list[float], sizes: list[float]) -> None:
+    shape = getattr(levels, "shape", None)
+    if shape is not None:  # a numpy array of [price, size] rows
+        if len(shape) != 2 or shape[1] != 2 or levels.dtype.kind not in "fiu":
+            raise ColumnsUnfit
+        levels = levels.tolist()
+    elif type(levels) not in (list, tuple):
+        raise ColumnsUnfit
     for level in levels:
         if type(level) is dict and len(level) == 2 and "price" in level and "size" in level:
             prices.append(_number(level["price"]))
@@ -197,8 +206,6 @@ def books_from_values(books: Sequence[Any]) -> tuple[Any, ...]:
                 levels = book[index]
             else:
                 raise ColumnsUnfit
-            if type(levels) not in (list, tuple):
-                raise ColumnsUnfit
             _levels(levels, prices, sizes)
             offsets.append(len(prices))
         out += [integers(offsets), reals(prices), reals(sizes)]
@@ -221,10 +228,15 @@ def prints_from_values(trades: Sequence[Any]) -> tuple[Any, ...]:
                 raise ColumnsUnfit
             side = _SIDES.get(p["side"]) if type(p["side"]) is str else None
             stamp = p.get("timestamp", 0)
-            if side is None or type(stamp) is not int:
+            if side is None:
                 raise ColumnsUnfit
-            prices.append(_number(p["price"]))
-            sizes.append(_number(p["size"]))
+            if type(stamp) is not int:
+                try:
+                    stamp = _ms_from_object(stamp, "trades", 0)
+                except (TypeError, ValueError):
+                    raise ColumnsUnfit from None
+            prices.append(_number(p["price"], True))
+            sizes.append(_number(p["size"], True))
             sides.append(side)
             stamps.append(stamp)
         offsets.append(len(prices))
