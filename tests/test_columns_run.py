@@ -136,28 +136,30 @@ def random_spec(rng: random.Random) -> dict:
                 "entry": entry, "exit": exit_, "sizing": sizing,
                 "costs": {"maker_bps": rng.choice([0, 2]), "taker_bps": rng.choice([0, 5]),
                           "funding": rng.random() < 0.5},
-                "execution": {"fill_timing": rng.choice(["next_open", "close"]),
+                "execution": {"fill_timing": rng.choice(["next_open", "next_open", "close"]),
                               "order_type": rng.choice(["market", "market", "limit", "stop"]),
                               "limit_offset_pct": 0.1, "stop_offset_pct": 0.1,
                               "latency_bars": rng.choice([0, 0, 2])}}
     if rng.random() < 0.5:
         strategy["risk"] = {"stop_loss_pct": rng.choice([1, 3]), "trailing_stop_pct": rng.choice([None, 2]),
                             "take_profit_pct": rng.choice([None, 4])}
+    if strategy["execution"]["fill_timing"] == "close" and rng.random() < 0.9:
+        strategy["execution"]["order_type"] = "market"  # the others are refused with it
     if rng.random() < 0.3:
         strategy["short_entry"] = {"lt": [{"price": "close"}, "s"]}
     spec = {"strategy": strategy, "latency_ms": rng.choice([0, 0, 250, 7_200_000]),
-            "participation_cap": rng.choice([1, 0.5, 0.05, 2]),
+            "participation_cap": rng.choice([1, 0.5, 0.05, 1, 0.5, 2]),
             "book_model": rng.choice([{"kind": "orderbook_walk", "levels": rng.choice([None, 2, 10])},
                                       {"kind": "linear_impact", "coef": 0.1}, {"kind": "square_root", "coef": 0.2}])}
     return spec
 
 
-@pytest.mark.parametrize("seed", range(40))
+@pytest.mark.parametrize("seed", range(60))
 def test_random_specifications_give_the_same_answer(sample, seed):
     rng = random.Random(seed)
     spec = random_spec(rng)
     data = {"candles": sample["candles"], "capital": sample["capital"]}
-    if rng.random() < 0.8:
+    if rng.random() < 0.85:
         data["books"] = sample["books"]
     if rng.random() < 0.5:
         data["trades"] = sample["trades"]
