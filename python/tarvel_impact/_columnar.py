@@ -68,9 +68,13 @@ def _table_columns(table: Table, fields: Sequence[Any]) -> list[Any]:
     return [None if f.name not in c else integers(c[f.name]) if f.is_time else reals(c[f.name]) for f in fields]
 
 
-def candle_columns(table: Table) -> tuple[Any, ...]:
+Candles = tuple[Any, Any, Any, Any, Any, Any]
+
+
+def candle_columns(table: Table) -> Candles:
     """(time, open, high, low, close, volume or None) of a checked candle table."""
-    return tuple(_table_columns(table, CANDLE))
+    time, open_, high, low, close, volume = _table_columns(table, CANDLE)
+    return time, open_, high, low, close, volume
 
 
 def derivs_columns(table: Table) -> tuple[Any, ...]:
@@ -198,7 +202,9 @@ def books_from_values(books: Sequence[Any]) -> tuple[Any, ...]:
     {"price", "size"} or [price, size]); ColumnsUnfit for anything else."""
     out = []
     for key, index in (("bids", 0), ("asks", 1)):
-        offsets, prices, sizes = [0], [], []
+        offsets: list[int] = [0]
+        prices: list[float] = []
+        sizes: list[float] = []
         for book in books:
             if type(book) is dict and len(book) == 2 and "bids" in book and "asks" in book:
                 levels = book[key]
@@ -218,7 +224,11 @@ _SIDES = {"buy": 0, "sell": 1}
 def prints_from_values(trades: Sequence[Any]) -> tuple[Any, ...]:
     """The columns of JSON-like prints (one list per bar of {"price", "size", "side"[, "timestamp"]});
     ColumnsUnfit for anything else."""
-    offsets, prices, sizes, sides, stamps = [0], [], [], [], []
+    offsets: list[int] = [0]
+    prices: list[float] = []
+    sizes: list[float] = []
+    sides: list[int] = []
+    stamps: list[int] = []
     for bar in trades:
         if type(bar) not in (list, tuple):
             raise ColumnsUnfit

@@ -8,7 +8,7 @@ import warnings
 from collections.abc import Mapping
 from typing import TYPE_CHECKING, Any, Union
 
-from ._columnar import (ColumnsUnfit, book_columns, candle_columns, derivs_columns, is_book_columns,
+from ._columnar import (Candles, ColumnsUnfit, book_columns, candle_columns, derivs_columns, is_book_columns,
                         is_print_columns, print_columns)
 from ._columns import run as run_columns
 from ._serialise import CANDLE, DERIVS, Table, _number_text, encode_value, read_table, run_data_text
@@ -126,7 +126,7 @@ def backtest(spec: SpecInput, candles: CandleTable, *, books: Sequence[OrderBook
 
 
 def _run_columns(candles: Table, books: Any, trades: Any, derivs: Table | None,
-                 reference: Table | None) -> tuple[Any, ...] | None:
+                 reference: Table | None) -> tuple[Candles, Any, Any, Any, Any] | None:
     """The columns of the run, or None when a value cannot be carried by one (the JSON path then runs)."""
     try:
         return (candle_columns(candles),

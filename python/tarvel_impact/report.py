@@ -45,7 +45,7 @@ def _time_column(pd: Any, ms: Any) -> Any:
         return values
 
 
-def _time_index(pd: Any, ms: list[int]) -> Any:
+def _time_index(pd: Any, ms: Any) -> Any:
     return pd.Index(_time_column(pd, ms), name="time")
 
 
@@ -354,11 +354,11 @@ def _plain(value: Any) -> Any:
     return None if isinstance(value, float) and not math.isfinite(value) else value
 
 
-def _floats(column: Any) -> list[float]:
+def _floats(column: Any) -> list[Any]:
     return memoryview(column).cast("d").tolist()
 
 
-def _ints(column: Any) -> list[int]:
+def _ints(column: Any) -> list[Any]:
     return memoryview(column).cast("q").tolist()
 
 
@@ -414,11 +414,13 @@ class Rerun(NamedTuple):
             is_book_columns, is_print_columns, print_columns, prints_from_values
         from ._columns import run
 
-        books, trades = report.books, self.trades
+        books, trades, candles = report.books, self.trades, report.candles
+        if candles is None:
+            return None
         try:
             result = run(self.spec_text,
                          float(report.initial_capital if self.capital is None else self.capital),
-                         *candle_columns(report.candles),
+                         *candle_columns(candles),
                          books=None if books is None else book_columns(books) if is_book_columns(books)
                          else books_from_values(books),
                          prints=None if trades is None else print_columns(trades) if is_print_columns(trades)
