@@ -360,3 +360,15 @@ def test_the_run_lets_other_threads_work():
         worker.join()
     assert result.bars == 300_000
     assert counted[0] > 1000
+
+
+def test_a_sweeps_kept_report_has_the_engines_fills(sample):
+    from tarvel_impact import sweep
+
+    data = {k: sample[k] for k in ("candles", "books", "trades", "derivs", "capital")}
+    rows = sweep(SAMPLE_SPEC, {"strategy.indicators.fast.params.0": [10]}, data, executor=1, progress=False)
+    kept = rows["report"].iloc[0]
+    ran = backtest(SAMPLE_SPEC, sample["candles"], books=sample["books"], trades=sample["trades"],
+                   derivs=sample["derivs"], capital=sample["capital"])
+    assert kept.json == ran.json and len(ran.fills()) > 0
+    pd.testing.assert_frame_equal(kept.fills(), ran.fills())

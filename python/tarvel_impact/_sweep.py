@@ -27,7 +27,7 @@ from ._serialise import CANDLE, DERIVS, Table, encode_value, read_table, run_dat
 from ._tarvel_impact import Impact
 from .checks import TarvelWarning
 from .errors import TarvelError, error_from_message
-from .report import Report
+from .report import Report, Rerun
 
 __all__ = ["sweep", "walk_forward", "WalkForward", "optuna_objective", "SweepError", "METRIC_COLUMNS"]
 
@@ -565,9 +565,13 @@ def sweep(spec: Any, grid: Any, data: Any, *, executor: Any = None, progress: An
             for i in chosen:
                 if rows[i]["error"] is None:
                     text = _run_text(spec_texts[i], commands[0])
-                    rows[i]["report"] = Report(text, spec=sets[i][1],
-                                               candles=None if isinstance(run_data, str) else run_data.candles,
-                                               books=None if isinstance(run_data, str) else run_data.books)
+                    report = Report(text, spec=sets[i][1],
+                                    candles=None if isinstance(run_data, str) else run_data.candles,
+                                    books=None if isinstance(run_data, str) else run_data.books)
+                    if not isinstance(run_data, str):  # its fills come from the engine on demand
+                        report._rerun = Rerun(spec_texts[i], run_data.capital, run_data.trades, run_data.derivs,
+                                              run_data.reference)
+                    rows[i]["report"] = report
     else:
         rows = []
         for p in range(0, len(tasks), 2):
