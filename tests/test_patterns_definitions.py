@@ -415,6 +415,7 @@ CANDLE_RULES = {
         signal(a.bull & (b.c > a.c) & (c.c > b.c), a.bear & (b.c < a.c) & (c.c < b.c)), 0.0)),
     "ThreeStarsInSouth": (3, lambda a, b, c: signal(a.bear & b.bear & c.bear & ~a.small & (a.lower >= 0.5 * a.size)
                                                     & (b.size < a.size) & (b.o > a.c) & (b.o <= a.h) & (b.l > a.l)
+                                                    & (b.l < a.c) & ~b.short(b.lower)
                                                     & c.short(c.upper) & c.short(c.lower) & (c.size < b.size)
                                                     & (c.h <= b.h) & (c.l >= b.l))),
     "TowerTopBottom": (3, lambda a, b, c: np.where(a.long & b.small & c.long & (b.h <= a.h) & (b.l >= a.l)
@@ -514,6 +515,10 @@ TEMPLATES = {
     "ThreeOutside": [k(1, 0.2), k(0.1, 1.2), k(1.2, 1.6)],
     "ThreeSoldiersOrCrows": [k(0, 1, 1.05, -0.1), k(0.8, 1.9, 1.95, 0.7), k(1.7, 2.8, 2.85, 1.6)],
     "ThreeStarsInSouth": [k(3, 2, 3.05, 1.2), k(2.4, 1.9, 2.5, 1.5), k(1.95, 1.75, 1.955, 1.745)],
+    "ThreeStarsInSouth near miss, the second above the first close": [k(3, 2, 3.05, 1.2), k(2.4, 2.15, 2.5, 2.02),
+                                                                       k(2.3, 2.1, 2.305, 2.095)],
+    "ThreeStarsInSouth near miss, the second without a lower shadow": [k(3, 2, 3.05, 1.2), k(2.4, 1.9, 2.5, 1.88),
+                                                                        k(2.1, 1.95, 2.105, 1.945)],
     "TowerTopBottom": [BEAR_LONG, k(0.3, 0.4, 0.8, -0.05), k(0.3, 1.5, 1.6, 0.25)],
     "Tristar": [k(1, 1.01, 1.3, 0.7), k(0.5, 0.5, 0.7, 0.2), k(0.9, 0.91, 1.2, 0.6)],
     "TwoCrows": [k(0, 2), k(2.6, 2.2), k(2.4, 1.0)],

@@ -185,6 +185,8 @@ const PatternCase kCases[] = {
     {"the third upper shadow 2 is too long", "ThreeSoldiersOrCrows", {}, {k(100, 110.5, 99.5, 110), k(105, 115.5, 104.5, 115), k(110, 122, 109.5, 120)}, {none, none, 0}, 3},
     {"long lower shadow, smaller body with a higher low, small marubozu inside", "ThreeStarsInSouth", {}, {k(110, 110.5, 95, 100), k(104, 104.5, 97, 100.5), k(100, 100.1, 99, 99.1)}, {none, none, 1}, 3},
     {"the third upper shadow 0.5 of 1.5", "ThreeStarsInSouth", {}, {k(110, 110.5, 95, 100), k(104, 104.5, 97, 100.5), k(100, 100.5, 99, 99.1)}, {none, none, 0}, 3},
+    {"the second never trades below the first close 100", "ThreeStarsInSouth", {}, {k(110, 110.5, 95, 100), k(104, 104.5, 100, 101), k(101.5, 101.6, 100.7, 100.8)}, {none, none, 0}, 3},
+    {"the second's lower shadow 0.3 of 5 is very short", "ThreeStarsInSouth", {}, {k(110, 110.5, 95, 100), k(104, 104.5, 99.5, 99.8), k(100.5, 100.6, 99.7, 99.8)}, {none, none, 0}, 3},
     {"long down, pause, long up past the midpoint", "TowerTopBottom", {}, {kLongBear, k(101, 103, 100, 101.5), k(101, 109, 100.5, 108.5)}, {none, none, 1}, 3},
     {"long up, pause, long down", "TowerTopBottom", {}, {kLongBull, k(109, 110, 107, 108.5), k(109, 109.5, 101, 101.5)}, {none, none, -1}, 3},
     {"the third body 3.5 is too short", "TowerTopBottom", {}, {kLongBear, k(101, 103, 100, 101.5), k(101, 105, 100.5, 104.5)}, {none, none, 0}, 3},
