@@ -603,15 +603,23 @@ def recognise(candles: int, rule, o, h, l, c) -> np.ndarray:
     return out
 
 
-@pytest.mark.parametrize("name", list(CANDLE_RULES))
+# the two recognisers whose definitions are written above for the random walk run here too
+WRITTEN_ABOVE = {"Tweezer": (2, tweezer), "LongLine": (5, long_line)}
+
+
+@pytest.mark.parametrize("name", [*CANDLE_RULES, *WRITTEN_ABOVE])
 def test_candlestick_matches_definition(name) -> None:
-    candles, rule = CANDLE_RULES[name]
+    if name in CANDLE_RULES:
+        candles, rule = CANDLE_RULES[name]
+        definition = functools.partial(recognise, candles, rule)
+    else:
+        candles, definition = WRITTEN_ABOVE[name]
     bars = candle_bars()
     got = series(name, (), bars)["value"]
     o, h, l, c = (bars[col] for col in ("open", "high", "low", "close"))
     valid = np.isfinite(c) & (l <= np.minimum(o, c)) & (h >= np.maximum(o, c))
     want = np.full(len(c), np.nan)
-    want[valid] = recognise(candles, rule, o[valid], h[valid], l[valid], c[valid])
+    want[valid] = definition(o[valid], h[valid], l[valid], c[valid])
     wrong = np.flatnonzero(~((got == want) | (np.isnan(got) & np.isnan(want))))
     assert wrong.size == 0, f"{wrong.size} bars differ, first at {wrong[:5]}: got {got[wrong[:5]]}, want {want[wrong[:5]]}"
     # the pattern fires, in each of its forms, so the comparison is not one of zeros
