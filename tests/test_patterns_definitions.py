@@ -255,6 +255,8 @@ DOJI, SMALL, LONG, SHAVEN, VERY_SHORT, EQUAL, NEAR = 0.1, 0.3, 0.6, 0.05, 0.1, 0
 
 
 class Candles:
+    """The measures of candles given as arrays: range, body size and colour, body ends, shadows."""
+
     def __init__(self, o, h, l, c):
         self.o, self.h, self.l, self.c = o, h, l, c
         self.range = h - l
@@ -298,9 +300,15 @@ def signal(up, down=False):
     return np.where(up, 1.0, np.where(down, -1.0, 0.0))
 
 
+def colour(holds, s):
+    """The colour of candle s (+1 bullish, -1 bearish) where `holds`, else 0."""
+    return np.where(holds, s.dir, 0.0)
+
+
 def engulf(a, b):
     ok = (a.size > 0) & (a.size < b.size)
-    return signal(ok & b.bull & a.bear & (b.c >= a.o) & (a.c >= b.o), ok & b.bear & a.bull & (b.c <= a.o) & (a.c <= b.o))
+    return signal(ok & b.bull & a.bear & (b.c >= a.o) & (a.c >= b.o),
+                  ok & b.bear & a.bull & (b.c <= a.o) & (a.c <= b.o))
 
 
 def harami(a, b):
@@ -316,11 +324,10 @@ def kick(a, b):
     return both & ((a.bear & b.bull & (b.l > a.h)) | (a.bull & b.bear & (b.h < a.l)))
 
 
-def star(a, b, c, middle, third_not_small=True):
+def star(a, b, c, middle):
     """A long first body, a `middle` candle whose body gaps away from it and a third candle of the other
-    colour closing more than 0.3 of the first body back: +1 at a bottom, -1 at a top."""
-    third = ~c.small & (c.range > 0) if third_not_small else True
-    ok = a.long & middle & third
+    colour, not small, closing more than 0.3 of the first body back: +1 at a bottom, -1 at a top."""
+    ok = a.long & middle & ~c.small & (c.range > 0)
     return signal(ok & a.bear & (b.top < a.bottom) & c.bull & (c.c > a.c + 0.3 * a.size),
                   ok & a.bull & (b.bottom > a.top) & c.bear & (c.c < a.c - 0.3 * a.size))
 
@@ -345,37 +352,38 @@ CANDLE_RULES = {
     "LongLeggedDoji": (1, lambda a: signal(long_legs(a))),
     "Hammer": (1, lambda a: signal((a.range > 0) & (a.size > 0) & (a.upper <= a.size) & (2 * a.size <= a.lower))),
     "HangingMan": (1, lambda a: signal((a.size > 0) & (a.lower >= 2 * a.size) & a.short(a.upper))),
-    "InvertedHammer": (1, lambda a: signal((a.range > 0) & (a.size > 0) & (a.lower <= a.size) & (2 * a.size <= a.upper))),
+    "InvertedHammer": (1, lambda a: signal((a.range > 0) & (a.size > 0) & (a.lower <= a.size)
+                                           & (2 * a.size <= a.upper))),
     "ShootingStar": (1, lambda a: signal((a.size > 0) & (a.upper >= 2 * a.size) & a.short(a.lower))),
     "Takuri": (1, lambda a: signal(a.short(a.upper) & (a.lower >= 3 * a.size))),
-    "Marubozu": (1, lambda a: np.where((a.size > 0) & a.shaven(a.upper) & a.shaven(a.lower), a.dir, 0.0)),
-    "ClosingMarubozu": (1, lambda a: np.where(a.long & a.shaven(a.close_shadow) & ~a.shaven(a.open_shadow), a.dir, 0.0)),
-    "OpeningMarubozu": (1, lambda a: np.where(a.long & a.shaven(a.open_shadow) & ~a.shaven(a.close_shadow), a.dir, 0.0)),
-    "SpinningTop": (1, lambda a: np.where((a.size > 0) & a.small & (a.upper > a.size) & (a.lower > a.size), a.dir, 0.0)),
-    "HighWave": (1, lambda a: np.where((a.size > 0) & a.small & (a.upper >= 2 * a.size) & (a.lower >= 2 * a.size), a.dir, 0.0)),
+    "Marubozu": (1, lambda a: colour((a.size > 0) & a.shaven(a.upper) & a.shaven(a.lower), a)),
+    "ClosingMarubozu": (1, lambda a: colour(a.long & a.shaven(a.close_shadow) & ~a.shaven(a.open_shadow), a)),
+    "OpeningMarubozu": (1, lambda a: colour(a.long & a.shaven(a.open_shadow) & ~a.shaven(a.close_shadow), a)),
+    "SpinningTop": (1, lambda a: colour((a.size > 0) & a.small & (a.upper > a.size) & (a.lower > a.size), a)),
+    "HighWave": (1, lambda a: colour((a.size > 0) & a.small & (a.upper >= 2 * a.size) & (a.lower >= 2 * a.size), a)),
     "RickshawMan": (1, lambda a: signal(long_legs(a) & (a.bottom <= (a.l + a.h) * 0.5 + 0.1 * a.range)
                                         & (a.top >= (a.l + a.h) * 0.5 - 0.1 * a.range))),
-    "BeltHold": (1, lambda a: np.where(a.long & a.shaven(a.open_shadow), a.dir, 0.0)),
+    "BeltHold": (1, lambda a: colour(a.long & a.shaven(a.open_shadow), a)),
     # two candles
     "Engulfing": (2, engulf),
     "Harami": (2, harami),
     "HaramiCross": (2, lambda a, b: np.where(b.doji, harami(a, b), 0.0)),
     "DojiStar": (2, lambda a, b: signal(a.long & b.doji & a.bear & (b.top < a.bottom),
                                         a.long & b.doji & a.bull & (b.bottom > a.top))),
-    "Counterattack": (2, lambda a, b: np.where(a.long & b.long & (a.dir == -b.dir) & equal(a.c, b.c, a, b), b.dir, 0.0)),
+    "Counterattack": (2, lambda a, b: colour(a.long & b.long & (a.dir == -b.dir) & equal(a.c, b.c, a, b), b)),
     "HomingPigeon": (2, lambda a, b: signal(a.bear & a.long & b.bear & (b.top < a.top) & (b.bottom > a.bottom))),
     "InNeck": (2, lambda a, b: signal(a.bear & a.long & b.bull & (b.o < a.l) & (b.c >= a.c)
                                       & (b.c <= a.c + EQUAL * a.range))),
     "OnNeck": (2, lambda a, b: signal(a.bear & a.long & b.bull & (b.o < a.l) & (np.abs(b.c - a.l) <= EQUAL * a.range))),
     "Thrusting": (2, lambda a, b: signal(a.bear & a.long & b.bull & (b.o < a.l) & (b.c > a.c + EQUAL * a.range)
                                          & (b.c <= a.mid))),
-    "Kicking": (2, lambda a, b: np.where(kick(a, b), b.dir, 0.0)),
+    "Kicking": (2, lambda a, b: colour(kick(a, b), b)),
     "KickingByLength": (2, lambda a, b: np.where(kick(a, b), np.where(b.size > a.size, b.dir, a.dir), 0.0)),
     "MatchingLow": (2, lambda a, b: signal(a.bear & b.bear & equal(a.c, b.c, a, b))),
     "PiercingDarkCloud": (2, lambda a, b: signal(a.long & a.bear & b.bull & (b.o < a.l) & (b.c > a.mid) & (b.c < a.o),
                                                  a.long & a.bull & b.bear & (b.o > a.h) & (b.c < a.mid) & (b.c > a.o))),
-    "SeparatingLines": (2, lambda a, b: np.where((a.dir != 0) & (a.dir == -b.dir) & equal(a.o, b.o, a, b) & b.long
-                                                 & b.shaven(b.open_shadow), b.dir, 0.0)),
+    "SeparatingLines": (2, lambda a, b: colour((a.dir != 0) & (a.dir == -b.dir) & equal(a.o, b.o, a, b) & b.long
+                                               & b.shaven(b.open_shadow), b)),
     # three candles
     "AbandonedBaby": (3, lambda a, b, c: star(a, b, c, b.doji) * ((a.bear & (b.h < a.l) & (c.l > b.h))
                                                                   | (a.bull & (b.l > a.h) & (c.h < b.l)))),
@@ -390,9 +398,9 @@ CANDLE_RULES = {
     "EveningDojiStar": (3, lambda a, b, c: np.maximum(-star(a, b, c, b.doji), 0.0)),
     "MorningDojiStar": (3, lambda a, b, c: np.maximum(star(a, b, c, b.doji), 0.0)),
     "MorningEveningStar": (3, lambda a, b, c: star(a, b, c, b.small)),
-    "GapSideBySideWhite": (3, lambda a, b, c: np.where(b.bull & c.bull & near(b.size, c.size, b, c) & equal(b.o, c.o, b, c),
-                                                       signal((b.bottom > a.top) & (c.bottom > a.top),
-                                                              (b.top < a.bottom) & (c.top < a.bottom)), 0.0)),
+    "GapSideBySideWhite": (3, lambda a, b, c: np.where(
+        b.bull & c.bull & near(b.size, c.size, b, c) & equal(b.o, c.o, b, c),
+        signal((b.bottom > a.top) & (c.bottom > a.top), (b.top < a.bottom) & (c.top < a.bottom)), 0.0)),
     "Hikkake": (3, lambda a, b, c: np.where((b.h < a.h) & (b.l > a.l),
                                             signal((c.h < b.h) & (c.l < b.l), (c.h > b.h) & (c.l > b.l)), 0.0)),
     "IdenticalThreeCrows": (3, lambda a, b, c: signal(a.bear & b.bear & c.bear & a.short(a.lower) & b.short(b.lower)
@@ -418,10 +426,9 @@ CANDLE_RULES = {
                                                     & (b.l < a.c) & ~b.short(b.lower)
                                                     & c.short(c.upper) & c.short(c.lower) & (c.size < b.size)
                                                     & (c.h <= b.h) & (c.l >= b.l))),
-    "TowerTopBottom": (3, lambda a, b, c: np.where(a.long & b.small & c.long & (b.h <= a.h) & (b.l >= a.l)
-                                                   & (c.size >= 0.5 * a.size),
-                                                   signal(a.bear & c.bull & (c.c > a.mid), a.bull & c.bear & (c.c < a.mid)),
-                                                   0.0)),
+    "TowerTopBottom": (3, lambda a, b, c: np.where(
+        a.long & b.small & c.long & (b.h <= a.h) & (b.l >= a.l) & (c.size >= 0.5 * a.size),
+        signal(a.bear & c.bull & (c.c > a.mid), a.bull & c.bear & (c.c < a.mid)), 0.0)),
     "Tristar": (3, lambda a, b, c: np.where(a.doji & b.doji & c.doji,
                                             signal((b.top < a.bottom) & (b.top < c.bottom),
                                                    (b.bottom > a.top) & (b.bottom > c.top)), 0.0)),
@@ -453,9 +460,9 @@ CANDLE_RULES = {
                & (e.c < b.o) & (e.c > a.c)), 0.0)),
     "FallingThreeMethods": (5, three_methods),
     "RisingThreeMethods": (5, mirrored(three_methods)),
-    "LadderBottom": (5, lambda a, b, c, d, e: signal(a.bear & b.bear & c.bear & d.bear & e.bull & (b.o < a.o) & (c.o < b.o)
-                                                     & (b.c < a.c) & (c.c < b.c) & ~d.short(d.upper) & (e.o > d.o)
-                                                     & (e.c > d.h))),
+    "LadderBottom": (5, lambda a, b, c, d, e: signal(
+        a.bear & b.bear & c.bear & d.bear & e.bull & (b.o < a.o) & (c.o < b.o) & (b.c < a.c) & (c.c < b.c)
+        & ~d.short(d.upper) & (e.o > d.o) & (e.c > d.h))),
     # the three small bodies fall (each top below the one before), reach into the first body and stay
     # above its close less half of it
     "MatHold": (5, lambda a, b, c, d, e: signal(
@@ -463,9 +470,9 @@ CANDLE_RULES = {
         & (b.bottom >= a.c - 0.5 * a.size) & (c.bottom >= a.c - 0.5 * a.size) & (d.bottom >= a.c - 0.5 * a.size)
         & (c.bottom < a.c) & (d.bottom < a.c) & (c.top < b.top) & (d.top < c.top)
         & (e.o > d.c) & (e.c > np.maximum(np.maximum(b.h, c.h), d.h)))),
-    "ShortLine": (5, lambda a, b, c, d, e: np.where(
+    "ShortLine": (5, lambda a, b, c, d, e: colour(
         (e.size > 0) & (e.size < (a.size + b.size + c.size + d.size + e.size) / 5) & (e.upper <= e.size)
-        & (e.lower <= e.size), e.dir, 0.0)),
+        & (e.lower <= e.size), e)),
 }
 
 
@@ -539,13 +546,13 @@ TEMPLATES = {
     "MatHold near miss, above the first body": [k(0, 2), k(2.6, 2.45, 2.95, 2.2), k(2.35, 2.1, 2.5, 1.6),
                                                 k(2.2, 2.05, 2.4, 1.6), k(2.1, 3.1)],
 }
-ONE_FORM = {name for name in CANDLE_RULES if name in {
+ONE_FORM = {
     "AdvanceBlock", "DownsideGapThreeMethods", "UpsideGapThreeMethods", "EveningDojiStar", "MorningDojiStar",
     "HomingPigeon", "InNeck", "OnNeck", "Thrusting", "MatchingLow", "IdenticalThreeCrows", "StalledPattern",
     "StickSandwich", "ThreeStarsInSouth", "TwoCrows", "UniqueThreeRiver", "UpsideGapTwoCrows",
     "ConcealingBabySwallow", "FallingThreeMethods", "RisingThreeMethods", "LadderBottom", "MatHold", "Doji",
     "DragonflyDoji", "GravestoneDoji", "LongLeggedDoji", "Hammer", "HangingMan", "InvertedHammer", "ShootingStar",
-    "Takuri", "RickshawMan"}}
+    "Takuri", "RickshawMan"}
 
 
 def candle_walk(n: int, seed: int, plants: int = 8) -> dict[str, np.ndarray]:
@@ -621,7 +628,8 @@ def test_candlestick_matches_definition(name) -> None:
     want = np.full(len(c), np.nan)
     want[valid] = definition(o[valid], h[valid], l[valid], c[valid])
     wrong = np.flatnonzero(~((got == want) | (np.isnan(got) & np.isnan(want))))
-    assert wrong.size == 0, f"{wrong.size} bars differ, first at {wrong[:5]}: got {got[wrong[:5]]}, want {want[wrong[:5]]}"
+    first = wrong[:5]
+    assert wrong.size == 0, f"{wrong.size} bars differ, first at {first}: got {got[first]}, want {want[first]}"
     # the pattern fires, in each of its forms, so the comparison is not one of zeros
     assert np.count_nonzero(got == 1) >= 3
     assert np.count_nonzero(got == -1) == 0 if name in ONE_FORM else np.count_nonzero(got == -1) >= 3
