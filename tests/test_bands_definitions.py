@@ -864,6 +864,10 @@ def test_matches_definition(row, kind: str) -> None:
         ("LinRegChannel", (20, 2), lambda o: (o["upper"] - o["lower"],)),
         ("BomarBands", (20, 0.9), lambda o: (o["upper"] - o["lower"],)),
         ("MurreyMathLines", (20,), lambda o: (o["mm8_8"] - o["mm0_8"],)),
+        ("HurstChannel", (20, 2), lambda o: ()),
+        ("TdMovingAverage", (5, 20), lambda o: (o["st1"] - o["st2"],)),
+        ("TdRangeProjection", (), lambda o: (o["high"] - o["low"],)),
+        ("WoodiePivots", (), lambda o: (o["r2"] - o["s2"], o["r1"] - o["s1"])),
     ],
 )
 def test_a_constant_window_has_exactly_zero_width(name, params, flat_width) -> None:
