@@ -631,7 +631,8 @@ def _fib_time_zones(held, i):
 def camarilla(b):
     h, l, c = b["high"], b["low"], b["close"]
     r = (h - l) * 1.1
-    return [(l + h + c) / 3, c + r / 12, c + r / 6, c + 0.25 * r, c + 0.5 * r, c - r / 12, c - r / 6, c - 0.25 * r, c - 0.5 * r]
+    up, down = [c + r / 12, c + r / 6, c + 0.25 * r, c + 0.5 * r], [c - r / 12, c - r / 6, c - 0.25 * r, c - 0.5 * r]
+    return [(l + h + c) / 3, *up, *down]
 
 
 def woodie(b):
@@ -825,7 +826,7 @@ ROWS: list[tuple[str, tuple[float, ...], Reference]] = [
     ("StepTrailingStop", (0.5,), step_stop),
     ("AtrRatchet", (10, 3, 0.05), atr_ratchet),
     ("TdLines", (2, 60), td_lines), ("TdLines", (1, 12), td_lines),
-    ("AndrewsPitchfork", (2,), pitchfork), ("AndrewsPitchfork", (4,), pitchfork),
+    ("AndrewsPitchfork", (1,), pitchfork), ("AndrewsPitchfork", (2,), pitchfork), ("AndrewsPitchfork", (4,), pitchfork),
 ]
 
 
