@@ -823,8 +823,8 @@ ROWS: list[tuple[str, tuple[float, ...], Reference]] = [
     ("HurstChannel", (10, 2), hurst),
     ("TdMovingAverage", (5, 13), td_moving_average),
     ("ModifiedMaStop", (10,), modified_ma_stop),
-    ("StepTrailingStop", (0.5,), step_stop),
-    ("AtrRatchet", (10, 3, 0.05), atr_ratchet),
+    ("StepTrailingStop", (0.5,), step_stop), ("StepTrailingStop", (2,), step_stop),
+    ("AtrRatchet", (10, 3, 0.05), atr_ratchet), ("AtrRatchet", (5, 1, 0.2), atr_ratchet),
     ("TdLines", (2, 60), td_lines), ("TdLines", (1, 12), td_lines),
     ("AndrewsPitchfork", (1,), pitchfork), ("AndrewsPitchfork", (2,), pitchfork), ("AndrewsPitchfork", (4,), pitchfork),
 ]
