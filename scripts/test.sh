@@ -14,7 +14,7 @@ echo "== [${SECONDS}s] building and installing tarvel_impact (with C++ tests)"
 python -m pip install "${pip_args[@]}" .
 
 echo "== [${SECONDS}s] C++ tests"
-ctest --test-dir "$build_dir" --output-on-failure
+ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
 
 echo "== [${SECONDS}s] Python tests"
 # The HTML report is rendered in headless Chromium on every run: install it when missing.
@@ -37,7 +37,7 @@ if [ "${TARVEL_SANITIZE_TESTS:-1}" != 0 ]; then
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
   echo "== [${SECONDS}s] C++ tests (ASan + UBSan)"
-  ctest --test-dir "$san_dir" --output-on-failure
+  ctest --test-dir "$san_dir" --output-on-failure -j "$(nproc)"
 
   echo "== [${SECONDS}s] Python tests (ASan + UBSan)"
   # The package as it stands in the source tree, with the sanitized extension beside it.
