@@ -520,20 +520,20 @@ TEMPLATES = {
     "MorningDojiStar": [BEAR_LONG, k(-0.3, -0.31, -0.1, -0.5), k(-0.1, 1.1, 1.2, -0.2)],
     "MorningEveningStar": [BEAR_LONG, k(-0.3, -0.5, -0.2, -0.9), k(-0.1, 1.2)],
     "GapSideBySideWhite": [k(0, 1), k(1.3, 2.0), k(1.31, 2.05)],
-    "GapSideBySideWhite down": [k(3, 2), k(1, 1.6), k(1.02, 1.62)],
+    "GapSideBySideWhite, down": [k(3, 2), k(1, 1.6), k(1.02, 1.62)],
     "Hikkake": [k(0, 1, 2, -1), k(0.2, 0.8, 1.5, -0.5), k(0.5, 0.3, 1.2, -0.8)],
     "IdenticalThreeCrows": [k(3, 2, 3.1, 1.98), k(2.01, 1, 2.1, 0.98), k(1, 0, 1.05, -0.02)],
     "StalledPattern": [k(0, 2), k(1.8, 3.6, 3.65, 1.7), k(3.55, 3.7, 4.0, 3.4)],
     "StickSandwich": [k(2, 1), k(1.2, 2.2, 2.3, 1.1), k(2.3, 1.01)],
     "TasukiGap": [k(0, 1), k(1.3, 2.3), k(2.0, 1.15)],
-    "TasukiGap after a bearish candle": [k(1, 0), k(1.3, 2.3), k(2.0, 1.15)],
+    "TasukiGap, after a bearish candle": [k(1, 0), k(1.3, 2.3), k(2.0, 1.15)],
     "ThreeInside": [BEAR_LONG, k(0.8, 1.2), k(1.1, 2.3)],
     "ThreeOutside": [k(1, 0.2), k(0.1, 1.2), k(1.2, 1.6)],
     "ThreeSoldiersOrCrows": [k(0, 1, 1.05, -0.1), k(0.8, 1.9, 1.95, 0.7), k(1.7, 2.8, 2.85, 1.6)],
     "ThreeStarsInSouth": [k(3, 2, 3.05, 1.2), k(2.4, 1.9, 2.5, 1.5), k(1.95, 1.75, 1.955, 1.745)],
-    "ThreeStarsInSouth near miss, the second above the first close": [k(3, 2, 3.05, 1.2), k(2.4, 2.15, 2.5, 2.02),
+    "ThreeStarsInSouth, near miss: the second above the first close": [k(3, 2, 3.05, 1.2), k(2.4, 2.15, 2.5, 2.02),
                                                                        k(2.3, 2.1, 2.305, 2.095)],
-    "ThreeStarsInSouth near miss, the second without a lower shadow": [k(3, 2, 3.05, 1.2), k(2.4, 1.9, 2.5, 1.88),
+    "ThreeStarsInSouth, near miss: the second without a lower shadow": [k(3, 2, 3.05, 1.2), k(2.4, 1.9, 2.5, 1.88),
                                                                         k(2.1, 1.95, 2.105, 1.945)],
     "TowerTopBottom": [BEAR_LONG, k(0.3, 0.4, 0.8, -0.05), k(0.3, 1.5, 1.6, 0.25)],
     "Tristar": [k(1, 1.01, 1.3, 0.7), k(0.5, 0.5, 0.7, 0.2), k(0.9, 0.91, 1.2, 0.6)],
@@ -550,10 +550,38 @@ TEMPLATES = {
                                 k(0.8, -0.6, 0.85, -0.7)]),
     "LadderBottom": [k(5, 4), k(4.5, 3.5), k(4, 3), k(3.2, 2.8, 3.6, 2.7), k(3.3, 3.9)],
     "MatHold": [k(0, 2), k(2.6, 2.45, 2.95, 2.2), k(2.15, 1.9, 2.5, 1.3), k(2.0, 1.8, 2.3, 1.4), k(1.9, 3.1)],
-    "MatHold near miss, the fourth top above the third": [k(0, 2), k(2.6, 2.45, 2.95, 2.2), k(2.2, 1.9, 2.5, 1.4),
+    "MatHold, near miss: the fourth top above the third": [k(0, 2), k(2.6, 2.45, 2.95, 2.2), k(2.2, 1.9, 2.5, 1.4),
                                                           k(2.35, 2.1, 2.45, 1.8), k(2.2, 3.1)],
-    "MatHold near miss, above the first body": [k(0, 2), k(2.6, 2.45, 2.95, 2.2), k(2.35, 2.1, 2.5, 1.6),
+    "MatHold, near miss: above the first body": [k(0, 2), k(2.6, 2.45, 2.95, 2.2), k(2.35, 2.1, 2.5, 1.6),
                                                 k(2.2, 2.05, 2.4, 1.6), k(2.1, 3.1)],
+}
+# Shapes on the edge of a rule, planted exactly (no jitter, a unit of 1/2 or 1 and prices on the fine
+# tick, so that a tie in the template is a tie in the prices): each puts one comparison of its pattern
+# exactly on its limit (the name says which) with every other condition met, where an "at or beyond"
+# fires and a "beyond" does not.
+TIES = {
+    "Engulfing, closing at the first open": [k(1, 0), k(-0.5, 1)],
+    "Engulfing, opening at the first close": [k(1, 0), k(0, 1.5)],
+    "Thrusting, closing at the first body's midpoint": [k(2, 0.125, 2.125, 0), k(-0.5, 1.0625)],
+    "InNeck, closing at the first close": [k(2, 0.125, 2.125, 0), k(-0.5, 0.125)],
+    "PiercingDarkCloud, opening at the first low": [k(2, 0, 2.125, -0.125), k(-0.125, 1.5)],
+    "PiercingDarkCloud, closing at the first body's midpoint": [k(2, 0, 2.125, -0.125), k(-0.5, 1)],
+    "Kicking, the second low at the first high": [k(1, 0, 1, 0), k(1, 2, 2, 1)],
+    "DojiStar, the doji's top at the first bottom": [BEAR_LONG, k(0, 0, 0.2, -0.3)],
+    "Hammer, shadows at their limits": [k(0, 0.25, 0.5, -0.5)],
+    "InvertedHammer, shadows at their limits": flip([k(0, 0.25, 0.5, -0.5)]),
+    "Takuri, the lower shadow three bodies": [k(0, 0.25, 0.25, -0.75)],
+    "HighWave, shadows two bodies": [k(0, 0.125, 0.375, -0.25)],
+    "ThreeSoldiersOrCrows, opening at the closes": [k(0, 1, 1.05, -0.1), k(1, 2, 2.05, 0.9), k(2, 3, 3.05, 1.9)],
+    "ThreeSoldiersOrCrows, opening at the opens": [k(0, 1, 1.05, -0.1), k(0, 2, 2.05, -0.05), k(0, 3, 3.05, -0.05)],
+    "AdvanceBlock, opening at the closes": [k(0, 2), k(2, 2.8, 3.3, 1.9), k(2.8, 3.2, 3.8, 2.7)],
+    "StalledPattern, opening at the first open": [k(0, 2), k(0, 3.6, 3.65, -0.1), k(3.55, 3.7, 4.0, 3.4)],
+    "ThreeLineStrike, opening at the closes": [k(0, 1), k(1, 2), k(2, 3), k(3.2, -0.2)],
+    "UniqueThreeRiver, opening at the first open": [k(3, 1, 3.1, 0.9), k(3, 1.5, 3.05, 0.5), k(0.8, 1.0, 1.4, 0.6)],
+    "TowerTopBottom, the pause at the first extremes, half the first body": [
+        k(2, 0, 2.125, -0.125), k(0.3, 0.4, 2.125, -0.125), k(0.25, 1.25, 1.3125, 0.1875)],
+    "ThreeStarsInSouth, opening at the first high, the third on the second low": [
+        k(3, 2, 3.0625, 1.25), k(3.0625, 2.5, 3.0625, 1.5), k(1.8125, 1.53125, 1.84375, 1.5)],
 }
 ONE_FORM = {
     "AdvanceBlock", "DownsideGapThreeMethods", "UpsideGapThreeMethods", "EveningDojiStar", "MorningDojiStar",
@@ -564,30 +592,48 @@ ONE_FORM = {
     "Takuri", "RickshawMan"}
 
 
+# Ticks that are powers of two keep prices, their differences and midpoints exact, so that ties (equal
+# prices, a close on a body's midpoint) are ties for both sides and every "at or beyond" is tested.
+FINE, COARSE = 1 / 64, 1 / 4
+
+
+def on_tick(x: float, tick: float) -> float:
+    return round(x / tick) * tick
+
+
 def candle_walk(n: int, seed: int, plants: int = 8) -> dict[str, np.ndarray]:
-    """Gapping random candles on a 0.01 tick (dojis, small and long bodies, shaven and long shadows,
-    and exact ties of prices), with every template planted `plants` times in each of its forms."""
+    """Gapping random candles on a coarse tick (dojis, small and long bodies, shaven and long shadows,
+    many exact ties of prices), with every template and tie planted `plants` times in each of its forms,
+    on the fine tick."""
     rng = np.random.default_rng(seed)
-    shapes = [t for t in TEMPLATES.values()] + [flip(t) for name, t in TEMPLATES.items()
-                                                 if name.split()[0] not in ONE_FORM]
+    def forms(templates):
+        return [*templates.values(), *(flip(t) for name, t in templates.items() if name.split(",")[0] not in ONE_FORM)]
+
+    shapes = forms(TEMPLATES)
+    exact = len(shapes)
+    shapes += forms(TIES)
     order = rng.permutation(np.repeat(np.arange(len(shapes)), plants))
     at = set(rng.choice(n, len(order), replace=False).tolist())
     rows, price, queue = [], 100.0, iter(order)
     for i in range(n):
         if i in at:
-            unit, jitter = rng.uniform(0.4, 1.5), rng.choice([0.002, 0.01, 0.04])
-            for o, h, l, c in shapes[next(queue)]:
-                o, h, l, c = (price + unit * (x + rng.normal(0, jitter)) for x in (o, h, l, c))
+            shape = next(queue)
+            if shape >= exact:
+                unit, jitter = rng.choice([0.5, 1.0]), 0.0
+            else:
+                unit, jitter = rng.uniform(0.4, 1.5), rng.choice([0.002, 0.01, 0.04])
+            for o, h, l, c in shapes[shape]:
+                o, h, l, c = (on_tick(price + unit * (x + rng.normal(0, jitter)), FINE) for x in (o, h, l, c))
                 rows.append((o, max(h, o, c), min(l, o, c), c))
             price = rows[-1][3]
         gap = rng.choice([0.0, rng.normal(0, 0.6)], p=[0.6, 0.4])
         body = rng.choice([0.0, 0.15, 0.6, 1.5]) * rng.normal() - 0.02 * (price - 100)
-        o = price + gap
-        c = o + body
-        up, down = (rng.choice([0.0, 0.03, 0.3, 1.0]) * rng.exponential() for _ in range(2))
+        o = on_tick(price + gap, COARSE)
+        c = on_tick(o + body, COARSE)
+        up, down = (on_tick(rng.choice([0.0, 0.3, 1.0]) * rng.exponential(), COARSE) for _ in range(2))
         rows.append((o, max(o, c) + up, min(o, c) - down, c))
         price = c
-    o, h, l, c = (np.round(np.array(col), 2) for col in zip(*rows))
+    o, h, l, c = (np.array(col) for col in zip(*rows))
     m = len(c)
     return {"time": np.arange(m, dtype=np.int64) * 60_000, "open": o, "high": h, "low": l, "close": c,
             "volume": np.full(m, 500.0)}
