@@ -555,10 +555,11 @@ TEMPLATES = {
     "MatHold, near miss: above the first body": [k(0, 2), k(2.6, 2.45, 2.95, 2.2), k(2.35, 2.1, 2.5, 1.6),
                                                 k(2.2, 2.05, 2.4, 1.6), k(2.1, 3.1)],
 }
-# Shapes on the edge of a rule, planted exactly (no jitter, a unit of 1/2 or 1 and prices on the fine
+# Shapes on the edge of a rule, planted exactly (no jitter, a unit of 1 or 2 and prices on the fine
 # tick, so that a tie in the template is a tie in the prices): each puts one comparison of its pattern
 # exactly on its limit (the name says which) with every other condition met, where an "at or beyond"
-# fires and a "beyond" does not.
+# fires and a "beyond" does not. `edges` finds the ties of one price with another in every template;
+# these are the ties it cannot make (a midpoint, a multiple of a body, a whole body moved).
 TIES = {
     "Engulfing, closing at the first open": [k(1, 0), k(-0.5, 1)],
     "Engulfing, opening at the first close": [k(1, 0), k(0, 1.5)],
@@ -580,6 +581,8 @@ TIES = {
     "UniqueThreeRiver, opening at the first open": [k(3, 1, 3.1, 0.9), k(3, 1.5, 3.05, 0.5), k(0.8, 1.0, 1.4, 0.6)],
     "TowerTopBottom, the pause at the first extremes, half the first body": [
         k(2, 0, 2.125, -0.125), k(0.3, 0.4, 2.125, -0.125), k(0.25, 1.25, 1.3125, 0.1875)],
+    "Tristar, the middle body touching the first": [k(1, 1.01, 1.3, 0.7), k(0.99, 1, 1.2, 0.8), k(1.2, 1.21, 1.5, 0.9)],
+    "TasukiGap, closing at the second open": [k(0, 1), k(1.3, 2.3), k(2.2, 1.3)],
     "ThreeStarsInSouth, opening at the first high, the third on the second low": [
         k(3, 2, 3.0625, 1.25), k(3.0625, 2.5, 3.0625, 1.5), k(1.8125, 1.53125, 1.84375, 1.5)],
 }
@@ -594,35 +597,63 @@ ONE_FORM = {
 
 # Ticks that are powers of two keep prices, their differences and midpoints exact, so that ties (equal
 # prices, a close on a body's midpoint) are ties for both sides and every "at or beyond" is tested.
-FINE, COARSE = 1 / 64, 1 / 4
+FINE, COARSE = 1 / 256, 1 / 4
 
 
 def on_tick(x: float, tick: float) -> float:
     return round(x / tick) * tick
 
 
-def candle_walk(n: int, seed: int, plants: int = 8) -> dict[str, np.ndarray]:
+def edges(name, template):
+    """Copies of the template with one price moved onto another where that tie decides the pattern:
+    its definition gives another value a hair to one side (the candle's high and low are widened where
+    the moved price passes them)."""
+    candles, rule = CANDLE_RULES[name]
+    x = np.array(template, dtype=float).reshape(-1)
+    pairs = [(i, j) for i in range(x.size) for j in range(x.size) if 0 < abs(x[i] - x[j]) <= 1]
+
+    def moved(by):
+        v = np.repeat(x[None], len(pairs), axis=0)
+        for row, (i, j) in enumerate(pairs):
+            v[row, j] = x[i] + by
+        v = v.reshape(len(pairs), candles, 4)
+        v[..., 1], v[..., 2] = v.max(axis=2), v.min(axis=2)
+        return v
+
+    def value(v):
+        return rule(*(Candles(*(v[:, q, col] for col in range(4))) for q in range(candles)))
+
+    tie = value(moved(0.0))
+    decides = (tie != value(moved(1e-6))) | (tie != value(moved(-1e-6)))
+    return [[tuple(candle) for candle in v] for v in moved(0.0)[decides]]
+
+
+def candle_walk(n: int, seed: int, plants: int = 6) -> dict[str, np.ndarray]:
     """Gapping random candles on a coarse tick (dojis, small and long bodies, shaven and long shadows,
-    many exact ties of prices), with every template and tie planted `plants` times in each of its forms,
-    on the fine tick."""
+    many exact ties of prices) with shapes planted on the fine tick: every template `plants` times in
+    each of its forms with jitter, its edges once each and every tie `plants` times, exactly."""
     rng = np.random.default_rng(seed)
+
     def forms(templates):
         return [*templates.values(), *(flip(t) for name, t in templates.items() if name.split(",")[0] not in ONE_FORM)]
 
-    shapes = forms(TEMPLATES)
-    exact = len(shapes)
-    shapes += forms(TIES)
-    order = rng.permutation(np.repeat(np.arange(len(shapes)), plants))
-    at = set(rng.choice(n, len(order), replace=False).tolist())
+    shapes, ties = forms(TEMPLATES), forms(TIES)
+    jobs = [(t, "jitter") for t in shapes for _ in range(plants)] + [(t, "exact") for t in ties for _ in range(plants)]
+    for name, template in TEMPLATES.items():
+        base = name.split(",")[0]
+        for form in forms({name: template}):
+            jobs += [(t, "exact") for t in edges(base, form)]
+    order = rng.permutation(len(jobs))
+    before = np.bincount(rng.integers(0, n, len(jobs)), minlength=n)  # how many shapes go before each bar
     rows, price, queue = [], 100.0, iter(order)
     for i in range(n):
-        if i in at:
-            shape = next(queue)
-            if shape >= exact:
-                unit, jitter = rng.choice([0.5, 1.0]), 0.0
-            else:
+        for _ in range(before[i]):
+            shape, how = jobs[next(queue)]
+            if how == "jitter":
                 unit, jitter = rng.uniform(0.4, 1.5), rng.choice([0.002, 0.01, 0.04])
-            for o, h, l, c in shapes[shape]:
+            else:
+                unit, jitter = rng.choice([1.0, 2.0]), 0.0
+            for o, h, l, c in shape:
                 o, h, l, c = (on_tick(price + unit * (x + rng.normal(0, jitter)), FINE) for x in (o, h, l, c))
                 rows.append((o, max(h, o, c), min(l, o, c), c))
             price = rows[-1][3]
@@ -643,7 +674,7 @@ def candle_walk(n: int, seed: int, plants: int = 8) -> dict[str, np.ndarray]:
 def candle_bars() -> dict[str, np.ndarray]:
     """The planted candle walk: its middle third with invalid candles (missing closes, and highs below
     lows), then a flat stretch of FLAT candles at one price."""
-    bars = candle_walk(1000, seed=7)
+    bars = candle_walk(800, seed=7)
     m = len(bars["close"])
     rng = np.random.default_rng(9)
     bad = rng.choice(np.arange(m // 3, 2 * m // 3), 80, replace=False)
