@@ -555,11 +555,13 @@ TEMPLATES = {
     "MatHold, near miss: above the first body": [k(0, 2), k(2.6, 2.45, 2.95, 2.2), k(2.35, 2.1, 2.5, 1.6),
                                                 k(2.2, 2.05, 2.4, 1.6), k(2.1, 3.1)],
 }
+
 # Shapes on the edge of a rule, planted exactly (no jitter, a unit of 1 or 2 and prices on the fine
 # tick, so that a tie in the template is a tie in the prices): each puts one comparison of its pattern
 # exactly on its limit (the name says which) with every other condition met, where an "at or beyond"
 # fires and a "beyond" does not. `edges` finds the ties of one price with another in every template;
-# these are the ties it cannot make (a midpoint, a multiple of a body, a whole body moved).
+# these are the ties it cannot make (a midpoint, a multiple of a body, a whole body moved, a member
+# without a template).
 TIES = {
     "Engulfing, closing at the first open": [k(1, 0), k(-0.5, 1)],
     "Engulfing, opening at the first close": [k(1, 0), k(0, 1.5)],
@@ -586,6 +588,7 @@ TIES = {
     "ThreeStarsInSouth, opening at the first high, the third on the second low": [
         k(3, 2, 3.0625, 1.25), k(3.0625, 2.5, 3.0625, 1.5), k(1.8125, 1.53125, 1.84375, 1.5)],
 }
+
 ONE_FORM = {
     "AdvanceBlock", "DownsideGapThreeMethods", "UpsideGapThreeMethods", "EveningDojiStar", "MorningDojiStar",
     "HomingPigeon", "InNeck", "OnNeck", "Thrusting", "MatchingLow", "IdenticalThreeCrows", "StalledPattern",
@@ -596,7 +599,8 @@ ONE_FORM = {
 
 
 # Ticks that are powers of two keep prices, their differences and midpoints exact, so that ties (equal
-# prices, a close on a body's midpoint) are ties for both sides and every "at or beyond" is tested.
+# prices, a close on a body's midpoint) are ties for both sides and an "at or beyond" can be told from
+# a "beyond".
 FINE, COARSE = 1 / 256, 1 / 4
 
 
