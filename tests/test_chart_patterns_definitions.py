@@ -1,0 +1,310 @@
+"""Chart patterns on swing pivots against their definitions written again here.
+
+Every member runs a 5 % swing tracker and keeps its last c pivots: no value while it holds fewer than c,
+0 on a bar that confirms no pivot, and on a bar that confirms one the pattern's test on the c pivots
+(price, kind +1 high / -1 low, index among the valid candles), oldest first. The definitions below say
+only that test; the tracker is the bands family's swing rule, written once there.
+
+A random walk forms the harmonic and the five- and seven-pivot shapes too rarely to test them, so the
+bars are a random walk followed by planted shapes: each member's pivots drawn from ratio ranges a little
+wider than its own, so that some match and some miss by a little, drawn along a zig-zag of candles with
+jittered wicks. The comparison runs on those bars, on the same bars with skipped (invalid) candles, and
+with a flat stretch, where no pivot is confirmed and every member gives exactly 0.
+"""
+
+from __future__ import annotations
+
+from collections.abc import Callable
+from functools import cache
+
+import numpy as np
+import pytest
+from series import random_walk, series
+from test_patterns_definitions import double_top_bottom, swings
+
+WALK = 1000
+TINY = 2.2250738585072014e-308  # the smallest normal double keeps the level tolerance positive
+Pivot = tuple[float, int, int]  # price, kind (+1 swing high, -1 swing low), index of the valid candle
+
+
+# --- the pattern tests, as the definitions state them -----------------------------------------------
+
+
+def ratio(num: float, den: float) -> float:
+    """|num / den|; no ratio (infinite) when den is 0, which lies in no closed interval."""
+    return abs(num / den) if den != 0 else np.inf
+
+
+def within(r: float, band: tuple[float, float]) -> bool:
+    return band[0] <= r <= band[1]
+
+
+def level(a: float, b: float) -> bool:
+    return abs(a - b) <= 0.03 * max(abs(a), abs(b), TINY)
+
+
+def ends(p: list[Pivot]) -> int:
+    """+1 when the newest pivot is a swing low (the bullish form ends there), -1 when a swing high."""
+    return 1 if p[-1][1] < 0 else -1
+
+
+# |AB/XA|, |BC/AB|, |CD/BC|, |AD/XA| for X, A, B, C, D
+HARMONIC = {
+    "Gartley": ((0.55, 0.7), (0.382, 0.886), (1.13, 1.618), (0.74, 0.84)),
+    "Bat": ((0.382, 0.5), (0.382, 0.886), (1.618, 2.618), (0.84, 0.93)),
+    "Butterfly": ((0.74, 0.84), (0.382, 0.886), (1.618, 2.618), (1.27, 1.618)),
+    "Crab": ((0.382, 0.618), (0.382, 0.886), (2.24, 3.618), (1.55, 1.65)),
+    "Shark": ((1.13, 1.618), (1.618, 2.24), (0.382, 0.886), (0.886, 1.13)),
+}
+
+
+def harmonic(bands):
+    def rule(p):
+        x, a, b, c, d = (q[0] for q in p)
+        got = (ratio(b - a, a - x), ratio(c - b, b - a), ratio(d - c, c - b), ratio(d - a, a - x))
+        return ends(p) if all(within(r, w) for r, w in zip(got, bands)) else 0
+    return rule
+
+
+def cypher(p):
+    x, a, b, c, d = (q[0] for q in p)
+    ok = (within(ratio(b - a, a - x), (0.382, 0.618)) and within(ratio(c - x, a - x), (1.272, 1.414))
+          and within(ratio(d - c, c - x), (0.74, 0.83)))
+    return ends(p) if ok else 0
+
+
+def abcd(p):
+    a, b, c, d = (q[0] for q in p)
+    ok = (within(ratio(c - b, b - a), (0.382, 0.886)) and within(ratio(d - c, c - b), (1.13, 2.618))
+          and within(ratio(d - c, b - a), (0.9, 1.1)))
+    return ends(p) if ok else 0
+
+
+def three_drives(p):
+    _, start, d1, c1, d2, c2, d3 = (q[0] for q in p)
+    s = 1 if p[6][1] > 0 else -1  # drives up to a top, down to a bottom
+    stepping = s * (d2 - d1) > 0 and s * (d3 - d2) > 0 and s * (c2 - c1) > 0
+    retrace = (ratio(d1 - c1, d1 - start), ratio(d2 - c2, d2 - c1))
+    extend = (ratio(d2 - c1, d1 - c1), ratio(d3 - c2, d2 - c2))
+    ok = stepping and all(within(r, (0.618, 0.786)) for r in retrace) and all(within(r, (1.272, 1.618)) for r in extend)
+    return -s if ok else 0
+
+
+def triple_top_bottom(p):
+    a, b, c = p[0][0], p[2][0], p[4][0]
+    return ends(p) if level(a, b) and level(b, c) and level(a, c) else 0
+
+
+def head_and_shoulders(p):
+    s0, n1, head, n3, s4 = (q[0] for q in p)
+    if not (level(s0, s4) and level(n1, n3)):
+        return 0
+    if s0 > head:  # the head below the left shoulder: an inverse head and shoulders
+        return 1 if head < s4 and p[4][1] < 0 else 0
+    return -1 if p[4][1] > 0 and head > s0 and head > s4 else 0
+
+
+def cup_and_handle(p):
+    (rim0, _, i0), (bottom, _, _), (rim, _, i2), (handle, _, i3) = p
+    ok = level(rim0, rim) and abs(rim - handle) <= 0.5 * abs(rim - bottom) and i3 - i2 < i2 - i0
+    return ends(p) if ok else 0
+
+
+def flag_pennant(p):
+    (p0, _, i0), (p1, _, i1), (p2, _, i2) = p
+    return ends(p) if abs(p2 - p1) <= 0.5 * abs(p1 - p0) and i2 - i1 <= i1 - i0 else 0
+
+
+def lines(p):
+    """The two swing highs and the two swing lows of four pivots, older first."""
+    return [q for q in p if q[1] > 0], [q for q in p if q[1] < 0]
+
+
+def triangle(p):
+    (h1, h2), (l1, l2) = ([q[0] for q in side] for side in lines(p))
+    flat_top, flat_bottom = level(h1, h2), level(l1, l2)
+    falling_top, rising_bottom = not flat_top and h2 < h1, not flat_bottom and l2 > l1
+    if flat_top and rising_bottom:
+        return 1  # ascending
+    if falling_top and flat_bottom:
+        return -1  # descending
+    if falling_top and rising_bottom:  # symmetric: the move into it goes on
+        return 1 if p[0][1] > 0 else -1
+    return 0
+
+
+def wedge(p):
+    top, bottom = ((b[0] - a[0]) / (b[2] - a[2]) for a, b in lines(p))
+    if 0 < top < bottom:
+        return -1  # rising, the lows catching up with the highs
+    if bottom < 0 and top < bottom:
+        return 1  # falling, the highs coming down faster
+    return 0
+
+
+def on_swings(rule: Callable[[list[Pivot]], int], capacity: int):
+    """The member's signal per valid candle from its rule on the last `capacity` pivots."""
+    def definition(o, h, l, c):
+        out, held = [], []
+        for got in swings(h, l):
+            if got:
+                held = (held + [got])[-capacity:]
+            out.append(np.nan if len(held) < capacity else float(rule(held)) if got else 0.0)
+        return out
+    return definition
+
+
+CASES = [
+    *((name, on_swings(harmonic(bands), 5)) for name, bands in HARMONIC.items()),
+    ("Cypher", on_swings(cypher, 5)),
+    ("Abcd", on_swings(abcd, 4)),
+    ("ThreeDrives", on_swings(three_drives, 7)),
+    ("DoubleTopBottom", double_top_bottom),
+    ("TripleTopBottom", on_swings(triple_top_bottom, 5)),
+    ("HeadAndShoulders", on_swings(head_and_shoulders, 5)),
+    ("CupAndHandle", on_swings(cup_and_handle, 4)),
+    ("FlagPennant", on_swings(flag_pennant, 3)),
+    ("Triangle", on_swings(triangle, 4)),
+    ("Wedge", on_swings(wedge, 4)),
+]
+
+
+# --- planted shapes: pivot paths in units of the first leg, matches and near misses -------------------
+
+
+def draw(rng, band: tuple[float, float], spread: float = 0.2) -> float:
+    """A ratio from `band` widened by `spread` of its width on each side."""
+    lo, hi = band
+    return rng.uniform(lo - spread * (hi - lo), hi + spread * (hi - lo))
+
+
+def harmonic_shape(bands):
+    def shape(rng):
+        r1, r2, r4 = draw(rng, bands[0]), draw(rng, bands[1]), draw(rng, bands[3])
+        return [0, 1, 1 - r1, 1 - r1 + r1 * r2, 1 - r4]
+    return shape
+
+
+def cypher_shape(rng):
+    b, c = 1 - draw(rng, (0.382, 0.618)), draw(rng, (1.272, 1.414))
+    return [0, 1, b, c, c * (1 - draw(rng, (0.74, 0.83)))]
+
+
+def abcd_shape(rng):
+    c = 1 - draw(rng, (0.382, 0.886))
+    return [0, 1, c, c + draw(rng, (0.9, 1.1))]
+
+
+def three_drives_shape(rng):
+    d1, c1 = 1.0, 1 - draw(rng, (0.618, 0.786))
+    d2 = c1 + (d1 - c1) * draw(rng, (1.272, 1.618))
+    c2 = d2 - (d2 - c1) * draw(rng, (0.618, 0.786))
+    return [0.6, 0, d1, c1, d2, c2, c2 + (d2 - c2) * draw(rng, (1.272, 1.618))]
+
+
+def mixed(shape, rule):
+    """Draws of `shape` kept until they match `rule` (or miss it, when a match is not wanted): the ratio
+    patterns rarely match a free draw."""
+    def draw_until(rng, want: bool):
+        while True:
+            u = shape(rng)
+            pivots = [(x, 1 if x > u[j + 1 if j + 1 < len(u) else j - 1] else -1, j) for j, x in enumerate(u)]
+            if (rule(pivots) != 0) == want:
+                return u
+    return draw_until
+
+
+def jitter(rng, x: float, by: float = 0.04) -> float:
+    return x + rng.uniform(-by, by)
+
+
+SHAPES = [
+    *(mixed(harmonic_shape(bands), harmonic(bands)) for bands in HARMONIC.values()),
+    mixed(cypher_shape, cypher),
+    mixed(abcd_shape, abcd),
+    mixed(three_drives_shape, three_drives),
+    lambda rng, _: [1, 0, jitter(rng, 1)],  # double top
+    lambda rng, _: [1, 0, jitter(rng, 1), jitter(rng, 0), jitter(rng, 1)],  # triple top
+    lambda rng, _: [1, 0, 1.5, jitter(rng, 0), jitter(rng, 1)],  # head and shoulders
+    lambda rng, _: [1, 0, jitter(rng, 1), 1 - draw(rng, (0.2, 0.6))],  # cup and handle
+    lambda rng, _: [0, 1, 1 - draw(rng, (0.2, 0.6))],  # flag
+    lambda rng, _: [1, 0, jitter(rng, 1), draw(rng, (0.2, 0.6))],  # ascending triangle
+    lambda rng, _: [1, 0, draw(rng, (0.5, 0.8)), draw(rng, (0.2, 0.5))],  # symmetric triangle
+    lambda rng, _: [0, 1, draw(rng, (0.3, 0.7)), 1 + draw(rng, (0.1, 0.4))],  # rising wedge
+]
+
+
+def zig_zag(rng, pivots: list[float], close: float) -> dict[str, np.ndarray]:
+    """Candles along straight legs from `close` through the pivot prices, 2 to 6 bars a leg, each candle
+    opening at the previous close with wicks of a few tenths of a percent."""
+    closes = []
+    for p in pivots:
+        k = int(rng.integers(2, 7))
+        closes.extend(close + (p - close) * np.arange(1, k + 1) / k)
+        close = p
+    c = np.array(closes)
+    o = np.concatenate(([c[0]], c[:-1]))
+    wick = 0.002 * np.abs(rng.standard_normal((2, len(c))))
+    return {"open": o, "high": np.maximum(o, c) * (1 + wick[0]), "low": np.minimum(o, c) * (1 - wick[1]), "close": c}
+
+
+def planted(rng, close: float, each: int = 10) -> dict[str, np.ndarray]:
+    """Every shape `each` times in random order, half of them upside down and a third of the ratio shapes
+    near misses, scaled to prices between about 40 and
+    300, joined by filler pivots beyond both ends so that highs and lows keep alternating."""
+    order = rng.permutation(np.repeat(np.arange(len(SHAPES)), each))
+    path, rising = [], True  # rising: the path is heading for a swing high
+    for n, k in enumerate(order):
+        m = np.count_nonzero(order[:n] == k)  # a shape's m-th plant: each sixth pair a near miss
+        u = np.array(SHAPES[k](rng, m % 6 < 4)) * (1.0 if m % 2 else -1.0)
+        p = rng.uniform(40, 100) * (1 + 2 * (u - u.min()) / np.ptp(u))
+        first_high = p[0] > p[1]
+        last = path[-1] if path else close
+        # fillers until the path heads the shape's way with a leg long enough to confirm a swing
+        while rising != first_high or not (p[0] > 1.1 * last if rising else p[0] < 0.9 * last):
+            last = 1.3 * max(last, p[0]) if rising else 0.75 * min(last, p[0])
+            path.append(last)
+            rising = not rising
+        path.extend(p)
+        rising = (len(p) % 2 == 1) != first_high
+    return zig_zag(rng, path, close)
+
+
+@cache
+def bars(kind: str) -> dict[str, np.ndarray]:
+    walk = random_walk(WALK, seed=11)
+    rng = np.random.default_rng(23)
+    shapes = planted(rng, walk["close"][-1])
+    b = {k: np.concatenate((walk[k], shapes[k])) for k in ("open", "high", "low", "close")}
+    n = len(b["close"])
+    b["time"] = np.arange(n, dtype=np.int64) * 60_000
+    b["volume"] = np.full(n, 500.0)
+    if kind == "flat":
+        for k in ("open", "high", "low", "close"):
+            b[k][400:700] = 123.25
+    if kind == "skipped":
+        skip = np.random.default_rng(5).choice(np.arange(20, n), n // 30, replace=False)
+        b["close"][skip[::2]] = np.nan
+        b["high"][skip[1::2]] = b["low"][skip[1::2]] * 0.99  # high below low: invalid as well
+    return b
+
+
+def valid(b: dict[str, np.ndarray]) -> np.ndarray:
+    return np.isfinite(b["close"]) & (b["high"] >= b["low"])
+
+
+@pytest.mark.parametrize("kind", ["random", "skipped", "flat"])
+@pytest.mark.parametrize("name,definition", CASES, ids=[c[0] for c in CASES])
+def test_matches_definition(name, definition, kind) -> None:
+    b = bars(kind)
+    got = series(name, (), b)["value"]
+    ok = valid(b)
+    want = np.full(len(ok), np.nan)
+    want[ok] = definition(*(b[k][ok] for k in ("open", "high", "low", "close")))
+    np.testing.assert_array_equal(got, want)
+    # both forms fire a few times, so the comparison is not one of zeros
+    assert np.count_nonzero(got == 1) >= 3 and np.count_nonzero(got == -1) >= 3, (
+        np.count_nonzero(got == 1), np.count_nonzero(got == -1))
+    if kind == "flat":
+        # no pivot is confirmed inside the flat stretch (the first flat bar may still end a leg)
+        assert np.all(got[401:700] == 0)
