@@ -173,8 +173,11 @@ CASES = [
 
 
 def draw(rng, band: tuple[float, float], spread: float = 0.2) -> float:
-    """A ratio from `band` widened by `spread` of its width on each side."""
+    """A ratio from `band` widened by `spread` of its width on each side, half the time from close to
+    one of its ends (so that the plants test the ends)."""
     lo, hi = band
+    if rng.random() < 0.5:
+        return rng.choice(band) + rng.uniform(-0.1, 0.1) * (hi - lo)
     return rng.uniform(lo - spread * (hi - lo), hi + spread * (hi - lo))
 
 
@@ -236,7 +239,7 @@ SHAPES = [
 
 def zig_zag(rng, pivots: list[float], close: float) -> dict[str, np.ndarray]:
     """Candles along straight legs from `close` through the pivot prices, 2 to 6 bars a leg, each candle
-    opening at the previous close with wicks of a few tenths of a percent."""
+    opening at the previous close with wicks of about a tenth of a percent."""
     closes = []
     for p in pivots:
         k = int(rng.integers(2, 7))
@@ -244,7 +247,7 @@ def zig_zag(rng, pivots: list[float], close: float) -> dict[str, np.ndarray]:
         close = p
     c = np.array(closes)
     o = np.concatenate(([c[0]], c[:-1]))
-    wick = 0.002 * np.abs(rng.standard_normal((2, len(c))))
+    wick = 0.001 * np.abs(rng.standard_normal((2, len(c))))
     return {"open": o, "high": np.maximum(o, c) * (1 + wick[0]), "low": np.minimum(o, c) * (1 - wick[1]), "close": c}
 
 
