@@ -22,8 +22,9 @@ import pytest
 from series import random_walk, series
 from test_patterns_definitions import double_top_bottom, swings
 
-WALK = 1000
+WALK = 600
 TINY = 2.2250738585072014e-308  # the smallest normal double keeps the level tolerance positive
+ONE_FORM = {"DumplingTop", "FryPanBottom"}
 Pivot = tuple[float, int, int]  # price, kind (+1 swing high, -1 swing low), index of the valid candle
 
 
@@ -142,6 +143,25 @@ def wedge(p):
     return 0
 
 
+def rounded_turn(top: bool):
+    """DumplingTop (top) and FryPanBottom, period n: n - 1 small-bodied candles whose body tops rise to
+    one peak inside them and fall (body bottoms fall to one trough and rise), then a window away."""
+    def arch(e):
+        d = np.diff(e)
+        return any(np.all(d[:k] >= 0) and np.all(d[k:] <= 0) and e[0] < e[k] > e[-1] for k in range(1, len(e) - 1))
+
+    def definition(o, h, l, c, n):
+        small = (h > l) & (np.abs(c - o) <= 0.3 * (h - l))
+        ends = np.maximum(o, c) if top else -np.minimum(o, c)  # a trough of bottoms is a peak of -bottom
+        window = h[1:] < l[:-1] if top else l[1:] > h[:-1]  # window[i - 1]: candle i leaves candle i - 1
+        out = [np.nan] * (n - 1)
+        for i in range(n - 1, len(c)):
+            run = slice(i - n + 1, i)
+            out.append(float(window[i - 1] and np.all(small[run]) and arch(ends[run])))
+        return out
+    return definition
+
+
 def on_swings(rule: Callable[[list[Pivot]], int], capacity: int):
     """The member's signal per valid candle from its rule on the last `capacity` pivots."""
     def definition(o, h, l, c):
@@ -155,17 +175,21 @@ def on_swings(rule: Callable[[list[Pivot]], int], capacity: int):
 
 
 CASES = [
-    *((name, on_swings(harmonic(bands), 5)) for name, bands in HARMONIC.items()),
-    ("Cypher", on_swings(cypher, 5)),
-    ("Abcd", on_swings(abcd, 4)),
-    ("ThreeDrives", on_swings(three_drives, 7)),
-    ("DoubleTopBottom", double_top_bottom),
-    ("TripleTopBottom", on_swings(triple_top_bottom, 5)),
-    ("HeadAndShoulders", on_swings(head_and_shoulders, 5)),
-    ("CupAndHandle", on_swings(cup_and_handle, 4)),
-    ("FlagPennant", on_swings(flag_pennant, 3)),
-    ("Triangle", on_swings(triangle, 4)),
-    ("Wedge", on_swings(wedge, 4)),
+    *((name, (), on_swings(harmonic(bands), 5)) for name, bands in HARMONIC.items()),
+    ("Cypher", (), on_swings(cypher, 5)),
+    ("Abcd", (), on_swings(abcd, 4)),
+    ("ThreeDrives", (), on_swings(three_drives, 7)),
+    ("DoubleTopBottom", (), double_top_bottom),
+    ("TripleTopBottom", (), on_swings(triple_top_bottom, 5)),
+    ("HeadAndShoulders", (), on_swings(head_and_shoulders, 5)),
+    ("CupAndHandle", (), on_swings(cup_and_handle, 4)),
+    ("FlagPennant", (), on_swings(flag_pennant, 3)),
+    ("Triangle", (), on_swings(triangle, 4)),
+    ("Wedge", (), on_swings(wedge, 4)),
+    ("DumplingTop", (5,), rounded_turn(top=True)),
+    ("DumplingTop", (8,), rounded_turn(top=True)),
+    ("FryPanBottom", (5,), rounded_turn(top=False)),
+    ("FryPanBottom", (8,), rounded_turn(top=False)),
 ]
 
 
@@ -211,7 +235,8 @@ def mixed(shape, rule):
     def draw_until(rng, want: bool):
         while True:
             u = shape(rng)
-            pivots = [(x, 1 if x > u[j + 1 if j + 1 < len(u) else j - 1] else -1, j) for j, x in enumerate(u)]
+            first = 1 if u[0] > u[1] else -1  # highs and lows alternate
+            pivots = [(x, first * (-1) ** j, j) for j, x in enumerate(u)]
             if (rule(pivots) != 0) == want:
                 return u
     return draw_until
@@ -221,28 +246,32 @@ def jitter(rng, x: float, by: float = 0.04) -> float:
     return x + rng.uniform(-by, by)
 
 
+# (plants, span, shape): the shape's pivots span prices from a base to (1 + span) times it, wide enough
+# for the ratio shapes' shortest legs to confirm swings, and narrow for the level shapes so that their
+# tops and bottoms have tolerances alike. A shape is drawn with the wish for a match, which only the ratio
+# shapes heed.
 SHAPES = [
-    *(mixed(harmonic_shape(bands), harmonic(bands)) for bands in HARMONIC.values()),
-    mixed(cypher_shape, cypher),
-    mixed(abcd_shape, abcd),
-    mixed(three_drives_shape, three_drives),
-    lambda rng, _: [1, 0, jitter(rng, 1)],  # double top
-    lambda rng, _: [1, 0, jitter(rng, 1), jitter(rng, 0), jitter(rng, 1)],  # triple top
-    lambda rng, _: [1, 0, 1.5, jitter(rng, 0), jitter(rng, 1)],  # head and shoulders
-    lambda rng, _: [1, 0, jitter(rng, 1), 1 - draw(rng, (0.2, 0.6))],  # cup and handle
-    lambda rng, _: [0, 1, 1 - draw(rng, (0.2, 0.6))],  # flag
-    lambda rng, _: [1, 0, jitter(rng, 1), draw(rng, (0.2, 0.6))],  # ascending triangle
-    lambda rng, _: [1, 0, draw(rng, (0.5, 0.8)), draw(rng, (0.2, 0.5))],  # symmetric triangle
-    lambda rng, _: [0, 1, draw(rng, (0.3, 0.7)), 1 + draw(rng, (0.1, 0.4))],  # rising wedge
+    *((16, 2, mixed(harmonic_shape(bands), harmonic(bands))) for bands in HARMONIC.values()),
+    (16, 2, mixed(cypher_shape, cypher)),
+    (16, 2, mixed(abcd_shape, abcd)),
+    (16, 2, mixed(three_drives_shape, three_drives)),
+    (8, 0.6, lambda rng, _: [1, 0, jitter(rng, 1)]),  # double top
+    (8, 0.6, lambda rng, _: [1, 0, jitter(rng, 1), jitter(rng, 0), jitter(rng, 1)]),  # triple top
+    (8, 0.6, lambda rng, _: [1, 0, 1.5, jitter(rng, 0), jitter(rng, 1)]),  # head and shoulders
+    (8, 0.6, lambda rng, _: [1, 0, jitter(rng, 1), 1 - draw(rng, (0.2, 0.6))]),  # cup and handle
+    (8, 0.6, lambda rng, _: [0, 1, 1 - draw(rng, (0.2, 0.6))]),  # flag
+    (8, 0.6, lambda rng, _: [1, 0, jitter(rng, 1), draw(rng, (0.2, 0.6))]),  # ascending triangle
+    (8, 0.6, lambda rng, _: [1, 0, draw(rng, (0.5, 0.8)), draw(rng, (0.2, 0.5))]),  # symmetric triangle
+    (8, 0.6, lambda rng, _: [0, 1, draw(rng, (0.3, 0.7)), 1 + draw(rng, (0.1, 0.4))]),  # rising wedge
 ]
 
 
 def zig_zag(rng, pivots: list[float], close: float) -> dict[str, np.ndarray]:
-    """Candles along straight legs from `close` through the pivot prices, 2 to 6 bars a leg, each candle
+    """Candles along straight legs from `close` through the pivot prices, 2 to 4 bars a leg, each candle
     opening at the previous close with wicks of about a tenth of a percent."""
     closes = []
     for p in pivots:
-        k = int(rng.integers(2, 7))
+        k = int(rng.integers(2, 5))
         closes.extend(close + (p - close) * np.arange(1, k + 1) / k)
         close = p
     c = np.array(closes)
@@ -251,16 +280,17 @@ def zig_zag(rng, pivots: list[float], close: float) -> dict[str, np.ndarray]:
     return {"open": o, "high": np.maximum(o, c) * (1 + wick[0]), "low": np.minimum(o, c) * (1 - wick[1]), "close": c}
 
 
-def planted(rng, close: float, each: int = 10) -> dict[str, np.ndarray]:
-    """Every shape `each` times in random order, half of them upside down and a third of the ratio shapes
-    near misses, scaled to prices between about 40 and
-    300, joined by filler pivots beyond both ends so that highs and lows keep alternating."""
-    order = rng.permutation(np.repeat(np.arange(len(SHAPES)), each))
+def planted(rng, close: float) -> dict[str, np.ndarray]:
+    """Every shape planted its number of times in random order, half of them upside down and a quarter of
+    the ratio shapes near misses, scaled to prices from a base of 40 to 100 up, joined by filler pivots
+    beyond both ends so that highs and lows keep alternating."""
+    order = rng.permutation(np.repeat(np.arange(len(SHAPES)), [plants for plants, _, _ in SHAPES]))
     path, rising = [], True  # rising: the path is heading for a swing high
     for n, k in enumerate(order):
-        m = np.count_nonzero(order[:n] == k)  # a shape's m-th plant: each sixth pair a near miss
-        u = np.array(SHAPES[k](rng, m % 6 < 4)) * (1.0 if m % 2 else -1.0)
-        p = rng.uniform(40, 100) * (1 + 2 * (u - u.min()) / np.ptp(u))
+        m = np.count_nonzero(order[:n] == k)  # a shape's m-th plant: each fourth pair a near miss
+        _, span, shape = SHAPES[k]
+        u = np.array(shape(rng, m % 8 < 6)) * (1.0 if m % 2 else -1.0)
+        p = rng.uniform(40, 100) * (1 + span * (u - u.min()) / np.ptp(u))
         first_high = p[0] > p[1]
         last = path[-1] if path else close
         # fillers until the path heads the shape's way with a leg long enough to confirm a swing
@@ -273,18 +303,46 @@ def planted(rng, close: float, each: int = 10) -> dict[str, np.ndarray]:
     return zig_zag(rng, path, close)
 
 
+def rounded_turns(rng, close: float, count: int = 80) -> dict[str, np.ndarray]:
+    """Arches of 4 or 7 small-bodied candles, each followed by a candle that leaves with a window down,
+    half of them turned upside down (a frying pan and a window up). Half the plants are spoiled in one
+    part, just: a body a little too large, a step against the arch, the peak at an end, a window that
+    closes to a touch; or keep a level step (a flat stretch of the arch is still an arch)."""
+    rows = []
+    for _ in range(count):
+        m, start = int(rng.choice([4, 7])), close
+        spoil = rng.choice(["", "", "", "", "", "body", "step", "end", "touch", "level"])
+        peak = int(rng.choice([0, m - 1])) if spoil == "end" else int(rng.integers(1, m - 1))
+        step = rng.uniform(0.0003, 0.002, m - 1) * np.where(np.arange(m - 1) < peak, 1, -1)
+        step[rng.integers(m - 1)] *= -1 if spoil == "step" else 0 if spoil == "level" else 1
+        tops = close * (1 + np.concatenate(([0], np.cumsum(step))))
+        span, large = 0.004 * close, rng.integers(m) if spoil == "body" else -1
+        for k, t in enumerate(tops):
+            body = span * (rng.uniform(0.3, 0.34) if k == large else rng.uniform(0.02, 0.3))
+            upper = rng.uniform(0, span - body)
+            ends = (t - body, t) if rng.random() < 0.5 else (t, t - body)
+            rows.append((ends[0], t + upper, t - body - (span - body - upper), ends[1]))
+        high = rows[-1][2] - span * (0 if spoil == "touch" else rng.uniform(0.05, 1))  # a window down
+        rows.append((high - 0.2 * span, high, high - span, high - 0.9 * span))
+        if rng.random() < 0.5:  # upside down about the level the plant started from
+            rows[-m - 1:] = [tuple(2 * start - x for x in (o, lo, h, c)) for o, h, lo, c in rows[-m - 1:]]
+        close = rows[-1][3]
+    return dict(zip(("open", "high", "low", "close"), map(np.array, zip(*rows))))
+
+
 @cache
 def bars(kind: str) -> dict[str, np.ndarray]:
     walk = random_walk(WALK, seed=11)
     rng = np.random.default_rng(23)
     shapes = planted(rng, walk["close"][-1])
-    b = {k: np.concatenate((walk[k], shapes[k])) for k in ("open", "high", "low", "close")}
+    turns = rounded_turns(rng, shapes["close"][-1])
+    b = {k: np.concatenate((walk[k], shapes[k], turns[k])) for k in ("open", "high", "low", "close")}
     n = len(b["close"])
     b["time"] = np.arange(n, dtype=np.int64) * 60_000
     b["volume"] = np.full(n, 500.0)
     if kind == "flat":
         for k in ("open", "high", "low", "close"):
-            b[k][400:700] = 123.25
+            b[k][200:450] = 123.25
     if kind == "skipped":
         skip = np.random.default_rng(5).choice(np.arange(20, n), n // 30, replace=False)
         b["close"][skip[::2]] = np.nan
@@ -297,17 +355,18 @@ def valid(b: dict[str, np.ndarray]) -> np.ndarray:
 
 
 @pytest.mark.parametrize("kind", ["random", "skipped", "flat"])
-@pytest.mark.parametrize("name,definition", CASES, ids=[c[0] for c in CASES])
-def test_matches_definition(name, definition, kind) -> None:
+@pytest.mark.parametrize("name,params,definition", CASES, ids=[f"{c[0]}{list(c[1]) or ''}" for c in CASES])
+def test_matches_definition(name, params, definition, kind) -> None:
     b = bars(kind)
-    got = series(name, (), b)["value"]
+    got = series(name, params, b)["value"]
     ok = valid(b)
     want = np.full(len(ok), np.nan)
-    want[ok] = definition(*(b[k][ok] for k in ("open", "high", "low", "close")))
+    want[ok] = definition(*(b[k][ok] for k in ("open", "high", "low", "close")), *params)
     np.testing.assert_array_equal(got, want)
-    # both forms fire a few times, so the comparison is not one of zeros
-    assert np.count_nonzero(got == 1) >= 3 and np.count_nonzero(got == -1) >= 3, (
-        np.count_nonzero(got == 1), np.count_nonzero(got == -1))
+    # every form fires a few times, so the comparison is not one of zeros
+    for form in (1,) if name in ONE_FORM else (1, -1):
+        assert np.count_nonzero(got == form) >= 3, (form, np.count_nonzero(got == form))
     if kind == "flat":
-        # no pivot is confirmed inside the flat stretch (the first flat bar may still end a leg)
-        assert np.all(got[401:700] == 0)
+        # no pivot is confirmed inside the flat stretch (the first flat bar may still end a leg), and
+        # candles without a range have no small body
+        assert np.all(got[201:450] == 0)
