@@ -242,7 +242,7 @@ def mixed(shape, rule):
     return draw_until
 
 
-def jitter(rng, x: float, by: float = 0.04) -> float:
+def jitter(rng, x: float, by: float = 0.06) -> float:
     return x + rng.uniform(-by, by)
 
 
