@@ -19,6 +19,7 @@ from functools import cache
 
 import numpy as np
 import pytest
+from numpy.lib.stride_tricks import sliding_window_view as windows
 from series import random_walk, series
 from test_patterns_definitions import double_top_bottom, swings
 
@@ -162,6 +163,17 @@ def rounded_turn(top: bool):
     return definition
 
 
+def rectangle_range(o, h, l, c):
+    """Four candles whose highs lie within a quarter of the four's span (highest high - lowest low) of
+    each other and whose lows likewise, then a close beyond the highest high (+1) or the lowest low (-1).
+    A span of 0 is no rectangle: the box is measured by its height."""
+    highs, lows = windows(h[:-1], 4), windows(l[:-1], 4)  # the four candles before each from the fifth on
+    top, bottom = highs.max(axis=1), lows.min(axis=1)
+    span = top - bottom
+    box = (span > 0) & (top - highs.min(axis=1) <= 0.25 * span) & (lows.max(axis=1) - bottom <= 0.25 * span)
+    return [np.nan] * 4 + list(np.where(box, (c[4:] > top) * 1.0 - (c[4:] < bottom), 0.0))
+
+
 def on_swings(rule: Callable[[list[Pivot]], int], capacity: int):
     """The member's signal per valid candle from its rule on the last `capacity` pivots."""
     def definition(o, h, l, c):
@@ -190,6 +202,7 @@ CASES = [
     ("DumplingTop", (8,), rounded_turn(top=True)),
     ("FryPanBottom", (5,), rounded_turn(top=False)),
     ("FryPanBottom", (8,), rounded_turn(top=False)),
+    ("RectangleRange", (), rectangle_range),
 ]
 
 
@@ -330,13 +343,35 @@ def rounded_turns(rng, close: float, count: int = 80) -> dict[str, np.ndarray]:
     return dict(zip(("open", "high", "low", "close"), map(np.array, zip(*rows))))
 
 
+def rectangles(rng, close: float, count: int = 60) -> dict[str, np.ndarray]:
+    """Four candles in a box of height 2 % with highs and lows up to 0.3 of the height inside it (so that
+    some lie outside the quarter), then a candle closing up to 0.3 of the height beyond the box or 0.2
+    inside it, now and then exactly on its edge."""
+    rows = []
+    for _ in range(count):
+        top, span = close * 1.01, close * 0.02
+        highs, lows = top - span * rng.uniform(0, 0.3, 4), top - span + span * rng.uniform(0, 0.3, 4)
+        highs[rng.integers(4)], lows[rng.integers(4)] = top, top - span
+        for hi, lo in zip(highs, lows):
+            o, c = rng.uniform(lo, hi, 2)
+            rows.append((o, hi, lo, c))
+        up = rng.random() < 0.5
+        edge = top if up else top - span
+        last = edge if rng.random() < 0.1 else edge + (1 if up else -1) * span * rng.uniform(-0.2, 0.3)
+        o = rng.uniform(top - span, top)
+        rows.append((o, max(o, last) + 0.001 * close, min(o, last) - 0.001 * close, last))
+        close = last
+    return dict(zip(("open", "high", "low", "close"), map(np.array, zip(*rows))))
+
+
 @cache
 def bars(kind: str) -> dict[str, np.ndarray]:
     walk = random_walk(WALK, seed=11)
     rng = np.random.default_rng(23)
     shapes = planted(rng, walk["close"][-1])
     turns = rounded_turns(rng, shapes["close"][-1])
-    b = {k: np.concatenate((walk[k], shapes[k], turns[k])) for k in ("open", "high", "low", "close")}
+    boxes = rectangles(rng, turns["close"][-1])
+    b = {k: np.concatenate((walk[k], shapes[k], turns[k], boxes[k])) for k in ("open", "high", "low", "close")}
     n = len(b["close"])
     b["time"] = np.arange(n, dtype=np.int64) * 60_000
     b["volume"] = np.full(n, 500.0)
