@@ -15,6 +15,7 @@ with a flat stretch, where no pivot is confirmed and every member gives exactly 
 from __future__ import annotations
 
 from collections.abc import Callable
+from fractions import Fraction
 from functools import cache
 
 import numpy as np
@@ -218,41 +219,80 @@ def draw(rng, band: tuple[float, float], spread: float = 0.2) -> float:
     return rng.uniform(lo - spread * (hi - lo), hi + spread * (hi - lo))
 
 
-def harmonic_shape(bands):
-    def shape(rng):
-        r1, r2, r4 = draw(rng, bands[0]), draw(rng, bands[1]), draw(rng, bands[3])
-        return [0, 1, 1 - r1, 1 - r1 + r1 * r2, 1 - r4]
+def harmonic_path(r1, r2, r3, r4):
+    """X, A, B, C, D in units of XA from |AB/XA|, |BC/AB| and |AD/XA|, or |CD/BC| when r4 is None."""
+    b = 1 - r1
+    c = b + r1 * r2
+    return [0, 1, b, c, c - r3 * r1 * r2 if r4 is None else 1 - r4]
+
+
+def cypher_path(r1, r2, r3):  # |AB/XA|, |(C - X)/XA|, |CD/(C - X)|
+    return [0, 1, 1 - r1, r2, r2 * (1 - r3)]
+
+
+def abcd_path(r1, r2, r3):  # |BC/AB|, then |CD/BC| or, when r2 is None, |CD/AB|
+    c = 1 - r1
+    return [0, 1, c, c + (r3 if r2 is None else r2 * r1)]
+
+
+def three_drives_path(a1, e1, a2, e2):  # each drive's retracement, then the next drive's extension
+    c1 = 1 - a1
+    d2 = c1 + e1 * a1
+    c2 = d2 - a2 * (d2 - c1)
+    return [Fraction(3, 5), 0, 1, c1, d2, c2, c2 + e2 * (d2 - c2)]
+
+
+# name: (path, the bands of its arguments, the sets of arguments that fix a path, the rule)
+RATIO = {
+    **{name: (harmonic_path, bands, ((0, 1, 3), (0, 1, 2)), harmonic(bands)) for name, bands in HARMONIC.items()},
+    "Cypher": (cypher_path, ((0.382, 0.618), (1.272, 1.414), (0.74, 0.83)), ((0, 1, 2),), cypher),
+    "Abcd": (abcd_path, ((0.382, 0.886), (1.13, 2.618), (0.9, 1.1)), ((0, 2), (0, 1)), abcd),
+    "ThreeDrives": (three_drives_path, ((0.618, 0.786), (1.272, 1.618)) * 2, ((0, 1, 2, 3),), three_drives),
+}
+
+
+def as_pivots(p) -> list[Pivot] | None:
+    """The path as the pivots a swing tracker would confirm, or None when it does not zig-zag."""
+    if any((p[j] - p[j - 1]) * (p[j + 1] - p[j]) >= 0 for j in range(1, len(p) - 1)):
+        return None
+    first = 1 if p[0] > p[1] else -1
+    return [(float(x), first * (-1) ** j, j) for j, x in enumerate(p)]
+
+
+def drawn(name: str):
+    """Draws of a ratio pattern's path (from its first argument set) kept until they match its rule, or
+    miss it when a match is not wanted: the ratio patterns rarely match a free draw."""
+    path, bands, sets, rule = RATIO[name]
+
+    def shape(rng, want: bool):
+        while True:
+            u = [float(x) for x in path(*(draw(rng, w) if j in sets[0] else None for j, w in enumerate(bands)))]
+            pivots = as_pivots(u)
+            if pivots and (rule(pivots) != 0) == want:
+                return u
     return shape
 
 
-def cypher_shape(rng):
-    b, c = 1 - draw(rng, (0.382, 0.618)), draw(rng, (1.272, 1.414))
-    return [0, 1, b, c, c * (1 - draw(rng, (0.74, 0.83)))]
-
-
-def abcd_shape(rng):
-    c = 1 - draw(rng, (0.382, 0.886))
-    return [0, 1, c, c + draw(rng, (0.9, 1.1))]
-
-
-def three_drives_shape(rng):
-    d1, c1 = 1.0, 1 - draw(rng, (0.618, 0.786))
-    d2 = c1 + (d1 - c1) * draw(rng, (1.272, 1.618))
-    c2 = d2 - (d2 - c1) * draw(rng, (0.618, 0.786))
-    return [0.6, 0, d1, c1, d2, c2, c2 + (d2 - c2) * draw(rng, (1.272, 1.618))]
-
-
-def mixed(shape, rule):
-    """Draws of `shape` kept until they match `rule` (or miss it, when a match is not wanted): the ratio
-    patterns rarely match a free draw."""
-    def draw_until(rng, want: bool):
-        while True:
-            u = shape(rng)
-            first = 1 if u[0] > u[1] else -1  # highs and lows alternate
-            pivots = [(x, first * (-1) ** j, j) for j, x in enumerate(u)]
-            if (rule(pivots) != 0) == want:
-                return u
-    return draw_until
+def edge_paths(rng) -> list[list[float]]:
+    """For every ratio pattern, each argument exactly at each end of its band, the others in thousandths
+    from theirs, redrawn until the pattern matches (ends that the other bands rule out are left out). The prices are integers (units of 1e-12 of the first leg) so that a ratio at an end
+    divides to that end's double exactly, as the pattern's closed intervals take it."""
+    paths = []
+    for path, bands, sets, rule in RATIO.values():
+        for j, end in ((j, end) for j in range(len(bands)) for end in bands[j]):
+            free = next(f for f in sets if j in f)
+            for _ in range(400):
+                args = [None] * len(bands)
+                for i in free:
+                    args[i] = Fraction(str(end)) if i == j else Fraction(round(1000 * rng.uniform(*bands[i])), 1000)
+                sign = rng.choice([-1, 1])
+                u = [sign * x for x in path(*args)]
+                p = [float((x - min(u)) * 10**12 + 10**12 // 2) for x in u]
+                pivots = as_pivots(p)
+                if pivots and rule(pivots):
+                    paths.append(p)
+                    break
+    return paths
 
 
 def jitter(rng, x: float, by: float = 0.06) -> float:
@@ -264,10 +304,7 @@ def jitter(rng, x: float, by: float = 0.06) -> float:
 # tops and bottoms have tolerances alike. A shape is drawn with the wish for a match, which only the ratio
 # shapes heed.
 SHAPES = [
-    *((16, 2, mixed(harmonic_shape(bands), harmonic(bands))) for bands in HARMONIC.values()),
-    (16, 2, mixed(cypher_shape, cypher)),
-    (16, 2, mixed(abcd_shape, abcd)),
-    (16, 2, mixed(three_drives_shape, three_drives)),
+    *((16, 2, drawn(name)) for name in RATIO),
     (8, 0.6, lambda rng, _: [1, 0, jitter(rng, 1)]),  # double top
     (8, 0.6, lambda rng, _: [1, 0, jitter(rng, 1), jitter(rng, 0), jitter(rng, 1)]),  # triple top
     (8, 0.6, lambda rng, _: [1, 0, 1.5, jitter(rng, 0), jitter(rng, 1)]),  # head and shoulders
@@ -279,41 +316,48 @@ SHAPES = [
 ]
 
 
-def zig_zag(rng, pivots: list[float], close: float) -> dict[str, np.ndarray]:
+def joined(paths: list[list[float]], close: float) -> list[float]:
+    """The paths' pivots one after the other from `close`, with filler pivots beyond both ends where a path
+    would not go on alternating highs and lows with a leg long enough to confirm a swing."""
+    out, rising = [], True  # rising: heading for a swing high
+    for p in paths:
+        first_high = p[0] > p[1]
+        last = out[-1] if out else close
+        while rising != first_high or not (p[0] > 1.1 * last if rising else p[0] < 0.9 * last):
+            last = 1.3 * max(last, p[0]) if rising else 0.75 * min(last, p[0])
+            out.append(last)
+            rising = not rising
+        out.extend(p)
+        rising = (len(p) % 2 == 1) != first_high
+    return out + [1.3 * out[-1] if rising else 0.75 * out[-1]]  # one more, to confirm the last
+
+
+def zig_zag(rng, pivots: list[float], close: float, wick: float = 0.001) -> dict[str, np.ndarray]:
     """Candles along straight legs from `close` through the pivot prices, 2 to 4 bars a leg, each candle
-    opening at the previous close with wicks of about a tenth of a percent."""
+    opening at the previous close, with wicks of about `wick` of the price (none: a pivot's candle then
+    has the pivot's price as its high or low)."""
     closes = []
     for p in pivots:
         k = int(rng.integers(2, 5))
         closes.extend(close + (p - close) * np.arange(1, k + 1) / k)
-        close = p
+        closes[-1] = close = p
     c = np.array(closes)
     o = np.concatenate(([c[0]], c[:-1]))
-    wick = 0.001 * np.abs(rng.standard_normal((2, len(c))))
-    return {"open": o, "high": np.maximum(o, c) * (1 + wick[0]), "low": np.minimum(o, c) * (1 - wick[1]), "close": c}
+    w = wick * np.abs(rng.standard_normal((2, len(c))))
+    return {"open": o, "high": np.maximum(o, c) * (1 + w[0]), "low": np.minimum(o, c) * (1 - w[1]), "close": c}
 
 
 def planted(rng, close: float) -> dict[str, np.ndarray]:
     """Every shape planted its number of times in random order, half of them upside down and a quarter of
-    the ratio shapes near misses, scaled to prices from a base of 40 to 100 up, joined by filler pivots
-    beyond both ends so that highs and lows keep alternating."""
+    the ratio shapes near misses, scaled to prices from a base of 40 to 100 up."""
     order = rng.permutation(np.repeat(np.arange(len(SHAPES)), [plants for plants, _, _ in SHAPES]))
-    path, rising = [], True  # rising: the path is heading for a swing high
+    paths = []
     for n, k in enumerate(order):
         m = np.count_nonzero(order[:n] == k)  # a shape's m-th plant: each fourth pair a near miss
         _, span, shape = SHAPES[k]
         u = np.array(shape(rng, m % 8 < 6)) * (1.0 if m % 2 else -1.0)
-        p = rng.uniform(40, 100) * (1 + span * (u - u.min()) / np.ptp(u))
-        first_high = p[0] > p[1]
-        last = path[-1] if path else close
-        # fillers until the path heads the shape's way with a leg long enough to confirm a swing
-        while rising != first_high or not (p[0] > 1.1 * last if rising else p[0] < 0.9 * last):
-            last = 1.3 * max(last, p[0]) if rising else 0.75 * min(last, p[0])
-            path.append(last)
-            rising = not rising
-        path.extend(p)
-        rising = (len(p) % 2 == 1) != first_high
-    return zig_zag(rng, path, close)
+        paths.append(rng.uniform(40, 100) * (1 + span * (u - u.min()) / np.ptp(u)))
+    return zig_zag(rng, joined(paths, close), close)
 
 
 def rounded_turns(rng, close: float, count: int = 80) -> dict[str, np.ndarray]:
@@ -369,9 +413,11 @@ def bars(kind: str) -> dict[str, np.ndarray]:
     walk = random_walk(WALK, seed=11)
     rng = np.random.default_rng(23)
     shapes = planted(rng, walk["close"][-1])
-    turns = rounded_turns(rng, shapes["close"][-1])
+    edges = zig_zag(rng, joined(edge_paths(rng), shapes["close"][-1]), shapes["close"][-1], wick=0)
+    turns = rounded_turns(rng, edges["close"][-1])
     boxes = rectangles(rng, turns["close"][-1])
-    b = {k: np.concatenate((walk[k], shapes[k], turns[k], boxes[k])) for k in ("open", "high", "low", "close")}
+    parts = (walk, shapes, edges, turns, boxes)
+    b = {k: np.concatenate([part[k] for part in parts]) for k in ("open", "high", "low", "close")}
     n = len(b["close"])
     b["time"] = np.arange(n, dtype=np.int64) * 60_000
     b["volume"] = np.full(n, 500.0)
