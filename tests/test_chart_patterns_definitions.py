@@ -295,6 +295,34 @@ def edge_paths(rng) -> list[list[float]]:
     return paths
 
 
+# Level shapes whose pair of pivots differs by exactly the tolerance, 0.03 of the larger price (the
+# second of the pair 0.97 of the first): (pivots in units of 100, the pair). Tops first, then bottoms.
+LEVEL_EDGES = [
+    ([1000, 600, 970], (0, 2)),  # double top
+    ([1000, 600, 970, 610, 985], (0, 2)),  # triple top
+    ([1000, 600, 1500, 610, 970], (0, 4)),  # head and shoulders
+    ([1000, 600, 970, 850], (0, 2)),  # cup and handle
+    ([1000, 600, 970, 750], (0, 2)),  # ascending triangle
+    ([600, 1000, 582], (0, 2)),
+    ([600, 1000, 582, 990, 591], (0, 2)),
+    ([600, 1000, 400, 990, 582], (0, 4)),
+    ([600, 1000, 582, 700], (0, 2)),
+    ([1000, 600, 800, 582], (1, 3)),  # descending triangle
+]
+
+
+def level_edge_paths() -> list[list[float]]:
+    """Each of LEVEL_EDGES as it is (level, just) and with its pair one unit further apart (not level)."""
+    paths = []
+    for shape, (i, j) in LEVEL_EDGES:
+        p = [100.0 * x for x in shape]
+        assert abs(p[i] - p[j]) == 0.03 * max(p[i], p[j])
+        apart = p.copy()
+        apart[j] -= 1
+        paths += [p, apart]
+    return paths
+
+
 def jitter(rng, x: float, by: float = 0.06) -> float:
     return x + rng.uniform(-by, by)
 
@@ -413,7 +441,8 @@ def bars(kind: str) -> dict[str, np.ndarray]:
     walk = random_walk(WALK, seed=11)
     rng = np.random.default_rng(23)
     shapes = planted(rng, walk["close"][-1])
-    edges = zig_zag(rng, joined(edge_paths(rng), shapes["close"][-1]), shapes["close"][-1], wick=0)
+    exact = edge_paths(rng) + level_edge_paths()
+    edges = zig_zag(rng, joined(exact, shapes["close"][-1]), shapes["close"][-1], wick=0)
     turns = rounded_turns(rng, edges["close"][-1])
     boxes = rectangles(rng, turns["close"][-1])
     parts = (walk, shapes, edges, turns, boxes)
