@@ -1,15 +1,18 @@
-"""Chart patterns on swing pivots against their definitions written again here.
+"""Chart, top and bottom patterns against their definitions written again here.
 
-Every member runs a 5 % swing tracker and keeps its last c pivots: no value while it holds fewer than c,
-0 on a bar that confirms no pivot, and on a bar that confirms one the pattern's test on the c pivots
-(price, kind +1 high / -1 low, index among the valid candles), oldest first. The definitions below say
-only that test; the tracker is the bands family's swing rule, written once there.
+The swing patterns run a 5 % swing tracker and keep its last c pivots: no value while it holds fewer than
+c, 0 on a bar that confirms no pivot, and on a bar that confirms one the pattern's test on the c pivots
+(price, kind +1 high / -1 low, index among the valid candles), oldest first. Their definitions below say
+only that test; the tracker is the bands family's swing rule, written once there. DumplingTop,
+FryPanBottom and RectangleRange read a window of candles.
 
-A random walk forms the harmonic and the five- and seven-pivot shapes too rarely to test them, so the
-bars are a random walk followed by planted shapes: each member's pivots drawn from ratio ranges a little
-wider than its own, so that some match and some miss by a little, drawn along a zig-zag of candles with
-jittered wicks. The comparison runs on those bars, on the same bars with skipped (invalid) candles, and
-with a flat stretch, where no pivot is confirmed and every member gives exactly 0.
+A random walk forms these shapes too rarely to test them, so the bars are a random walk followed by
+planted shapes: each member's pivots drawn from ratio ranges a little wider than its own, so that some
+match and some miss by a little, along a zig-zag of candles with jittered wicks; the same shapes with a
+ratio or a level pair exactly at the end of its range (integer prices, no wicks), and one unit beyond;
+arches of small bodies and boxes of candles, some spoiled in one part. The comparison runs on those bars,
+on the same bars with skipped (invalid) candles, and with a flat stretch, where every member gives
+exactly 0.
 """
 
 from __future__ import annotations
@@ -89,8 +92,8 @@ def three_drives(p):
     stepping = s * (d2 - d1) > 0 and s * (d3 - d2) > 0 and s * (c2 - c1) > 0
     retrace = (ratio(d1 - c1, d1 - start), ratio(d2 - c2, d2 - c1))
     extend = (ratio(d2 - c1, d1 - c1), ratio(d3 - c2, d2 - c2))
-    ok = stepping and all(within(r, (0.618, 0.786)) for r in retrace) and all(within(r, (1.272, 1.618)) for r in extend)
-    return -s if ok else 0
+    ok = all(within(r, (0.618, 0.786)) for r in retrace) and all(within(r, (1.272, 1.618)) for r in extend)
+    return -s if stepping and ok else 0
 
 
 def triple_top_bottom(p):
@@ -148,18 +151,18 @@ def wedge(p):
 def rounded_turn(top: bool):
     """DumplingTop (top) and FryPanBottom, period n: n - 1 small-bodied candles whose body tops rise to
     one peak inside them and fall (body bottoms fall to one trough and rise), then a window away."""
-    def arch(e):
+    def arch(e):  # non-decreasing to a peak strictly inside and above both ends, non-increasing after it
         d = np.diff(e)
         return any(np.all(d[:k] >= 0) and np.all(d[k:] <= 0) and e[0] < e[k] > e[-1] for k in range(1, len(e) - 1))
 
     def definition(o, h, l, c, n):
         small = (h > l) & (np.abs(c - o) <= 0.3 * (h - l))
-        ends = np.maximum(o, c) if top else -np.minimum(o, c)  # a trough of bottoms is a peak of -bottom
+        body_end = np.maximum(o, c) if top else -np.minimum(o, c)  # a trough of bottoms: a peak of -bottom
         window = h[1:] < l[:-1] if top else l[1:] > h[:-1]  # window[i - 1]: candle i leaves candle i - 1
         out = [np.nan] * (n - 1)
         for i in range(n - 1, len(c)):
             run = slice(i - n + 1, i)
-            out.append(float(window[i - 1] and np.all(small[run]) and arch(ends[run])))
+            out.append(float(window[i - 1] and np.all(small[run]) and arch(body_end[run])))
         return out
     return definition
 
@@ -244,7 +247,7 @@ def three_drives_path(a1, e1, a2, e2):  # each drive's retracement, then the nex
 
 # name: (path, the bands of its arguments, the sets of arguments that fix a path, the rule)
 RATIO = {
-    **{name: (harmonic_path, bands, ((0, 1, 3), (0, 1, 2)), harmonic(bands)) for name, bands in HARMONIC.items()},
+    **{n: (harmonic_path, bands, ((0, 1, 3), (0, 1, 2)), harmonic(bands)) for n, bands in HARMONIC.items()},
     "Cypher": (cypher_path, ((0.382, 0.618), (1.272, 1.414), (0.74, 0.83)), ((0, 1, 2),), cypher),
     "Abcd": (abcd_path, ((0.382, 0.886), (1.13, 2.618), (0.9, 1.1)), ((0, 2), (0, 1)), abcd),
     "ThreeDrives": (three_drives_path, ((0.618, 0.786), (1.272, 1.618)) * 2, ((0, 1, 2, 3),), three_drives),
@@ -266,7 +269,8 @@ def drawn(name: str):
 
     def shape(rng, want: bool):
         while True:
-            u = [float(x) for x in path(*(draw(rng, w) if j in sets[0] else None for j, w in enumerate(bands)))]
+            args = (draw(rng, w) if j in sets[0] else None for j, w in enumerate(bands))
+            u = [float(x) for x in path(*args)]
             pivots = as_pivots(u)
             if pivots and (rule(pivots) != 0) == want:
                 return u
@@ -275,8 +279,9 @@ def drawn(name: str):
 
 def edge_paths(rng) -> list[list[float]]:
     """For every ratio pattern, each argument exactly at each end of its band, the others in thousandths
-    from theirs, redrawn until the pattern matches (ends that the other bands rule out are left out). The prices are integers (units of 1e-12 of the first leg) so that a ratio at an end
-    divides to that end's double exactly, as the pattern's closed intervals take it."""
+    from theirs, redrawn until the pattern matches (ends that the other bands rule out are left out). The
+    prices are integers (the first leg 10**12) so that a ratio at an end divides to exactly that end's
+    double, which the pattern's closed intervals hold."""
     paths = []
     for path, bands, sets, rule in RATIO.values():
         for j, end in ((j, end) for j in range(len(bands)) for end in bands[j]):
@@ -405,8 +410,8 @@ def rounded_turns(rng, close: float, count: int = 80) -> dict[str, np.ndarray]:
         for k, t in enumerate(tops):
             body = span * (rng.uniform(0.3, 0.34) if k == large else rng.uniform(0.02, 0.3))
             upper = rng.uniform(0, span - body)
-            ends = (t - body, t) if rng.random() < 0.5 else (t, t - body)
-            rows.append((ends[0], t + upper, t - body - (span - body - upper), ends[1]))
+            o, c = (t - body, t) if rng.random() < 0.5 else (t, t - body)
+            rows.append((o, t + upper, t - body - (span - body - upper), c))
         high = rows[-1][2] - span * (0 if spoil == "touch" else rng.uniform(0.05, 1))  # a window down
         rows.append((high - 0.2 * span, high, high - span, high - 0.9 * span))
         if rng.random() < 0.5:  # upside down about the level the plant started from
