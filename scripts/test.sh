@@ -20,7 +20,7 @@ echo "== [${SECONDS}s] Python tests"
 # The HTML report is rendered in headless Chromium on every run: install it when missing.
 ./scripts/browser.sh
 export TARVEL_REQUIRE_BROWSER=1 TARVEL_SCREENSHOT_DIR="$PWD/$build_dir"
-python -m pytest -q tests
+python -m pytest -q -n "$(nproc)" tests
 
 echo "== [${SECONDS}s] the wheel, installed into a fresh environment"
 ./scripts/wheel.sh
@@ -64,7 +64,7 @@ PY
   grep -v '^command' .venv/pyvenv.cfg > "$san_env/pyvenv.cfg"
   ln -sfn "$PWD/.venv/lib" "$san_env/lib"
   PYTHONPATH="$PWD/$san_dir/py" TARVEL_SERIES_TOOL="$PWD/$san_dir/tarvel-core/tarvel_series" \
-    "$san_env/bin/python" -m pytest -q -p no:cacheprovider tests
+    "$san_env/bin/python" -m pytest -q -p no:cacheprovider -n "$(nproc)" tests
 fi
 
 # A short fuzzing round over the C++ core when clang is installed (scripts/fuzz.sh installs it and runs
