@@ -79,29 +79,9 @@ def summary(res: dict) -> list[tuple[str, str, float | None, float, str]]:
                     f"{m['ratio']:.2f}x TA-Lib's time", 1 / m["ratio"], TARGETS["indicators"],
                     f"mix of {m['count']} vs TA-Lib"))
     by = crossover_rows(res)
-    for n in sorted(by):
-        ours = by[n].get("ours")
-        for tool in ("backtesting", "backtrader", "vectorbt"):
-            peer = by[n].get(tool)
-            if not ours or not peer or "error" in ours or "error" in peer:
-                continue
-            s = peer["total_cpu"] / ours["total_cpu"]
-            want = "at least 100x faster than" if TARGETS[tool] > 1 else "faster than"
-            out.append((f"SMA crossover, {n:,} bars: {want} {PEER_NAMES[tool]} end to end",
-                        f"{s:.1f}x faster" if s >= 1 else f"{1 / s:.1f}x slower", s, TARGETS[tool],
-                        f"crossover {bars_label(n)} bars vs {PEER_NAMES[tool]}"))
-    for n in sorted(by):
-        ours = by[n].get("ours_columns")
-        for tool in ("backtesting", "backtrader", "vectorbt"):
-            peer = by[n].get(tool)
-            if not ours or not peer or "error" in ours or "error" in peer:
-                continue
-            s = peer["total_cpu"] / ours["total_cpu"]
-            target = COLUMN_TARGETS[tool]
-            want = f"at least {target:g}x faster than" if target > 1 else "faster than"
-            out.append((f"SMA crossover from a DataFrame (column path), {n:,} bars: {want} {PEER_NAMES[tool]} end to end",
-                        f"{s:.1f}x faster" if s >= 1 else f"{1 / s:.1f}x slower", s, target,
-                        f"columns {bars_label(n)} bars vs {PEER_NAMES[tool]}"))
+    out += crossover_targets(by, "ours", TARGETS, "SMA crossover", "crossover")
+    out += crossover_targets(by, "ours_columns", COLUMN_TARGETS, "SMA crossover from a DataFrame (column path)",
+                             "columns")
     b = res.get("books", {})
     if b and "error" not in b:
         walk = b["models"]["orderbook_walk"]
@@ -126,6 +106,24 @@ def summary(res: dict) -> list[tuple[str, str, float | None, float, str]]:
                             f"{ours:.1f} vs {points / sw[key]:.2f} sets/s", s, 1.0, f"sweep vs {tool}"))
         out.append((f"sweep: 1 -> {cores} cores within 80 % of linear", f"{sw['scaling'] * 100:.0f} % of linear",
                     sw["scaling"] / 0.8, 1.0, f"sweep scaling to {cores} cores"))
+    return out
+
+
+def crossover_targets(by: dict, which: str, targets: dict, title: str, short: str) -> list[tuple]:
+    """Summary rows of our crossover run `which` against every peer, end to end."""
+    out = []
+    for n in sorted(by):
+        ours = by[n].get(which)
+        for tool in ("backtesting", "backtrader", "vectorbt"):
+            peer = by[n].get(tool)
+            if not ours or not peer or "error" in ours or "error" in peer:
+                continue
+            s = peer["total_cpu"] / ours["total_cpu"]
+            target = targets[tool]
+            want = f"at least {target:g}x faster than" if target > 1 else "faster than"
+            out.append((f"{title}, {n:,} bars: {want} {PEER_NAMES[tool]} end to end",
+                        f"{s:.1f}x faster" if s >= 1 else f"{1 / s:.1f}x slower", s, target,
+                        f"{short} {bars_label(n)} bars vs {PEER_NAMES[tool]}"))
     return out
 
 

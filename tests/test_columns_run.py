@@ -372,3 +372,12 @@ def test_a_sweeps_kept_report_has_the_engines_fills(sample):
                    derivs=sample["derivs"], capital=sample["capital"])
     assert kept.json == ran.json and len(ran.fills()) > 0
     pd.testing.assert_frame_equal(kept.fills(), ran.fills())
+
+
+def test_a_sweep_places_columns_unless_only_the_json_reader_takes_the_data(sample):
+    from tarvel_impact._sweep import RunColumns, _read_data
+
+    data = {k: sample[k] for k in ("candles", "books", "trades", "derivs", "capital")}
+    assert isinstance(_read_data(data, None).payload(None), RunColumns)
+    odd = {**data, "books": [{**b, "depth": 1} for b in sample["books"]]}  # a key the books have not
+    assert _read_data(odd, None).payload(None).startswith('{"cmd":"run","data":')
