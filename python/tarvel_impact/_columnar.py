@@ -24,6 +24,15 @@ BOOK_KEYS = ("bid_price", "bid_size", "ask_price", "ask_size")
 PRINT_KEYS = ("offsets", "price", "size", "side")
 
 
+def column_entry() -> Any:
+    """`_columns.run`, or None in a build without the column module (everything then goes as JSON text)."""
+    try:
+        from ._columns import run
+    except ImportError:
+        return None
+    return run
+
+
 class ColumnsUnfit(Exception):
     """The data hold a value the columns cannot carry the way the JSON text would: run on the JSON path."""
 

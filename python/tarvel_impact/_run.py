@@ -8,9 +8,8 @@ import warnings
 from collections.abc import Mapping
 from typing import TYPE_CHECKING, Any, Union
 
-from ._columnar import (Candles, ColumnsUnfit, book_columns, candle_columns, derivs_columns, is_book_columns,
-                        is_print_columns, print_columns)
-from ._columns import run as run_columns
+from ._columnar import (Candles, ColumnsUnfit, book_columns, candle_columns, column_entry, derivs_columns,
+                        is_book_columns, is_print_columns, print_columns)
 from ._serialise import CANDLE, DERIVS, Table, _number_text, encode_value, read_table, run_data_text
 from ._tarvel_impact import Impact
 from .checks import Finding, TarvelWarning, check_run, locate
@@ -84,7 +83,9 @@ def backtest(spec: SpecInput, candles: CandleTable, *, books: Sequence[OrderBook
     text, spec_value = spec_text(spec, use_orjson)
     # Data that become columns run through the column entry; books and prints given as JSON-like
     # values go as JSON text, where the engine reads them and says exactly what is wrong with one.
-    columnar = (books is None or is_book_columns(books)) and (trades is None or is_print_columns(trades))
+    run_columns = column_entry()
+    columnar = run_columns is not None and (books is None or is_book_columns(books)) and (
+        trades is None or is_print_columns(trades))
     candle_table = read_table(candles, CANDLE, "candles", arrays=columnar)
     found = check_run(spec_value, candle_table, has_books=books is not None, strict=strict)
     # What the engine would refuse anyway (a specification it cannot read, no candles) is its to say;

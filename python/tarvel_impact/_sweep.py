@@ -423,12 +423,14 @@ class _RunData(NamedTuple):
     def payload(self, use_orjson: bool | None) -> Payload:
         """The data as columns, or as the run command's text when books or prints (or a time beyond
         64 bits) take the JSON reader."""
-        from ._columnar import (ColumnsUnfit, book_columns, books_from_values, candle_columns, derivs_columns,
-                                is_book_columns, is_print_columns, print_columns, prints_from_values)
+        from ._columnar import (ColumnsUnfit, book_columns, books_from_values, candle_columns, column_entry,
+                                derivs_columns, is_book_columns, is_print_columns, print_columns, prints_from_values)
         from ._serialise import _number_text
 
         _number_text(self.capital, "capital")
         books, trades = self.books, self.trades
+        if column_entry() is None:
+            return _command(self.text(use_orjson))
         try:
             return RunColumns(float(self.capital), candle_columns(self.candles),
                               None if books is None else book_columns(books) if is_book_columns(books)

@@ -410,12 +410,12 @@ class Rerun(NamedTuple):
         """The engine's result of the run again, when it closes exactly the report's trades (its fills
         are then the fills behind them); None otherwise, or when the inputs are not in a form the
         column entry takes."""
-        from ._columnar import ColumnsUnfit, book_columns, books_from_values, candle_columns, derivs_columns, \
-            is_book_columns, is_print_columns, print_columns, prints_from_values
-        from ._columns import run
+        from ._columnar import ColumnsUnfit, book_columns, books_from_values, candle_columns, column_entry, \
+            derivs_columns, is_book_columns, is_print_columns, print_columns, prints_from_values
 
         books, trades, candles = report.books, self.trades, report.candles
-        if candles is None:
+        run = column_entry()
+        if candles is None or run is None:
             return None
         try:
             result = run(self.spec_text,
