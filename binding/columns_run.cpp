@@ -353,7 +353,7 @@ bool take_derivs(PyObject* obj, std::array<Buffer, 12>& held, DerivColumns& out)
   for (std::size_t k = 0; k < 12; ++k) {
     const bool time = k == 11;
     if (!held[k].take(objs[k], std::string("derivs.") + kDerivNames[k], time ? Item::Integer : Item::Real, time) ||
-        !held[k].expect_size(held[0].size(), held[0].label()) || !held[k].finite())
+        !held[k].expect_size(held[0].size(), held[0].label()) || (!time && !held[k].finite()))
       return false;
     if (!time) out.values[k] = held[k].span<double>();
   }
@@ -651,6 +651,10 @@ PyObject* columns_run(PyObject* module, PyObject* args, PyObject* kwargs) noexce
   const char* spec_data = PyUnicode_AsUTF8AndSize(spec_obj, &spec_size);
   if (spec_data == nullptr) return nullptr;
   const std::string_view spec_text(spec_data, static_cast<std::size_t>(spec_size));
+  if (!std::isfinite(capital)) {
+    PyErr_SetString(PyExc_ValueError, "capital must be a finite number");
+    return nullptr;
+  }
   try {
     Held held;
     Columns columns;

@@ -301,6 +301,7 @@ def hostile(n=3):
                                     ValueError, "column 'prints.size' has 4 values, 'prints.price' has 3"),
         "a NaN funding rate": ({"derivs": (np.array([0.0, math.nan, 0.0]), *[np.ones(n)] * 10, None)}, ValueError,
                                "column 'derivs.funding_rate' row 1: nan"),
+        "a NaN capital": ({"capital": math.nan}, ValueError, "capital must be a finite number"),
         "an int64 reference price": ({"reference": (ok[:3], *[np.ones(n, dtype=np.int64)] * 4, None)}, TypeError,
                                      "column 'reference.open' must be a contiguous 1-d float64 buffer"),
     }
@@ -314,9 +315,20 @@ def test_hostile_columns_end_in_a_clear_error(case):
     for key in names:
         if key in change:
             columns[key] = change.pop(key)
+    capital = change.pop("capital", 1000.0)
     with pytest.raises(error) as caught:
-        _columns.run(json.dumps(minimal_spec()), 1000.0, *columns.values(), **change)
+        _columns.run(json.dumps(minimal_spec()), capital, *columns.values(), **change)
     assert message in str(caught.value)
+
+
+def test_every_int64_is_a_time():
+    # Times are integers: one whose bits would read as NaN as a float is still a time.
+    columns = one_bar_columns()
+    stamps = np.full(3, -1, dtype=np.int64)
+    derivs = tuple([np.ones(3)] * 11 + [stamps])
+    prints = (np.array([0, 1, 1, 1]), np.ones(1), np.ones(1), np.zeros(1, dtype=np.uint8), stamps[:1])
+    result = _columns.run(json.dumps(minimal_spec()), 1000.0, *columns, derivs=derivs, prints=prints)
+    assert result.bars == 3
 
 
 def test_backtest_keeps_its_errors_on_the_column_path():
@@ -339,7 +351,8 @@ def test_backtest_keeps_its_errors_on_the_column_path():
 
 
 def test_the_run_lets_other_threads_work():
-    # The bar loop runs without the interpreter lock: a thread counting meanwhile gets far.
+    # The bar loop runs without the interpreter lock: a thread counting meanwhile gets far. With a
+    # short switch interval, a run that held the lock would leave it a few microseconds at its ends.
     bars = synth.candles(300_000, seed=1)
     columns = [bars[k] for k in ("time", "open", "high", "low", "close", "volume")]
     spec = json.dumps({**minimal_spec(), "strategy": {**minimal_spec()["strategy"], "indicators": {
@@ -351,15 +364,20 @@ def test_the_run_lets_other_threads_work():
         while not done.is_set():
             counted[0] += 1
 
+    interval = sys.getswitchinterval()
     worker = threading.Thread(target=count)
     worker.start()
     try:
+        sys.setswitchinterval(1e-5)
+        before = counted[0]
         result = _columns.run(spec, 1000.0, *columns)
+        during = counted[0] - before
     finally:
+        sys.setswitchinterval(interval)
         done.set()
         worker.join()
     assert result.bars == 300_000
-    assert counted[0] > 1000
+    assert during > 20_000
 
 
 def test_a_sweeps_kept_report_has_the_engines_fills(sample):

@@ -193,6 +193,16 @@ def _rows(rows: Sequence[int]) -> str:
     return shown + (f" and {len(rows) - 5} more" if len(rows) > 5 else "")
 
 
+def _middle(np: Any, values: Any) -> int:
+    """The element at the middle of the sorted values (index len // 2). A value that fills more than
+    half of them is that element, whatever the order: regular spacing is found without sorting."""
+    first = values[0]
+    if 2 * int(np.count_nonzero(values == first)) > len(values):
+        return int(first)
+    middle = len(values) // 2
+    return int(np.partition(values, middle)[middle])
+
+
 def _scan(times: Sequence[int], o: Sequence[float], h: Sequence[float], lo: Sequence[float],
           c: Sequence[float]) -> tuple[list[int], list[int], list[int], int | None]:
     """Rows whose time is before the previous row's, rows that repeat it, impossible candles, and the
@@ -208,8 +218,7 @@ def _scan(times: Sequence[int], o: Sequence[float], h: Sequence[float], lo: Sequ
         backwards = (np.flatnonzero(d < 0) + 1).tolist()
         repeated = (np.flatnonzero(d == 0) + 1).tolist()
         forward = d[d > 0]
-        middle = len(forward) // 2
-        steps = int(np.partition(forward, middle)[middle]) if len(forward) else None
+        steps = _middle(np, forward) if len(forward) else None
         bad: list[int] = []
         if len(c):
             oa, ha, la, ca = (np.asarray(x, dtype=np.float64) for x in (o, h, lo, c))
