@@ -13,12 +13,12 @@ from __future__ import annotations
 import math
 from array import array
 from collections.abc import Mapping, Sequence
-from typing import Any
+from typing import Any, NamedTuple
 
-from ._serialise import CANDLE, DERIVS, Table, _ms_from_object
+from ._serialise import CANDLE, DERIVS, Table, _ms_from_object, _number_text
 
-__all__ = ["candle_columns", "derivs_columns", "book_columns", "print_columns", "is_book_columns",
-           "is_print_columns", "ColumnsUnfit"]
+__all__ = ["RunColumns", "candle_columns", "derivs_columns", "book_columns", "print_columns", "is_book_columns",
+           "is_print_columns", "column_entry", "ColumnsUnfit"]
 
 BOOK_KEYS = ("bid_price", "bid_size", "ask_price", "ask_size")
 PRINT_KEYS = ("offsets", "price", "size", "side")
@@ -262,3 +262,41 @@ def prints_from_values(trades: Sequence[Any]) -> tuple[Any, ...]:
     np = _numpy()
     side_column = np.asarray(sides, dtype=np.uint8) if np is not None else array("B", sides)
     return integers(offsets), reals(prices), reals(sizes), side_column, integers(stamps)
+
+
+# ---------------------------------------------------------------------------------------------
+# A run's data as columns
+
+
+class RunColumns(NamedTuple):
+    """The data of one run as the column entry's arguments: made once, run as often as asked."""
+
+    capital: float
+    candles: Candles
+    books: tuple[Any, ...] | None
+    prints: tuple[Any, ...] | None
+    derivs: tuple[Any, ...] | None
+    reference: Candles | None
+
+    @classmethod
+    def of(cls, capital: Any, candles: Table, books: Any = None, trades: Any = None, derivs: Table | None = None,
+           reference: Table | None = None) -> RunColumns:
+        """The columns of checked tables, and of books and prints given as columns or as JSON-like
+        values (read strictly); ColumnsUnfit when a value cannot be carried by a column the way the
+        JSON text would carry it. The capital is checked as the JSON text's writer checks it."""
+        _number_text(capital, "capital")
+        return cls(float(capital), candle_columns(candles),
+                   None if books is None else book_columns(books) if is_book_columns(books)
+                   else books_from_values(books),
+                   None if trades is None else print_columns(trades) if is_print_columns(trades)
+                   else prints_from_values(trades),
+                   None if derivs is None else derivs_columns(derivs),
+                   None if reference is None else candle_columns(reference))
+
+    def run(self, spec_text: str) -> Any:
+        """The column entry's answer: a `_columns.RunResult`, or the engine's error response text. A
+        specification that does not read raises ValueError with the host module's message."""
+        from ._columns import run
+
+        return run(spec_text, self.capital, *self.candles, books=self.books, prints=self.prints,
+                   derivs=self.derivs, reference=self.reference)

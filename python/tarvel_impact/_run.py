@@ -8,9 +8,8 @@ import warnings
 from collections.abc import Mapping
 from typing import TYPE_CHECKING, Any, Union
 
-from ._columnar import (Candles, ColumnsUnfit, book_columns, candle_columns, column_entry, derivs_columns,
-                        is_book_columns, is_print_columns, print_columns)
-from ._serialise import CANDLE, DERIVS, Table, _number_text, encode_value, read_table, run_data_text
+from ._columnar import ColumnsUnfit, RunColumns, column_entry, is_book_columns, is_print_columns
+from ._serialise import CANDLE, DERIVS, encode_value, read_table, run_data_text
 from ._tarvel_impact import Impact
 from .checks import Finding, TarvelWarning, check_run, locate
 from .errors import TarvelError, error_from_message
@@ -83,8 +82,7 @@ def backtest(spec: SpecInput, candles: CandleTable, *, books: Sequence[OrderBook
     text, spec_value = spec_text(spec, use_orjson)
     # Data that become columns run through the column entry; books and prints given as JSON-like
     # values go as JSON text, where the engine reads them and says exactly what is wrong with one.
-    run_columns = column_entry()
-    columnar = run_columns is not None and (books is None or is_book_columns(books)) and (
+    columnar = column_entry() is not None and (books is None or is_book_columns(books)) and (
         trades is None or is_print_columns(trades))
     candle_table = read_table(candles, CANDLE, "candles", arrays=columnar)
     found = check_run(spec_value, candle_table, has_books=books is not None, strict=strict)
@@ -93,13 +91,16 @@ def backtest(spec: SpecInput, candles: CandleTable, *, books: Sequence[OrderBook
     _raise_errors([f for f in found if f.level == "error" and f.code != "missing_volume"])
     derivs_table = read_table(derivs, DERIVS, "derivs", arrays=columnar) if derivs is not None else None
     reference_table = read_table(reference, CANDLE, "reference", arrays=columnar) if reference is not None else None
-    columns = _run_columns(candle_table, books, trades, derivs_table, reference_table) if columnar else None
+    columns = None
+    if columnar:
+        try:
+            columns = RunColumns.of(capital, candle_table, books, trades, derivs_table, reference_table)
+        except ColumnsUnfit:  # a value the JSON reader is to judge
+            pass
     if columns is None:
         data = run_data_text(
             candle_table, capital, books=_as_values(books, "books"), trades=_as_values(trades, "trades"),
             derivs=derivs_table, reference=reference_table, use_orjson=use_orjson)
-    else:
-        _number_text(capital, "capital")
     try:
         handle = Impact(text)
     except ValueError as e:
@@ -110,8 +111,7 @@ def backtest(spec: SpecInput, candles: CandleTable, *, books: Sequence[OrderBook
         if response.startswith('{"ok":false'):
             raise error_from_message(json.loads(response)["error"], response)
     else:
-        result = run_columns(text, float(capital), *columns[0], books=columns[1], prints=columns[2],
-                             derivs=columns[3], reference=columns[4])
+        result = columns.run(text)
         if isinstance(result, str):
             raise error_from_message(json.loads(result)["error"], result)
     _raise_errors([f for f in found if f.level == "error"])
@@ -124,19 +124,6 @@ def backtest(spec: SpecInput, candles: CandleTable, *, books: Sequence[OrderBook
         report = Report._of_result(result, spec=spec_value, candles=candle_table, books=books)
     report.warnings = tuple(f"{f.where}: {f.message}" for f in found)
     return report
-
-
-def _run_columns(candles: Table, books: Any, trades: Any, derivs: Table | None,
-                 reference: Table | None) -> tuple[Candles, Any, Any, Any, Any] | None:
-    """The columns of the run, or None when a value cannot be carried by one (the JSON path then runs)."""
-    try:
-        return (candle_columns(candles),
-                book_columns(books) if books is not None else None,
-                print_columns(trades) if trades is not None else None,
-                derivs_columns(derivs) if derivs is not None else None,
-                candle_columns(reference) if reference is not None else None)
-    except ColumnsUnfit:
-        return None
 
 
 def _as_values(value: Any, what: str) -> Any:

@@ -26,6 +26,7 @@ from collections.abc import Callable, Iterable, Mapping, Sequence
 from concurrent.futures import Executor, ProcessPoolExecutor, ThreadPoolExecutor, as_completed
 from typing import Any, NamedTuple
 
+from ._columnar import RunColumns
 from ._serialise import CANDLE, DERIVS, Table, encode_value, read_table, run_data_text
 from ._tarvel_impact import Impact
 from .checks import TarvelWarning
@@ -86,28 +87,15 @@ def metrics_from_response(text: str) -> dict[str, Any]:
     return out
 
 
-class RunColumns(NamedTuple):
-    """The run data as the column entry's arguments, made once per sweep and placed on every worker."""
-
-    capital: float
-    candles: tuple[Any, ...]
-    books: Any
-    prints: Any
-    derivs: Any
-    reference: Any
-
-    def run(self, spec_text: str) -> Any:
-        """The engine's result (`_columns.RunResult`); a refusal raises its `TarvelError`."""
-        from ._columns import run
-
-        try:
-            result = run(spec_text, self.capital, *self.candles, books=self.books, prints=self.prints,
-                         derivs=self.derivs, reference=self.reference)
-        except ValueError as e:  # the specification does not read
-            raise error_from_message(str(e)) from None
-        if isinstance(result, str):
-            raise error_from_message(json.loads(result)["error"], result)
-        return result
+def _run_columns(columns: RunColumns, spec_text: str) -> Any:
+    """The engine's result over the columns (`_columns.RunResult`); a refusal raises its `TarvelError`."""
+    try:
+        result = columns.run(spec_text)
+    except ValueError as e:  # the specification does not read
+        raise error_from_message(str(e)) from None
+    if isinstance(result, str):
+        raise error_from_message(json.loads(result)["error"], result)
+    return result
 
 
 def _plain(value: Any) -> Any:
@@ -133,7 +121,7 @@ Payload = Any
 
 def _run_payload(spec_text: str, payload: Payload) -> dict[str, Any]:
     if isinstance(payload, RunColumns):
-        return metrics_from_result(payload.run(spec_text))
+        return metrics_from_result(_run_columns(payload, spec_text))
     return metrics_from_response(_run_text(spec_text, payload))
 
 
@@ -423,26 +411,22 @@ class _RunData(NamedTuple):
     def payload(self, use_orjson: bool | None) -> Payload:
         """The data as columns, or as the run command's text when books or prints (or a time beyond
         64 bits) take the JSON reader."""
-        from ._columnar import (ColumnsUnfit, book_columns, books_from_values, candle_columns, column_entry,
-                                derivs_columns, is_book_columns, is_print_columns, print_columns, prints_from_values)
-        from ._serialise import _number_text
+        from ._columnar import ColumnsUnfit, column_entry
 
-        _number_text(self.capital, "capital")
-        books, trades = self.books, self.trades
         if column_entry() is None:
             return _command(self.text(use_orjson))
         try:
-            return RunColumns(float(self.capital), candle_columns(self.candles),
-                              None if books is None else book_columns(books) if is_book_columns(books)
-                              else books_from_values(books),
-                              None if trades is None else print_columns(trades) if is_print_columns(trades)
-                              else prints_from_values(trades),
-                              None if self.derivs is None else derivs_columns(self.derivs),
-                              None if self.reference is None else candle_columns(self.reference))
+            return RunColumns.of(self.capital, self.candles, self.books, self.trades, self.derivs, self.reference)
         except ColumnsUnfit:
             return _command(self.text(use_orjson))
 
     def window(self, start: int, stop: int) -> _RunData:
+        from ._columnar import is_book_columns, is_print_columns
+
+        if is_book_columns(self.books) or is_print_columns(self.trades):
+            raise ValueError("splits: books and trades given as columns are not cut into windows; give them as "
+                             "one book (one list of prints) per candle")
+
         def rows(table: Table | None) -> Table | None:
             return None if table is None else Table(table.names, stop - start, records=table.records()[start:stop])
 
@@ -662,7 +646,8 @@ def _report(spec_text: str, spec: dict[str, Any], payload: Payload, run_data: _R
     """The full report of one kept row, run again in this process."""
     if isinstance(payload, RunColumns):
         assert isinstance(run_data, _RunData)
-        return Report._of_result(payload.run(spec_text), spec=spec, candles=run_data.candles, books=run_data.books)
+        return Report._of_result(_run_columns(payload, spec_text), spec=spec, candles=run_data.candles,
+                                 books=run_data.books)
     report = Report(_run_text(spec_text, payload), spec=spec,
                     candles=None if isinstance(run_data, str) else run_data.candles,
                     books=None if isinstance(run_data, str) else run_data.books)

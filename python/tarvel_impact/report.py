@@ -410,23 +410,13 @@ class Rerun(NamedTuple):
         """The engine's result of the run again, when it closes exactly the report's trades (its fills
         are then the fills behind them); None otherwise, or when the inputs are not in a form the
         column entry takes."""
-        from ._columnar import ColumnsUnfit, book_columns, books_from_values, candle_columns, column_entry, \
-            derivs_columns, is_book_columns, is_print_columns, print_columns, prints_from_values
+        from ._columnar import ColumnsUnfit, RunColumns, column_entry
 
-        books, trades, candles = report.books, self.trades, report.candles
-        run = column_entry()
-        if candles is None or run is None:
+        if report.candles is None or column_entry() is None:
             return None
         try:
-            result = run(self.spec_text,
-                         float(report.initial_capital if self.capital is None else self.capital),
-                         *candle_columns(candles),
-                         books=None if books is None else book_columns(books) if is_book_columns(books)
-                         else books_from_values(books),
-                         prints=None if trades is None else print_columns(trades) if is_print_columns(trades)
-                         else prints_from_values(trades),
-                         derivs=None if self.derivs is None else derivs_columns(self.derivs),
-                         reference=None if self.reference is None else candle_columns(self.reference))
+            result = RunColumns.of(report.initial_capital if self.capital is None else self.capital, report.candles,
+                                   report.books, self.trades, self.derivs, self.reference).run(self.spec_text)
         except (ColumnsUnfit, TypeError, ValueError, KeyError):
             return None
         if isinstance(result, str) or _trade_rows(result.trades) != report._trade_rows():
