@@ -399,3 +399,57 @@ def test_a_sweep_places_columns_unless_only_the_json_reader_takes_the_data(sampl
     assert isinstance(_read_data(data, None).payload(None), RunColumns)
     odd = {**data, "books": [{**b, "depth": 1} for b in sample["books"]]}  # a key the books have not
     assert _read_data(odd, None).payload(None).startswith('{"cmd":"run","data":')
+
+
+class _ArrowColumn:
+    def __init__(self, values):
+        self.values = values
+
+    def combine_chunks(self):
+        return self
+
+    def is_valid(self):
+        return True
+
+    def to_numpy(self, zero_copy_only=True):
+        assert not zero_copy_only
+        return np.asarray(self.values)
+
+
+class _ArrowTable:
+    """The part of a pyarrow Table the package reads: column_names and column(name)."""
+
+    def __init__(self, columns):
+        self.columns_ = columns
+        self.column_names = list(columns)
+
+    def column(self, name):
+        return _ArrowColumn(self.columns_[name])
+
+
+class _PolarsFrame:
+    """The part of a polars DataFrame the package reads: columns and get_column(name).to_numpy()."""
+
+    def __init__(self, columns):
+        self.columns = list(columns)
+        self._data = columns
+
+    def get_column(self, name):
+        return pd.Series(self._data[name])
+
+
+_ArrowTable.__module__ = "pyarrow.lib"
+_PolarsFrame.__module__ = "polars.dataframe.frame"
+
+
+@pytest.mark.parametrize("table", [_ArrowTable, _PolarsFrame], ids=["pyarrow", "polars"])
+def test_arrow_and_polars_tables_run_as_frames(table):
+    bars = synth.candles(800, seed=4)
+    columns = {"Time": pd.to_datetime(bars["time"], unit="ms").to_numpy(),
+               **{k: bars[k] for k in ("open", "high", "low", "close", "volume")}}
+    spec = engine_scenarios.books_spec("linear_impact")
+    want = backtest(spec, pd.DataFrame(columns).rename(columns={"Time": "time"}))
+    got = backtest(spec, table(columns))
+    assert got._result is not None and got.json == want.json
+    with pytest.raises(KeyError, match="no 'close' column"):
+        backtest(spec, table({k: v for k, v in columns.items() if k != "close"}))

@@ -137,7 +137,7 @@ def _times(column: Any, what: str, arrays: bool = False) -> Any:
             missing = np.isnat(ms)
             if missing.any():
                 raise ValueError(f"{what}: row {int(missing.argmax())}: time is missing (NaT)")
-            return _listed(ms.astype(np.int64), arrays)
+            return _listed(ms.view(np.int64), arrays)
         if kind == "i":
             return _listed(column.astype(np.int64, copy=False), arrays)
         if kind == "u":
