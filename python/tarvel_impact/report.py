@@ -62,9 +62,12 @@ class Report:
 
     `json` is the engine's text exactly as written; `raw` the same parsed. `metrics`, `impact_stats`
     and `fees_paid` are plain values; `equity` and `trades` are a pandas Series and DataFrame indexed
-    by UTC time when pandas is installed, and the report's lists of dicts otherwise. When the report
-    came from `backtest`, it also keeps the candles (and books) it ran on, for `fills` and `to_html`,
-    and in `warnings` what the checks before the run warned of.
+    by UTC time when pandas is installed, and the report's lists of dicts otherwise. A report of a run
+    over columns reads all of them from the engine's own arrays (numpy views, no copy) and writes its
+    text only when `json` or `raw` is asked for; the values are the same as the text's (a number the
+    text writes as null is None, or nan in a Series). When the report came from `backtest`, it also
+    keeps the candles (and books) it ran on, for `fills` and `to_html`, and in `warnings` what the
+    checks before the run warned of.
     """
 
     def __init__(self, text: str, *, spec: Any = None, candles: Table | None = None, books: Any = None) -> None:
