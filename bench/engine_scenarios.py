@@ -106,8 +106,10 @@ def books_columns(n: int) -> dict:
     flat = [p for bar in prints for p in bar]
     return {
         "candles": pd.DataFrame({k: bars[k] for k in ("time", "open", "high", "low", "close", "volume")}),
-        "books": {"bid_price": book[:, 0, :, 0], "bid_size": book[:, 0, :, 1], "ask_price": book[:, 1, :, 0],
-                  "ask_size": book[:, 1, :, 1]},
+        # Each column its own contiguous array, as a store of columns holds them (views into the
+        # (n, 2, levels, 2) array would be copied into that form on every run).
+        "books": {key: np.ascontiguousarray(book[:, side, :, field]) for key, side, field in (
+            ("bid_price", 0, 0), ("bid_size", 0, 1), ("ask_price", 1, 0), ("ask_size", 1, 1))},
         "trades": {"offsets": np.arange(n + 1, dtype=np.int64) * BOOK_PRINTS,
                    "price": np.array([p[0] for p in flat]), "size": np.array([p[1] for p in flat]),
                    "side": np.array([p[2] == "sell" for p in flat], dtype=np.uint8),
