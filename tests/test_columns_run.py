@@ -453,3 +453,16 @@ def test_arrow_and_polars_tables_run_as_frames(table):
     assert got._result is not None and got.json == want.json
     with pytest.raises(KeyError, match="no 'close' column"):
         backtest(spec, table({k: v for k, v in columns.items() if k != "close"}))
+
+
+def test_a_report_over_columns_pickles_as_its_text():
+    import pickle
+
+    bars = synth.candles(500, seed=2)
+    report = backtest(engine_scenarios.books_spec("linear_impact"),
+                      {k: bars[k] for k in ("time", "open", "high", "low", "close", "volume")})
+    assert report._result is not None and len(report.fills()) > 0
+    again = pickle.loads(pickle.dumps(report))
+    assert again._result is None and again.json == report.json and again.metrics == report.metrics
+    pd.testing.assert_frame_equal(again.fills(), report.fills())
+    pd.testing.assert_series_equal(again.equity, report.equity)

@@ -119,6 +119,16 @@ class Report:
                                   read_table(reference, CANDLE, "reference") if reference is not None else None)
         return report
 
+    def __getstate__(self) -> dict[str, Any]:
+        """A report pickles as its text (and its fills, which the text does not hold)."""
+        state = self.__dict__.copy()
+        if self._result is not None:
+            state["_json"] = self.json
+            state["_fills"] = self._fill_rows()
+            state["_result"] = None
+        state["_raw"] = None
+        return state
+
     # ---- the engine's text --------------------------------------------------------------------
 
     @property
