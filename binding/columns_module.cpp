@@ -35,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#include "columns_feeds.hpp"
 #include "columns_run.hpp"
 #include "python_errors.hpp"
 #include "tarvel/registry.hpp"
@@ -44,6 +45,7 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 using tarvel_binding::raise_from_current_exception;
+using tarvel_binding::ResultColumns;
 using tarvel_binding::set_error;
 
 // The type name argument as UTF-8; TypeError when it is not a str.
@@ -137,15 +139,6 @@ class Column {
   bool held_ = false;
 };
 
-// A new bytearray of n float64 and its storage.
-PyObject* new_values(Py_ssize_t n, double*& data) noexcept {
-  if (n > PY_SSIZE_T_MAX / 8) return PyErr_NoMemory();
-  PyObject* bytes = PyByteArray_FromStringAndSize(nullptr, n * 8);
-  if (bytes == nullptr) return nullptr;
-  data = reinterpret_cast<double*>(PyByteArray_AsString(bytes));
-  return bytes;
-}
-
 // A price column read at bar i: the column's value, or NaN throughout when it is absent.
 struct Reals {
   const double* data;
@@ -214,46 +207,24 @@ PyObject* columns_compute(PyObject*, PyObject* args) noexcept {
     const tarvel::TypeInfo& type = type_of(name);
     const std::size_t output_count = type.outputs.size();
 
-    // Everything that may throw is done before the first Python object is made.
-    std::vector<double*> outputs(output_count, nullptr);
-    double* values = nullptr;
-    PyObject* values_obj = new_values(n, values);
-    if (values_obj == nullptr) return nullptr;
-    PyObject* outputs_obj = PyTuple_New(static_cast<Py_ssize_t>(output_count));
-    if (outputs_obj == nullptr) {
-      Py_DECREF(values_obj);
-      return nullptr;
-    }
-    for (std::size_t k = 0; k < output_count; ++k) {
-      PyObject* column = new_values(n, outputs[k]);
-      const std::string_view output = type.outputs[k];
-      PyObject* label =
-          column == nullptr ? nullptr : PyUnicode_FromStringAndSize(output.data(), static_cast<Py_ssize_t>(output.size()));
-      PyObject* pair = label == nullptr ? nullptr : PyTuple_Pack(2, label, column);
-      Py_XDECREF(label);
-      Py_XDECREF(column);
-      if (pair == nullptr || PyTuple_SetItem(outputs_obj, static_cast<Py_ssize_t>(k), pair) < 0) {
-        Py_DECREF(values_obj);
-        Py_DECREF(outputs_obj);
-        return nullptr;
-      }
-    }
+    // Everything that may throw is done before the interpreter lock is released.
+    ResultColumns result;
+    if (!result.make(n, type.outputs)) return nullptr;
+    double* values = result.values();
+    double* const* outputs = result.outputs();
 
     const std::int64_t* times = time.present() ? time.integers() : nullptr;
     const std::size_t bars = static_cast<std::size_t>(n);
     Py_BEGIN_ALLOW_THREADS;
     if (reference.present())
       run_bars<true>(*ind, bars, times, reals_of(open), reals_of(high), reals_of(low), reals_of(close),
-                     reals_of(volume), reference.reals(), values, outputs.data(), output_count);
+                     reals_of(volume), reference.reals(), values, outputs, output_count);
     else
       run_bars<false>(*ind, bars, times, reals_of(open), reals_of(high), reals_of(low), reals_of(close),
-                      reals_of(volume), nullptr, values, outputs.data(), output_count);
+                      reals_of(volume), nullptr, values, outputs, output_count);
     Py_END_ALLOW_THREADS;
 
-    PyObject* result = PyTuple_Pack(2, values_obj, outputs_obj);
-    Py_DECREF(values_obj);
-    Py_DECREF(outputs_obj);
-    return result;
+    return result.release();
   } catch (...) {
     return raise_from_current_exception();
   }
@@ -264,7 +235,7 @@ PyObject* columns_compute(PyObject*, PyObject* args) noexcept {
 
 struct StreamState {
   std::unique_ptr<tarvel::Indicator> indicator;
-  std::string name;  // canonical
+  const tarvel::TypeInfo* type;  // the catalogue's entry
   std::vector<tarvel::Output> last;  // the named values of the last update that gave a value
   bool has_value = false;            // an update has returned a value
 };
@@ -290,12 +261,11 @@ PyObject* stream_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexc
     std::unique_ptr<tarvel::Indicator> ind = build(name, params);
     if (!ind) return nullptr;
     const tarvel::TypeInfo& info = type_of(name);
-    std::string canonical(info.name);
     auto alloc = reinterpret_cast<allocfunc>(PyType_GetSlot(type, Py_tp_alloc));
     PyObject* self = (alloc != nullptr ? alloc : PyType_GenericAlloc)(type, 0);
     if (self == nullptr) return nullptr;
     std::vector<tarvel::Output> last(info.outputs.size());
-    new (&reinterpret_cast<PyStream*>(self)->state) StreamState{std::move(ind), std::move(canonical), std::move(last), false};
+    new (&reinterpret_cast<PyStream*>(self)->state) StreamState{std::move(ind), &info, std::move(last), false};
     return self;
   } catch (...) {
     return raise_from_current_exception();
@@ -345,6 +315,12 @@ PyObject* stream_update(PyObject* self, PyObject* args) noexcept {
   return PyFloat_FromDouble(*value);
 }
 
+PyObject* stream_feed(PyObject* self, PyObject* args, PyObject* kwargs) noexcept {
+  StreamState& s = state_of(self);
+  return tarvel_binding::feed_columns({*s.indicator, s.type->feed, s.type->outputs, s.last, s.has_value}, args,
+                                      kwargs);
+}
+
 PyObject* stream_outputs(PyObject* self, PyObject*) noexcept {
   StreamState& s = state_of(self);
   PyObject* out = PyDict_New();
@@ -371,7 +347,7 @@ PyObject* stream_warmup(PyObject* self, void*) noexcept {
 }
 
 PyObject* stream_name(PyObject* self, void*) noexcept {
-  const std::string& name = state_of(self).name;
+  const std::string_view name = state_of(self).type->name;
   return PyUnicode_FromStringAndSize(name.data(), static_cast<Py_ssize_t>(name.size()));
 }
 
@@ -379,6 +355,8 @@ PyMethodDef stream_methods[] = {
     {"update", stream_update, METH_VARARGS,
      "update($self, time, open, high, low, close, volume, reference=None, /)\n--\n\n"
      "Feed one bar; its value, or None. None for a price reads as NaN."},
+    {"feed", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(stream_feed)), METH_VARARGS | METH_KEYWORDS,
+     tarvel_binding::kFeedDoc},
     {"outputs", stream_outputs, METH_NOARGS,
      "outputs($self, /)\n--\n\nThe named values of the last update that gave a value (empty before)."},
     {nullptr, nullptr, 0, nullptr},

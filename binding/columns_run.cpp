@@ -207,6 +207,13 @@ struct DerivColumns {
   std::span<const std::int64_t> timestamp;         // empty: none given
 };
 
+// Breadth snapshots: not run data, taken only by indicators fed from columns.
+struct CrossColumns {
+  std::span<const std::int64_t> offsets;
+  std::span<const double> change, volume;
+  std::array<std::span<const std::uint8_t>, 4> flags;  // new_high, new_low, above_ma, bullish
+};
+
 struct Columns {
   double capital = 0;
   CandleColumns candles;
@@ -280,26 +287,30 @@ struct Held {
   std::array<Buffer, 5> prints;
   std::array<Buffer, 12> derivs;
   std::array<Buffer, 6> reference;
+  std::array<Buffer, 7> cross;
 };
 
 constexpr std::array<const char*, 6> kCandleNames{"time", "open", "high", "low", "close", "volume"};
 constexpr std::array<const char*, 6> kBookNames{"bid_offsets", "bid_price", "bid_size",
                                                 "ask_offsets", "ask_price", "ask_size"};
 constexpr std::array<const char*, 5> kPrintNames{"offsets", "price", "size", "side", "timestamp"};
+constexpr std::array<const char*, 7> kCrossNames{"offsets",  "change",   "volume", "new_high",
+                                                 "new_low", "above_ma", "bullish"};
 constexpr std::array<const char*, 12> kDerivNames{
     "funding_rate",      "mark_price",       "index_price",      "futures_price",
     "open_interest",     "long_size",        "short_size",       "taker_buy_volume",
     "taker_sell_volume", "long_liquidation", "short_liquidation", "timestamp"};
 
-// Candle-shaped columns (the candles, or the reference series under `prefix`).
+// Candle-shaped columns (the candles, or the reference series under `prefix`). Unless `any_prices`,
+// every price and volume must be finite, as run data's are.
 bool take_candles(const std::array<PyObject*, 6>& objs, const std::string& prefix, std::array<Buffer, 6>& held,
-                  CandleColumns& out) noexcept {
+                  CandleColumns& out, bool any_prices = false) noexcept {
   if (!held[0].take(objs[0], prefix + "time", Item::Integer)) return false;
   const std::size_t n = held[0].size();
   for (std::size_t k = 1; k < 6; ++k) {
     Buffer& b = held[k];
     if (!b.take(objs[k], prefix + kCandleNames[k], Item::Real, k == 5) || !b.expect_size(n, held[0].label()) ||
-        !b.finite())
+        (!any_prices && !b.finite()))
       return false;
   }
   out = {held[0].span<std::int64_t>(), held[1].span<double>(), held[2].span<double>(),
@@ -361,18 +372,34 @@ bool take_derivs(PyObject* obj, std::array<Buffer, 12>& held, DerivColumns& out)
   return true;
 }
 
+bool take_cross(PyObject* obj, std::array<Buffer, 7>& held, CrossColumns& out) noexcept {
+  std::array<PyObject*, 7> objs{};
+  if (!group_items(obj, "cross_section", kCrossNames, objs)) return false;
+  for (std::size_t k = 0; k < 7; ++k) {
+    const Item kind = k == 0 ? Item::Integer : k < 3 ? Item::Real : Item::Byte;
+    if (!held[k].take(objs[k], std::string("cross_section.") + kCrossNames[k], kind)) return false;
+    if (k > 1 && !held[k].expect_size(held[1].size(), held[1].label())) return false;
+  }
+  if (!offsets_valid(held[0], held[1].size(), "members")) return false;
+  out.offsets = held[0].span<std::int64_t>();
+  out.change = held[1].span<double>();
+  out.volume = held[2].span<double>();
+  for (std::size_t k = 0; k < 4; ++k) out.flags[k] = held[3 + k].span<std::uint8_t>();
+  return true;
+}
+
 bool take_columns(PyObject* const* candle_objs, PyObject* books, PyObject* prints, PyObject* derivs,
-                  PyObject* reference, Held& held, Columns& out) noexcept {
+                  PyObject* reference, Held& held, Columns& out, bool any_prices = false) noexcept {
   std::array<PyObject*, 6> objs{};
   for (std::size_t k = 0; k < 6; ++k) objs[k] = candle_objs[k];
-  if (!take_candles(objs, "", held.candles, out.candles)) return false;
+  if (!take_candles(objs, "", held.candles, out.candles, any_prices)) return false;
   if (books != Py_None && !take_books(books, held.books, out.books.emplace())) return false;
   if (prints != Py_None && !take_prints(prints, held.prints, out.prints.emplace())) return false;
   if (derivs != Py_None && !take_derivs(derivs, held.derivs, out.derivs.emplace())) return false;
   if (reference != Py_None) {
     std::array<PyObject*, 6> ref{};
     if (!group_items(reference, "reference", kCandleNames, ref) ||
-        !take_candles(ref, "reference.", held.reference, out.reference.emplace()))
+        !take_candles(ref, "reference.", held.reference, out.reference.emplace(), any_prices))
       return false;
   }
   return true;
@@ -632,6 +659,55 @@ PyObject* new_result(PyObject* module, Outcome&& outcome) {
 }
 
 }  // namespace
+
+struct MarketColumns::State {
+  Held held;
+  Columns columns;
+  std::optional<CrossColumns> cross;
+};
+
+MarketColumns::MarketColumns() : state_(std::make_unique<State>()) {}
+MarketColumns::~MarketColumns() = default;
+
+bool MarketColumns::take(PyObject* const* candles, PyObject* books, PyObject* prints, PyObject* derivs,
+                         PyObject* reference, PyObject* cross, bool any_prices) noexcept {
+  Columns& out = state_->columns;
+  if (!take_columns(candles, books, prints, derivs, reference, state_->held, out, any_prices)) return false;
+  if (cross != Py_None && !take_cross(cross, state_->held.cross, state_->cross.emplace())) return false;
+  // Every series has one entry per candle (a run reports this itself, as the engine words it).
+  const std::size_t n = out.candles.time.size();
+  const auto same = [&](std::size_t count, const char* what) {
+    if (count == n) return true;
+    PyErr_Format(PyExc_ValueError, "%s: %zu bars, the candles %zu", what, count, n);
+    return false;
+  };
+  return (!out.books || same(out.books->bid_offsets.size() - 1, "books")) &&
+         (!out.prints || same(out.prints->offsets.size() - 1, "prints")) &&
+         (!out.derivs || same(out.derivs->values[0].size(), "derivs")) &&
+         (!out.reference || same(out.reference->time.size(), "reference")) &&
+         (!state_->cross || same(state_->cross->offsets.size() - 1, "cross_section"));
+}
+
+std::size_t MarketColumns::bars() const noexcept { return state_->columns.candles.time.size(); }
+
+impact::RunData MarketColumns::run_data() const { return to_run_data(state_->columns); }
+
+std::optional<std::vector<tarvel::CrossSection>> MarketColumns::cross_sections() const {
+  if (!state_->cross) return std::nullopt;
+  const CrossColumns& c = *state_->cross;
+  std::vector<tarvel::CrossSection> out(c.offsets.size() - 1);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto from = static_cast<std::size_t>(c.offsets[i]);
+    auto& members = out[i].members;
+    members.resize(static_cast<std::size_t>(c.offsets[i + 1]) - from);
+    for (std::size_t k = 0; k < members.size(); ++k) {
+      const std::size_t j = from + k;
+      members[k] = {c.change[j],       c.volume[j],          c.flags[0][j] != 0, c.flags[1][j] != 0,
+                    c.flags[2][j] != 0, c.flags[3][j] != 0};
+    }
+  }
+  return out;
+}
 
 PyObject* columns_run(PyObject* module, PyObject* args, PyObject* kwargs) noexcept {
   static char kSpec[] = "spec", kCapital[] = "capital", kTime[] = "time", kOpen[] = "open", kHigh[] = "high",

@@ -97,10 +97,10 @@ tarvel::Expected<IndicatorSet, RunError> IndicatorSet::build(const StrategySpec&
     if (const tarvel::TypeInfo* info = tarvel::find_type(tarvel::resolve_alias(decl.type))) {
       for (std::string_view out : info->outputs) set.output_slots_.push_back(slot_of(name + "." + std::string(out)));
       switch (info->feed) {
-        case tarvel::Feed::Orderbook: set.need_books_ = true; break;
-        case tarvel::Feed::Trade: set.need_trades_ = true; break;
-        case tarvel::Feed::TradeQuote: set.need_books_ = set.need_trades_ = true; break;
-        case tarvel::Feed::Derivatives: set.need_derivs_ = true; break;
+        case tarvel::Feed::Orderbook: set.needs_.books = true; break;
+        case tarvel::Feed::Trade: set.needs_.trades = true; break;
+        case tarvel::Feed::TradeQuote: set.needs_.books = set.needs_.trades = true; break;
+        case tarvel::Feed::Derivatives: set.needs_.derivs = true; break;
         default: break;
       }
     }
@@ -120,8 +120,31 @@ void IndicatorSet::renumber(std::span<const std::uint32_t> dense) {
   }
 }
 
+tarvel::BarContext bar_context(const RunData& data, std::size_t i, FeedNeeds needs,
+                               std::vector<tarvel::TradePrint>& valid_prints) {
+  std::optional<double> reference_close;
+  if (data.reference) reference_close = (*data.reference)[i].close;
+  const tarvel::DerivativesTick* derivs = nullptr;
+  if (needs.derivs && data.derivs && is_valid((*data.derivs)[i])) derivs = &(*data.derivs)[i];
+  const tarvel::OrderBook* book = nullptr;
+  if (needs.books && data.books && is_valid((*data.books)[i])) book = &(*data.books)[i];
+  std::span<const tarvel::TradePrint> prints;
+  if (needs.trades && data.trades) {
+    const auto& all = (*data.trades)[i];
+    prints = all;
+    // Bad prints are dropped one by one; the rest keep their order.
+    if (!std::all_of(all.begin(), all.end(), [](const auto& t) { return is_valid(t); })) {
+      valid_prints.clear();
+      for (const auto& t : all)
+        if (is_valid(t)) valid_prints.push_back(t);
+      prints = valid_prints;
+    }
+  }
+  return tarvel::BarContext{reference_close, derivs, data.candles[i], prints, book, nullptr};
+}
+
 void IndicatorSet::reserve_for(const RunData& data) {
-  if (!need_trades_ || !data.trades) return;
+  if (!needs_.trades || !data.trades) return;
   std::size_t most = 0;
   for (const auto& bar : *data.trades) most = std::max(most, bar.size());
   valid_prints_.reserve(most);
@@ -130,25 +153,7 @@ void IndicatorSet::reserve_for(const RunData& data) {
 void IndicatorSet::feed(std::size_t i, const RunData& data, ValueHistory& values) {
   values.begin(i);
   if (built_.empty()) return;
-  std::optional<double> reference_close;
-  if (data.reference) reference_close = (*data.reference)[i].close;
-  const tarvel::DerivativesTick* derivs = nullptr;
-  if (need_derivs_ && data.derivs && is_valid((*data.derivs)[i])) derivs = &(*data.derivs)[i];
-  const tarvel::OrderBook* book = nullptr;
-  if (need_books_ && data.books && is_valid((*data.books)[i])) book = &(*data.books)[i];
-  std::span<const tarvel::TradePrint> prints;
-  if (need_trades_ && data.trades) {
-    const auto& all = (*data.trades)[i];
-    prints = all;
-    // Bad prints are dropped one by one; the rest keep their order.
-    if (!std::all_of(all.begin(), all.end(), [](const auto& t) { return is_valid(t); })) {
-      valid_prints_.clear();
-      for (const auto& t : all)
-        if (is_valid(t)) valid_prints_.push_back(t);
-      prints = valid_prints_;
-    }
-  }
-  const tarvel::BarContext ctx{reference_close, derivs, data.candles[i], prints, book, nullptr};
+  const tarvel::BarContext ctx = bar_context(data, i, needs_, valid_prints_);
   for (Built& b : built_) {
     const std::optional<double> v = b.indicator->update(ctx);
     if (!v) continue;

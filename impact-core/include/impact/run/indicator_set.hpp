@@ -22,6 +22,19 @@ namespace impact {
 // unknown or its parameters do not read (building it then reports why).
 std::uint64_t window_bytes(std::string_view type, std::span<const double> params);
 
+// Which records of a bar the indicators read besides the candle and the reference close.
+struct FeedNeeds {
+  bool books = false, trades = false, derivs = false;
+};
+
+// The context of bar `i` of `data`, exactly as a run lends it to its indicators: the reference close,
+// the bar's book and derivatives record when they are needed and pass their checks, and the bar's
+// prints that pass theirs, in order (when some do not, the valid ones are copied into `valid_prints`,
+// which the context then views; reserve it for the busiest bar to avoid allocating). No
+// cross-section: a run has none.
+tarvel::BarContext bar_context(const RunData& data, std::size_t i, FeedNeeds needs,
+                               std::vector<tarvel::TradePrint>& valid_prints);
+
 class IndicatorSet {
  public:
   // Builds the declared indicators in name order and enters the values they publish ("name" and
@@ -57,7 +70,7 @@ class IndicatorSet {
   };
   std::vector<Built> built_;
   std::vector<std::uint32_t> output_slots_;
-  bool need_books_ = false, need_trades_ = false, need_derivs_ = false;
+  FeedNeeds needs_;
   std::vector<tarvel::TradePrint> valid_prints_;  // a bar's valid prints, when some are not
   std::uint64_t warmup_ = 0;
 };
