@@ -27,7 +27,8 @@ import numpy as np
 
 __all__: list[str]
 
-def compute(name: str, data: Any, *args: float, reference: Any = None, **params: float) -> Any:
+def compute(name: str, data: Any = None, *args: float, reference: Any = None, books: Any = None,
+            trades: Any = None, derivs: Any = None, cross_section: Any = None, **params: float) -> Any:
     """Run the indicator type `name` over every bar of `data`."""
 
 class Indicator:
@@ -42,7 +43,8 @@ class Indicator:
     def warmup_period(self) -> int: ...
     @property
     def outputs(self) -> dict[str, float]: ...
-    def update(self, bar: Any, *, reference: Any = None) -> float | None: ...
+    def update(self, bar: Any = None, *, reference: Any = None, book: Any = ..., trades: Any = ...,
+               deriv: Any = ..., cross_section: Any = ...) -> float | None: ...
 '''
 
 
@@ -59,10 +61,12 @@ def stub(types: tuple, built: frozenset) -> str:
             kind = text.KINDS[letter][0]
             default = text.default_text(letter, value)
             args.append(f"{pname}: {kind}" + ("" if default is None else f" = {default}"))
-        if text.is_pair(feed, family):
+        extra = (["reference: Any"] if text.is_pair(feed, family) else []) + [
+            f"{key}: Any = None" for key in text.feed_inputs(feed)]
+        if extra:
             if split == len(params):
                 args.append("*")
-            args.append("reference: Any")
+            args += extra
         result = "Any" if outputs else "np.ndarray[Any, np.dtype[np.float64]] | Any"
         doc = "\n".join(f"    {line}" if line else "" for line in
                         text.docstring(name, feed, signature, family, params, outputs).splitlines())

@@ -21,6 +21,30 @@ KINDS = {
 # Kline types that read the reference close beside the candle.
 PAIR_FAMILIES = ("Pair", "Microstructure")
 
+# The inputs each feed reads beside the candle data, as keyword arguments; the first is required.
+FEED_INPUTS = {
+    "Kline": (),
+    "Orderbook": ("books",),
+    "Trade": ("trades",),
+    "TradeQuote": ("trades", "books"),
+    "Derivatives": ("derivs",),
+    "CrossSection": ("cross_section",),
+}
+
+# What each input is, for the docstrings.
+INPUT_TEXT = {
+    "books": "one order book per bar: run data's books ({\"bids\": [[price, size], ...], \"asks\": [...]}, "
+             "best first), or columns bid_price, bid_size, ask_price, ask_size (2-d, one row per bar, or flat "
+             "with bid_offsets and ask_offsets)",
+    "trades": "one list of prints per bar: run data's trades ({\"price\", \"size\", \"side\": \"buy\"/\"sell\"}), "
+              "or flat columns price, size, side (0 buy, 1 sell) with offsets (bar i: offsets[i] .. offsets[i + 1])",
+    "derivs": "one derivatives record per bar: run data's derivs, or a table with the columns funding_rate, "
+              "mark_price, index_price, futures_price, open_interest, long_size, short_size, taker_buy_volume, "
+              "taker_sell_volume, long_liquidation, short_liquidation",
+    "cross_section": "one cross-section per bar: a list of members ({\"change\", \"volume\", \"new_high\", "
+                     "\"new_low\", \"above_ma\", \"bullish\"}) per bar, or flat columns of those with offsets",
+}
+
 # Names the module defines itself; a type whose function name would clash gets a trailing underscore.
 RESERVED = frozenset({"compute", "Indicator", "function_name", "types"})
 
@@ -37,6 +61,11 @@ def function_name(type_name: str) -> str:
 
 def is_pair(feed: str, family: str) -> bool:
     return feed == "Kline" and family in PAIR_FAMILIES
+
+
+def feed_inputs(feed: str) -> tuple[str, ...]:
+    """The keyword inputs of a type of `feed` (native name: "Orderbook", "TradeQuote", ...)."""
+    return FEED_INPUTS[feed]
 
 
 def keyword_only_from(has_default: list[bool]) -> int:
@@ -63,8 +92,17 @@ def default_text(letter: str, value: str | None) -> str | None:
 def docstring(name: str, feed: str, signature: str, family: str, params, outputs) -> str:
     """The docstring of a type's function, from its catalogue line."""
     lines = [f"The {name} indicator ({snake(family).replace('_', ' ')} family) over every bar of `data`.", ""]
-    if feed != "Kline":
-        lines.append(f"Reads the {feed} feed: not available from columns yet (NotImplementedError).")
+    inputs = FEED_INPUTS[feed]
+    if inputs:
+        lines.append(f"Reads {', '.join(f'`{k}`' for k in inputs)}: given by keyword, or in `data` as run data "
+                     f"(the data of a run command, {{\"candles\": [...], \"{inputs[0]}\": [...], ...}}), or "
+                     f"as `data` itself. Every bar is fed as a run feeds it: books and derivatives records "
+                     f"that fail their checks are absent, invalid prints dropped.")
+        lines.append("`data` may also be candles (a table of bars; None for none): the bar's candle beside them.")
+        for key in inputs:
+            lines.append(f"`{key}`: {INPUT_TEXT[key]}.")
+        if feed == "TradeQuote":
+            lines.append("Without `books` the mid is the bar's close.")
     elif is_pair(feed, family):
         lines.append("Reads the close of `data` against the close of `reference` (same length).")
     else:

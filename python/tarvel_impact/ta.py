@@ -31,7 +31,7 @@ try:
 except ImportError:  # pragma: no cover - numpy is part of the test environment
     raise ImportError("tarvel_impact.ta needs numpy (pip install numpy)") from None
 
-from . import _ta_text
+from . import _ta_feeds, _ta_text
 from ._serialise import CANDLE, _is_pandas, _lookup, _times, float64_column, read_table
 from .catalogue import IndicatorType, indicator_types
 
@@ -57,15 +57,8 @@ def _type(name: str) -> IndicatorType:
         if entry.name == canonical:
             if not entry.built:
                 raise ValueError(f"indicator type {canonical!r} is not built into this installation")
-            return _check_feed(entry)
+            return entry
     raise ValueError(f"unknown indicator type: {name}")
-
-
-def _check_feed(entry: IndicatorType) -> IndicatorType:
-    if entry.feed != "kline":
-        raise NotImplementedError(f"{entry.name} reads the {entry.feed} feed, which tarvel_impact.ta does not take "
-                                  f"yet: use it in a backtest")
-    return entry
 
 
 def _parameters(entry: IndicatorType, function: str, args: tuple, kwargs: dict) -> dict[str, float]:
@@ -177,13 +170,17 @@ def _rows(data: Any, what: str) -> Any:
     return data
 
 
-def _split_run_data(data: Any) -> tuple[Any, Any]:
-    """The candles and the reference of run data ({"candles": [...], "reference": [...], ...}); other
-    data as it is, without a reference."""
+def _split_run_data(data: Any) -> tuple[Any, dict[str, Any]]:
+    """The candles of run data ({"candles": [...], "reference": [...], "books": [...], ...}) and its
+    other series by key (reference, books, trades, derivs; cross_section too, which a run has not);
+    other data as it is, with none."""
     if isinstance(data, Mapping) and "candles" in data and "close" not in data:
-        reference = data.get("reference")
-        return _rows(data["candles"], "candles"), None if reference is None else _rows(reference, "reference")
-    return data, None
+        parts = {key: data.get(key) for key in ("reference", *_ta_feeds.INPUT_KEYWORDS)}
+        if parts["reference"] is not None:
+            parts["reference"] = _rows(parts["reference"], "reference")
+        candles = data["candles"]
+        return (None if candles is None else _rows(candles, "candles")), parts
+    return data, {}
 
 
 def _bars(data: Any, what: str = "data") -> _Bars:
@@ -240,16 +237,23 @@ def _reads_candles(name: str, params: tuple[float, ...]) -> bool:
     return bool(np.isnan(np.frombuffer(values)).all())
 
 
-def _run(entry: IndicatorType, function: str, data: Any, args: tuple, kwargs: dict, reference: Any) -> Any:
-    _check_feed(entry)
+def _run(entry: IndicatorType, function: str, data: Any, args: tuple, kwargs: dict, reference: Any,
+         feeds: dict[str, Any]) -> Any:
     module = _columns()
     params = _parameters(entry, function, args, kwargs)
     values = tuple(float(v) for v in params.values())
-    data, run_reference = _split_run_data(data)
+    data, parts = _split_run_data(data)
+    if entry.feed != "kline":
+        return _run_feed(entry, function, data, values, reference, feeds, parts)
+    for key, value in feeds.items():
+        if value is not None:
+            raise TypeError(f"{function}() takes no {key}=: {entry.name} reads candles")
+    if data is None:
+        raise TypeError(f"{function}() needs data: a close series or a table of bars")
     bars = _bars(data)
     pair = _ta_text.is_pair("Kline", _family(entry))
     if pair and reference is None:
-        reference = run_reference
+        reference = parts.get("reference")
     if pair and reference is None:
         raise TypeError(f"{function}() needs reference=: {entry.name} compares data with a reference series")
     if not pair and reference is not None:
@@ -262,20 +266,76 @@ def _run(entry: IndicatorType, function: str, data: Any, args: tuple, kwargs: di
                             f"columns, not a close series")
     raw, outputs = module.compute(entry.name, values, bars.n, c.get("time"), c.get("open"), c.get("high"),
                                   c.get("low"), c["close"], c.get("volume"), ref)
-    label = _ta_text.snake(entry.name)
+    return _result(entry, raw, outputs, bars.index)
+
+
+def _result(entry: IndicatorType, raw: Any, outputs: tuple, index: Any) -> Any:
     if not outputs:
         result = np.frombuffer(raw, dtype=np.float64)
-        if bars.index is not None:
+        if index is not None:
             import pandas as pd
 
-            return pd.Series(result, index=bars.index, name=label, copy=False)
+            return pd.Series(result, index=index, name=_ta_text.snake(entry.name), copy=False)
         return result
     columns = {name: np.frombuffer(column, dtype=np.float64) for name, column in outputs}
     try:
         import pandas as pd
     except ImportError:
         return columns
-    return pd.DataFrame(columns, index=bars.index, copy=False)
+    return pd.DataFrame(columns, index=index, copy=False)
+
+
+def _feed_inputs(entry: IndicatorType, function: str, data: Any, feeds: dict[str, Any],
+                 parts: dict[str, Any]) -> tuple[Any, dict[str, tuple]]:
+    """The candle data (or None) and the converted inputs of a type that reads books, prints,
+    derivatives records or cross-sections: from the keywords, else from run data, else from `data`
+    itself when it is plainly that input."""
+    wanted = _ta_feeds.FEED_INPUTS[entry.feed]
+    given = {key: value for key, value in parts.items() if key in wanted and value is not None}
+    for key, value in feeds.items():
+        if value is None:
+            continue
+        if key not in wanted:
+            raise TypeError(f"{function}() takes no {key}=: " + _ta_feeds.missing_text(entry.name, entry.feed))
+        given[key] = value
+    if data is not None and not parts:
+        kind = _ta_feeds.input_kind(data)
+        if kind in wanted and kind not in given:
+            given[kind], data = data, None
+    if wanted[0] not in given:
+        raise TypeError(_ta_feeds.missing_text(entry.name, entry.feed))
+    return data, {key: _ta_feeds.CONVERT[key](value) for key, value in given.items()}
+
+
+def _run_feed(entry: IndicatorType, function: str, data: Any, values: tuple[float, ...], reference: Any,
+              feeds: dict[str, Any], parts: dict[str, Any]) -> Any:
+    if reference is not None:
+        raise TypeError(f"{function}() takes no reference: {entry.name} is not a pair type")
+    data, inputs = _feed_inputs(entry, function, data, feeds, parts)
+    first = _ta_feeds.FEED_INPUTS[entry.feed][0]
+    n = _ta_feeds.bars_of(inputs[first], first)
+    index = None
+    if data is None:
+        columns: dict[str, Any] = {}
+    else:
+        bars = _bars(data)
+        if bars.n != n:
+            raise ValueError(f"{first}: {n} bars, data has {bars.n}")
+        columns, index = bars.columns, bars.index
+    raw, outputs = _columns().Stream(entry.name, values).feed(
+        *_candle_columns(columns, n), books=inputs.get("books"), prints=inputs.get("trades"),
+        derivs=inputs.get("derivs"), cross_section=inputs.get("cross_section"))
+    return _result(entry, raw, outputs, index)
+
+
+def _candle_columns(columns: dict[str, Any], n: int) -> tuple[Any, ...]:
+    """time, open, high, low, close, volume as the feed entry takes them: time 0 and NaN prices where
+    the data have none (the bar's candle then is invalid, as the types that read it see), volume None
+    (0, as in a run) without a volume column."""
+    missing = np.full(n, np.nan)
+    time = columns.get("time")
+    return (np.zeros(n, dtype=np.int64) if time is None else time,
+            *(columns.get(name, missing) for name in ("open", "high", "low", "close")), columns.get("volume"))
 
 
 def _family(entry: IndicatorType) -> str:
@@ -283,16 +343,18 @@ def _family(entry: IndicatorType) -> str:
     return "".join(part.capitalize() for part in entry.family.split("_"))
 
 
-def compute(name: str, data: Any, *args: Any, reference: Any = None, **params: Any) -> Any:
+def compute(name: str, data: Any = None, *args: Any, reference: Any = None, books: Any = None, trades: Any = None,
+            derivs: Any = None, cross_section: Any = None, **params: Any) -> Any:
     """Run the indicator type `name` over every bar of `data`.
 
     Parameters by position or by name, the catalogue's conventional value where one is left out; see the
-    function of the type (`ta.sma`, ...) for its parameters. Returns a float64 array (a Series with the
-    index of pandas input), NaN on the bars without a value, or for a multi-output type a DataFrame with
-    one column per output (a dict of arrays without pandas).
+    function of the type (`ta.sma`, ...) for its parameters and inputs. Returns a float64 array (a Series
+    with the index of pandas input), NaN on the bars without a value, or for a multi-output type a
+    DataFrame with one column per output (a dict of arrays without pandas).
     """
     entry = _type(name)
-    return _run(entry, f"compute({entry.name!r})", data, args, params, reference)
+    feeds = {"books": books, "trades": trades, "derivs": derivs, "cross_section": cross_section}
+    return _run(entry, f"compute({entry.name!r})", data, args, params, reference, feeds)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -310,12 +372,42 @@ def _number(value: Any, what: str) -> float:
         raise TypeError(f"{what} must be a number, not {type(value).__name__}") from None
 
 
+_UNSET: Any = object()
+# update() takes one bar's record of each input.
+_ONE = {"books": "book", "trades": "trades", "derivs": "deriv", "cross_section": "cross_section"}
+
+
+def _candle(bar: Any) -> tuple | None:
+    """(time, open, high, low, close, volume) of a candle given as a mapping (or pandas row) or a
+    sequence (time, open, high, low, close[, volume]); None for anything else (a close)."""
+    if hasattr(bar, "keys"):
+        time = bar.get("time")
+        given = [bar.get(f) for f in _BAR_FIELDS]
+    elif isinstance(bar, Sequence) and not isinstance(bar, (str, bytes)):
+        if not 5 <= len(bar) <= 6:
+            raise ValueError(f"a candle sequence is (time, open, high, low, close[, volume]), got {len(bar)} values")
+        time = bar[0]
+        given = [*bar[1:], None][:5]
+    else:
+        return None
+    if given[4] is None:
+        given[4] = 0.0  # a candle without volume has volume 0, as in a run
+    fields = [_number(v, f) for v, f in zip(given, _BAR_FIELDS)]
+    if time is not None and not isinstance(time, int):
+        time = int(_milliseconds(np.asarray([time]), "time")[0])
+    return (time, *fields)
+
+
 class Indicator:
     """One indicator updated bar by bar, for live use: `Indicator("Rsi", period=14)`.
 
     update() takes a close (a number) or a candle: a mapping (or pandas row) with open, high, low, close and
     optionally volume (0 when absent) and time (ms or a datetime), or a sequence (time, open, high, low,
     close[, volume]) as in run data. Pair types take `reference=` (a close, or a candle whose close is read).
+    The microstructure and breadth types take the bar's records by keyword, each as one entry of run data
+    (None for a bar without one): `book=` ({"bids": [[price, size], ...], "asks": [...]}), `trades=` (a list
+    of {"price", "size", "side"}), `deriv=` (a derivatives record), `cross_section=` (a list of members);
+    the candle (or close) is then optional.
     """
 
     __slots__ = ("_entry", "_stream", "_params", "_needs_candles", "_pair")
@@ -327,7 +419,7 @@ class Indicator:
         values = tuple(float(v) for v in self._params.values())
         self._stream = _columns().Stream(entry.name, values)
         self._pair = _ta_text.is_pair("Kline", _family(entry))
-        self._needs_candles = None if self._pair else values
+        self._needs_candles = None if self._pair or entry.feed != "kline" else values
 
     @property
     def name(self) -> str:
@@ -349,34 +441,51 @@ class Indicator:
         """The named outputs of the last update that gave a value; empty for single-output types."""
         return self._stream.outputs()
 
-    def update(self, bar: Any, *, reference: Any = None) -> float | None:
+    def update(self, bar: Any = None, *, reference: Any = None, book: Any = _UNSET, trades: Any = _UNSET,
+               deriv: Any = _UNSET, cross_section: Any = _UNSET) -> float | None:
         """Feed one bar; the value it gives, or None (warming up, or the bar is unusable)."""
+        wanted = _ta_feeds.FEED_INPUTS[self._entry.feed]
+        given = {"books": book, "trades": trades, "derivs": deriv, "cross_section": cross_section}
+        for key, value in given.items():
+            if value is not _UNSET and key not in wanted:
+                raise TypeError(f"update() takes no {_ONE[key]}=: " + (
+                    _ta_feeds.missing_text(self.name, self._entry.feed, f"update({_ONE[wanted[0]]}=...)")
+                    if wanted else f"{self.name} reads candles"))
+        if wanted:
+            if given[wanted[0]] is _UNSET:
+                raise TypeError(_ta_feeds.missing_text(self.name, self._entry.feed,
+                                                       f"pass update({_ONE[wanted[0]]}=...), None for a bar "
+                                                       f"without one"))
+            return self._update_feed(bar, {k: given[k] for k in wanted})
         if self._pair and reference is None:
             raise TypeError(f"update() needs reference=: {self.name} compares a series with a reference")
         ref = None
         if reference is not None:
             ref = _number(reference.get("close") if hasattr(reference, "keys") else reference, "reference")
-        if hasattr(bar, "keys"):
-            time = bar.get("time")
-            given = [bar.get(f) for f in _BAR_FIELDS]
-        elif isinstance(bar, Sequence) and not isinstance(bar, (str, bytes)):
-            if not 5 <= len(bar) <= 6:
-                raise ValueError(f"a candle sequence is (time, open, high, low, close[, volume]), got {len(bar)} values")
-            time = bar[0]
-            given = [*bar[1:], None][:5]
-        else:
+        candle = _candle(bar)
+        if candle is None:
             if self._needs_candles is not None:
                 if _reads_candles(self.name, self._needs_candles):
                     raise TypeError(f"{self.name} needs candles: update() with a mapping or a "
                                     f"(time, open, high, low, close, volume) sequence, not a close")
                 self._needs_candles = None
             return self._stream.update(None, None, None, None, _number(bar, "close"), None, ref)
-        if given[4] is None:
-            given[4] = 0.0  # a candle without volume has volume 0, as in a run
-        fields = [_number(v, f) for v, f in zip(given, _BAR_FIELDS)]
-        if time is not None and not isinstance(time, int):
-            time = int(_milliseconds(np.asarray([time]), "time")[0])
-        return self._stream.update(time, *fields, ref)
+        return self._stream.update(*candle, ref)
+
+    def _update_feed(self, bar: Any, given: dict[str, Any]) -> float | None:
+        """One bar of a type that reads books, prints, derivatives records or a cross-section, fed
+        through the same entry as compute(): the bar's candle (if any) and its records as one-bar columns."""
+        candle = None if bar is None else _candle(bar)
+        if candle is None:
+            time, fields = 0, [math.nan, math.nan, math.nan, math.nan if bar is None else _number(bar, "close"), 0.0]
+        else:
+            time, *fields = candle
+        columns = [np.array([time or 0], dtype=np.int64), *(np.array([v], dtype=np.float64) for v in fields)]
+        inputs = {key: _ta_feeds.CONVERT[key]([value]) for key, value in given.items() if value is not None}
+        raw, _ = self._stream.feed(*columns, books=inputs.get("books"), prints=inputs.get("trades"),
+                                   derivs=inputs.get("derivs"), cross_section=inputs.get("cross_section"))
+        value = np.frombuffer(raw, dtype=np.float64)[0]
+        return None if math.isnan(value) else float(value)
 
     def __repr__(self) -> str:
         shown = ", ".join(f"{k}={v!r}" for k, v in self._params.items())
@@ -388,8 +497,10 @@ class Indicator:
 
 
 def _make_function(entry: IndicatorType, fname: str, native: tuple) -> Any:
-    def function(data: Any, *args: Any, reference: Any = None, **params: Any) -> Any:
-        return _run(entry, f"{fname}", data, args, params, reference)
+    def function(data: Any = None, *args: Any, reference: Any = None, books: Any = None, trades: Any = None,
+                 derivs: Any = None, cross_section: Any = None, **params: Any) -> Any:
+        feeds = {"books": books, "trades": trades, "derivs": derivs, "cross_section": cross_section}
+        return _run(entry, f"{fname}", data, args, params, reference, feeds)
 
     name, feed, signature, family, params, outputs = native
     function.__name__ = function.__qualname__ = fname
@@ -403,6 +514,8 @@ def _make_function(entry: IndicatorType, fname: str, native: tuple) -> Any:
         parameters.append(P(p.name, kind, default=P.empty if p.default is None else p.default))
     if _ta_text.is_pair(feed, family):
         parameters.append(P("reference", P.KEYWORD_ONLY))
+    for key in _ta_text.feed_inputs(feed):
+        parameters.append(P(key, P.KEYWORD_ONLY, default=None))
     function.__signature__ = inspect.Signature(parameters)  # type: ignore[attr-defined]
     return function
 
