@@ -2,7 +2,9 @@
 
 Every built type is checked bit for bit against the `tarvel_series` tool (which feeds bars exactly as a
 run does) on a random walk with skipped bars: NaN and infinite closes, invalid candles, a reference with
-gaps. The streaming Indicator must give the same values one bar at a time.
+gaps, and for the microstructure and breadth types random books, prints, derivatives records and
+cross-sections with invalid ones among them. The streaming Indicator must give the same values one bar at
+a time.
 """
 
 from __future__ import annotations
@@ -27,7 +29,7 @@ NAMED = {"lag": 2, "chunks": 2, "periods_per_year": 252, "bins": 5}
 GUESS = {"C": (5, 10, 20), "R": (0.5, 0.1, 2.0), "S": (0, 60, -60), "U": (2, 1, 3)}
 # Types whose later count must stay below the first (a window and its lags or horizon).
 OWN = {"Cointegration": (20.0, 2.0), "VarianceRatio": (20.0, 4.0)}
-BUILT = [t for t in indicator_types() if t.built and t.feed == "kline"]
+BUILT = [t for t in indicator_types() if t.built]
 
 
 def _bars() -> dict[str, np.ndarray]:
@@ -67,7 +69,117 @@ def _params(t) -> tuple[float, ...]:
 
 
 def _pair(t) -> bool:
-    return t.family in ("pair", "microstructure")
+    return t.feed == "kline" and t.family in ("pair", "microstructure")
+
+
+def _feeds() -> dict[str, list]:
+    """One book, a list of prints, a derivatives record and a cross-section per bar, around the walk's
+    closes; some of each invalid (a run leaves those books and records out of their bar and drops those
+    prints), some bars without prints or members."""
+    rng = np.random.default_rng(31)
+    mids = random_walk(N, seed=7)["close"]
+    books, trades, derivs, cross = [], [], [], []
+    oi = 5000.0
+    for i, mid in enumerate(mids.tolist()):
+        half = mid * 0.0005 * rng.uniform(0.5, 2.0)
+        bids = [[mid - half - k * mid * 0.001, float(rng.uniform(0.1, 9))] for k in range(rng.integers(1, 5))]
+        asks = [[mid + half + k * mid * 0.001, float(rng.uniform(0.1, 9))] for k in range(rng.integers(1, 5))]
+        fault = rng.integers(0, 14)
+        if fault == 0:
+            bids[0][0] = asks[0][0]          # crossed
+        elif fault == 1:
+            asks[-1][0] = 0.0                # a price that is not positive
+        elif fault == 2:
+            bids[-1][1] = -1.0               # a negative size
+        elif fault == 3:
+            bids = []                        # one side empty
+        elif fault == 4 and len(asks) > 1:
+            asks[1][0] = asks[0][0]          # not strictly ascending
+        books.append({"bids": bids, "asks": asks})
+        prints = []
+        for _ in range(rng.integers(0, 6)):
+            price, size = mid * (1 + 0.001 * rng.standard_normal()), float(rng.uniform(0.0, 5))
+            bad = rng.integers(0, 20)
+            price = 0.0 if bad == 0 else -price if bad == 1 else price
+            size = -0.5 if bad == 2 else size
+            prints.append({"price": price, "size": size, "side": "buy" if rng.random() < 0.5 else "sell"})
+        trades.append(prints)
+        oi = max(0.0, oi + rng.normal(0, 50))
+        record = {"funding_rate": float(rng.normal(0, 1e-4)), "mark_price": mid * (1 + 1e-4 * rng.standard_normal()),
+                  "index_price": mid, "futures_price": mid * (1 + 1e-3 * rng.standard_normal()),
+                  "open_interest": oi, "long_size": float(rng.uniform(0, 100)), "short_size": float(rng.uniform(0, 100)),
+                  "taker_buy_volume": float(rng.uniform(0, 50)), "taker_sell_volume": float(rng.uniform(0, 50)),
+                  "long_liquidation": float(rng.exponential(2)), "short_liquidation": float(rng.exponential(2))}
+        fault = rng.integers(0, 16)
+        if fault == 0:
+            record["mark_price"] = 0.0
+        elif fault == 1:
+            record["open_interest"] = -1.0
+        elif fault == 2:
+            record["taker_sell_volume"] = -3.0
+        derivs.append(record)
+        members = [{"change": float(np.round(rng.normal(0, 1), 1)), "volume": float(rng.uniform(0, 1000)),
+                    "new_high": bool(rng.random() < 0.1), "new_low": bool(rng.random() < 0.1),
+                    "above_ma": bool(rng.random() < 0.5), "bullish": bool(rng.random() < 0.4)}
+                   for _ in range(rng.integers(0, 25))]
+        cross.append(members)
+    return {"books": books, "trades": trades, "derivs": derivs, "cross_section": cross}
+
+
+FEEDS = _feeds()
+DERIV_FIELDS = ("funding_rate", "mark_price", "index_price", "futures_price", "open_interest", "long_size",
+                "short_size", "taker_buy_volume", "taker_sell_volume", "long_liquidation", "short_liquidation")
+INPUTS = {"kline": (), "orderbook": ("books",), "trade": ("trades",), "trade_quote": ("trades", "books"),
+          "derivatives": ("derivs",), "cross_section": ("cross_section",)}
+
+
+def _sections(inputs) -> list[str]:
+    """The tool's '|' sections of each bar for the inputs a type reads."""
+    def text(values):
+        return ",".join(map(repr, values))
+
+    out = []
+    for i in range(N):
+        parts = []
+        if "books" in inputs:
+            book = FEEDS["books"][i]
+            parts += [f"bids:{text(v for level in book['bids'] for v in level)}",
+                      f"asks:{text(v for level in book['asks'] for v in level)}"]
+        if "trades" in inputs:
+            parts.append("trades:" + text(v for p in FEEDS["trades"][i]
+                                          for v in (p["price"], p["size"], int(p["side"] == "sell"))))
+        if "derivs" in inputs:
+            parts.append("tick:" + text(FEEDS["derivs"][i][k] for k in DERIV_FIELDS))
+        if "cross_section" in inputs:
+            parts.append("cross:" + text(float(m[k]) for m in FEEDS["cross_section"][i]
+                                         for k in ("change", "volume", "new_high", "new_low", "above_ma", "bullish")))
+        out.append("|".join(parts))
+    return out
+
+
+def _flat(lists, fields):
+    """Offsets and flat columns of a list of lists of dicts."""
+    offsets = np.cumsum([0] + [len(x) for x in lists]).astype(np.int64)
+    return offsets, {f: np.array([item[f] for x in lists for item in x]) for f in fields}
+
+
+def _as_columns(key):
+    """The same input as columns."""
+    if key == "books":
+        out = {}
+        for side in ("bids", "asks"):
+            offsets, flat = _flat([[{"p": p, "s": s} for p, s in b[side]] for b in FEEDS["books"]], ("p", "s"))
+            out |= {f"{side[:3]}_offsets": offsets, f"{side[:3]}_price": flat["p"].astype(float),
+                    f"{side[:3]}_size": flat["s"].astype(float)}
+        return out
+    if key == "trades":
+        offsets, flat = _flat(FEEDS["trades"], ("price", "size", "side"))
+        return {"offsets": offsets, "price": flat["price"], "size": flat["size"],
+                "side": (flat["side"] == "sell").astype(np.uint8)}
+    if key == "derivs":
+        return pd.DataFrame(FEEDS["derivs"])
+    offsets, flat = _flat(FEEDS["cross_section"], ("change", "volume", "new_high", "new_low", "above_ma", "bullish"))
+    return {"offsets": offsets, **flat}
 
 
 def _same(ours: np.ndarray, expected: np.ndarray, what: str) -> None:
@@ -77,22 +189,42 @@ def _same(ours: np.ndarray, expected: np.ndarray, what: str) -> None:
     assert np.array_equal(ours[~missing], expected[~missing]), f"{what}: values differ"
 
 
-@pytest.mark.parametrize("t", BUILT, ids=lambda t: t.name)
-def test_every_type_matches_a_run_bit_for_bit(t):
-    params = _params(t)
-    tool_bars = {k: v for k, v in BARS.items() if k != "reference" or _pair(t)}
-    expected = series(t.name, params, tool_bars)
-    frame = pd.DataFrame({k: BARS[k] for k in ("time", "open", "high", "low", "close", "volume")})
-    reference = pd.Series(BARS["reference"]) if _pair(t) else None
-    kw = {"reference": reference} if _pair(t) else {}
-    got = ta.compute(t.name, frame, *params, **kw)
+def _check(got, expected, t, how: str) -> None:
     if t.outputs:
         assert list(got.columns) == list(t.outputs)
         for name in t.outputs:
-            _same(got[name].to_numpy(), expected[name], f"{t.name}.{name}")
-        _same(got[t.outputs[0]].to_numpy(), expected["value"], f"{t.name} primary")
+            _same(got[name].to_numpy(), expected[name], f"{t.name}.{name} {how}")
+        _same(got[t.outputs[0]].to_numpy(), expected["value"], f"{t.name} primary {how}")
     else:
-        _same(got.to_numpy(), expected["value"], t.name)
+        _same(np.asarray(got), expected["value"], f"{t.name} {how}")
+
+
+@pytest.mark.parametrize("t", BUILT, ids=lambda t: t.name)
+def test_every_type_matches_a_run_bit_for_bit(t):
+    params = _params(t)
+    inputs = INPUTS[t.feed]
+    tool_bars = {k: v for k, v in BARS.items() if k != "reference" or _pair(t)}
+    if inputs:
+        tool_bars["extra"] = _sections(inputs)
+    expected = series(t.name, params, tool_bars)
+    if inputs:
+        # Every bar with a value and every bar without one is as in a run: the data must reach both.
+        assert (~np.isnan(expected["value"])).sum() > N // 4, "too few values to compare"
+    frame = pd.DataFrame({k: BARS[k] for k in ("time", "open", "high", "low", "close", "volume")})
+    reference = pd.Series(BARS["reference"]) if _pair(t) else None
+    kw = {"reference": reference} if _pair(t) else {}
+    got = ta.compute(t.name, frame, *params, **kw, **{k: FEEDS[k] for k in inputs})
+    _check(got, expected, t, "")
+    if inputs:
+        # The same inputs as columns; and as the data of a run command (its candles as columns).
+        _check(ta.compute(t.name, frame, *params, **{k: _as_columns(k) for k in inputs}), expected, t, "from columns")
+        candles = {k: BARS[k] for k in ("time", "open", "high", "low", "close", "volume")}
+        run_data = {"candles": candles, **{k: FEEDS[k] for k in inputs if k != "cross_section"}}
+        from tarvel_impact._ta_text import function_name
+
+        fn = getattr(ta, function_name(t.name))
+        _check(fn(run_data, *params, **({"cross_section": FEEDS["cross_section"]} if t.feed == "cross_section" else {})),
+               expected, t, "from run data")
 
     # The streaming object, one bar at a time, gives the same values and outputs.
     ind = ta.Indicator(t.name, *params)
@@ -100,8 +232,10 @@ def test_every_type_matches_a_run_bit_for_bit(t):
     rows = list(zip(*(BARS[k].tolist() for k in ("time", "open", "high", "low", "close", "volume"))))
     refs = BARS["reference"].tolist()
     streamed, outs = [], []
-    for row, ref in zip(rows, refs):
-        v = ind.update(tuple(row), **({"reference": ref} if _pair(t) else {}))
+    one = {"books": "book", "trades": "trades", "derivs": "deriv", "cross_section": "cross_section"}
+    for i, (row, ref) in enumerate(zip(rows, refs)):
+        records = {one[k]: FEEDS[k][i] for k in inputs}
+        v = ind.update(tuple(row), **({"reference": ref} if _pair(t) else {}), **records)
         streamed.append(np.nan if v is None else v)
         outs.append(ind.outputs if v is not None else {})
     _same(np.array(streamed), expected["value"], f"{t.name} streamed")
@@ -109,7 +243,7 @@ def test_every_type_matches_a_run_bit_for_bit(t):
         _same(np.array([o.get(name, np.nan) for o in outs]), expected[name], f"{t.name}.{name} streamed")
 
     # A type that reads only the close (and the time) gives the same values from those columns alone.
-    if not t.outputs and not _pair(t) and not ta._reads_candles(t.name, params):
+    if not t.outputs and not _pair(t) and not inputs and not ta._reads_candles(t.name, params):
         close_only = {"time": BARS["time"], "close": BARS["close"]}
         _same(ta.compute(t.name, close_only, *params), expected["value"], f"{t.name} from the close")
 
