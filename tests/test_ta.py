@@ -339,7 +339,6 @@ def test_parameters_come_from_the_catalogue():
         (lambda: ta.Indicator("Atr").update(1.0), TypeError, "needs candles"),
         (lambda: ta.Indicator("Sma", 2).update((0, 1.0, 2.0)), ValueError, "a candle sequence is"),
         (lambda: ta.Indicator("Sma", 2).update("1"), TypeError, "close must be a number"),
-        (lambda: ta._check_feed(indicator_type("Vpin")), NotImplementedError, "Vpin reads the trade feed"),
         (lambda: ta.estimated_leverage_ratio(close), TypeError, "needs reference="),
         (lambda: ta.estimated_leverage_ratio(close, reference=close[:5]), ValueError, "reference: has 5 values"),
         (lambda: ta.estimated_leverage_ratio(pd.Series(close), reference=pd.Series(close, index=close)), ValueError,
@@ -349,6 +348,88 @@ def test_parameters_come_from_the_catalogue():
         with pytest.raises(kind, match=None) as info:
             call()
         assert text in str(info.value), (text, str(info.value))
+
+
+def test_feed_inputs_missing_or_malformed():
+    frame = {k: BARS[k] for k in ("time", "open", "high", "low", "close", "volume")}
+    books, trades, derivs, cross = (FEEDS[k] for k in ("books", "trades", "derivs", "cross_section"))
+    book_columns, print_columns, cross_columns = (_as_columns(k) for k in ("books", "trades", "cross_section"))
+    nan_size = book_columns["bid_size"].copy()
+    nan_size[3] = np.nan
+    errors = [
+        # A type's input missing, or an input it does not read.
+        (lambda: ta.microprice(frame), TypeError, "Microprice reads order books: pass books=..."),
+        (lambda: ta.vpin(frame, 1.0), TypeError, "Vpin reads trade prints: pass trades=..."),
+        (lambda: ta.kyles_lambda(frame, 5, books=books), TypeError, "KylesLambda reads trade prints"),
+        (lambda: ta.funding_rate({"candles": frame, "books": books}), TypeError, "pass derivs=..."),
+        (lambda: ta.advance_decline(frame), TypeError, "AdvanceDecline reads cross-sections: pass cross_section="),
+        (lambda: ta.sma(frame, 3, books=books), TypeError, "sma() takes no books=: Sma reads candles"),
+        (lambda: ta.microprice(frame, trades=trades), TypeError, "microprice() takes no trades="),
+        (lambda: ta.microprice(frame, 3), TypeError, "takes 0 parameters"),
+        (lambda: ta.microprice(frame, books=books, reference=frame["close"]), TypeError, "not a pair type"),
+        # Inputs that do not match the candles, or hold what no run data can.
+        (lambda: ta.microprice(frame, books=books[:5]), ValueError, "books: 5 bars, data has 700"),
+        (lambda: ta.microprice(None, books=[{"bids": [[1, np.nan]], "asks": [[2, 1]]}]), ValueError,
+         "books: bar 0:"),
+        (lambda: ta.microprice(None, books=[books[0], {"bids": [[1, 1]]}]), ValueError, "books: bar 1:"),
+        (lambda: ta.microprice(None, books=42), TypeError, "books: expected columns"),
+        (lambda: ta.microprice(None, books={**book_columns, "bid_size": nan_size}), ValueError,
+         "column 'books.bid_size' row 3: nan is not a finite number"),
+        (lambda: ta.microprice(None, books={**book_columns, "bid_offsets": book_columns["bid_offsets"][1:]}),
+         ValueError, "column 'books.bid_offsets' row 0: the offsets start at"),
+        (lambda: ta.microprice(None, books={**book_columns, "depth": 1}), KeyError, "unknown column"),
+        (lambda: ta.vpin(None, 1.0, trades=[[{"price": 1, "size": 1, "side": "BUY"}]]), ValueError, "trades: bar 0:"),
+        (lambda: ta.vpin(None, 1.0, trades={**print_columns, "side": np.full(len(print_columns["side"]), 3)}),
+         ValueError, "is no side"),
+        (lambda: ta.funding_rate(None, derivs=[{"funding_rate": 0.1}]), KeyError, "no 'mark_price' column"),
+        (lambda: ta.funding_rate(None, derivs=[{**derivs[0], "mark_price": np.inf}]), ValueError, "not a finite"),
+        (lambda: ta.advance_decline(None, cross_section=[[{"chg": 1}]]), ValueError, "cross_section: bar 0:"),
+        (lambda: ta.advance_decline(None, cross_section=[[], 3]), TypeError, "bar 1: expected a list"),
+        (lambda: ta.advance_decline(None, cross_section={**cross_columns, "bullish": cross_columns["change"]}),
+         ValueError, "cross_section.bullish: flags must be 0/1 or booleans"),
+        (lambda: ta.advance_decline(None, cross_section={**cross_columns, "offsets": cross_columns["offsets"][:-1]}),
+         ValueError, "column 'cross_section.offsets' ends at"),
+        (lambda: ta.advance_decline(frame, cross_section=cross[:5]), ValueError, "cross_section: 5 bars, data has 700"),
+        (lambda: ta.advance_decline(None, cross_section={"change": [1.0]}), KeyError, "need 'offsets'"),
+        (lambda: ta.advance_decline(None, cross_section=5), TypeError, "cross_section: expected columns"),
+        # Streaming: the bar's record by keyword (None for a bar without one).
+        (lambda: ta.Indicator("Microprice").update(1.0), TypeError, "pass update(book=...), None for a bar"),
+        (lambda: ta.Indicator("Sma", 3).update(1.0, book=None), TypeError, "update() takes no book=: Sma reads"),
+        (lambda: ta.Indicator("Vpin", 1.0).update(book=books[0], trades=[]), TypeError, "takes no book="),
+    ]
+    for call, kind, text in errors:
+        with pytest.raises(kind) as info:
+            call()
+        assert text in str(info.value), (text, str(info.value))
+
+
+def test_feed_inputs_forms_and_streaming():
+    # Books as 2-d arrays (one row of levels per bar), prints as columns with the words for sides, and the
+    # input given as the data itself; a bar without a record gives no value and changes nothing.
+    rows = [b for b in FEEDS["books"][:40] if len(b["bids"]) >= 1 and len(b["asks"]) >= 1]
+    books = [{"bids": b["bids"][:1], "asks": b["asks"][:1]} for b in rows]
+    grid = {f"{side[:3]}_{field}": np.array([[b[side][0][k]] for b in books])
+            for side in ("bids", "asks") for k, field in enumerate(("price", "size"))}
+    expected = ta.order_book_imbalance_top1(None, books=books)
+    np.testing.assert_array_equal(ta.order_book_imbalance_top1(grid), expected)
+    np.testing.assert_array_equal(ta.compute("OrderBookImbalanceTop1", books), expected)
+    columns = _as_columns("trades")
+    words = {**columns, "side": np.where(columns["side"] == 1, "sell", "buy")}
+    np.testing.assert_array_equal(ta.signed_volume(words), ta.signed_volume(None, trades=FEEDS["trades"]))
+    # A pandas index of the candles labels the result; derivatives records as a DataFrame.
+    index = pd.date_range("2024-01-01", periods=N, freq="min")
+    frame = pd.DataFrame({k: BARS[k] for k in ("open", "high", "low", "close", "volume")}, index=index)
+    got = ta.liquidation_features(frame, derivs=pd.DataFrame(FEEDS["derivs"]))
+    assert list(got.columns) == ["long", "short", "net", "total", "imbalance"] and got.index.equals(index)
+    # Streaming: a bar without a book (None) or with an invalid one gives None and leaves the state alone.
+    ind, twin = ta.Indicator("OrderFlowImbalance", 3), ta.Indicator("OrderFlowImbalance", 3)
+    crossed = {"bids": [[101.0, 1.0]], "asks": [[100.0, 1.0]]}
+    for i, book in enumerate(books):
+        assert ind.update(book=None) is None and ind.update(book=crossed) is None
+        assert ind.update(book=book) == twin.update(book=book), i
+    # Trades and quotes without books: the mid is the bar's close.
+    close_mid = ta.effective_spread(frame, trades=FEEDS["trades"])
+    assert np.isfinite(close_mid[np.isfinite(BARS["close"])]).any()
 
 
 def test_column_module_refuses_hostile_arguments():

@@ -86,13 +86,13 @@ def input_kind(value: Any) -> str | None:
 
 def _where(convert: Any, values: Sequence[Any], what: str, shape: str) -> Any:
     """`convert(values)`; where a value does not fit, a ValueError naming its bar."""
+    if not isinstance(values, Sequence) or isinstance(values, (str, bytes)):
+        raise TypeError(f"{what}: expected columns (a dict) or a list with one entry per bar, "
+                        f"not {type(values).__name__}")
     try:
         return convert(values)
     except ColumnsUnfit:
         pass
-    if not isinstance(values, Sequence) or isinstance(values, (str, bytes)):
-        raise TypeError(f"{what}: expected columns (a dict) or a list with one entry per bar, "
-                        f"not {type(values).__name__}")
     for bar, value in enumerate(values):
         try:
             convert([value])

@@ -449,7 +449,7 @@ class Indicator:
         for key, value in given.items():
             if value is not _UNSET and key not in wanted:
                 raise TypeError(f"update() takes no {_ONE[key]}=: " + (
-                    _ta_feeds.missing_text(self.name, self._entry.feed, f"update({_ONE[wanted[0]]}=...)")
+                    _ta_feeds.missing_text(self.name, self._entry.feed, f"pass update({_ONE[wanted[0]]}=...)")
                     if wanted else f"{self.name} reads candles"))
         if wanted:
             if given[wanted[0]] is _UNSET:
