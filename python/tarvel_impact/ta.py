@@ -16,6 +16,16 @@ read only the close; candle types need open, high, low and close (volume is 0 wh
 pair types also take `reference=`, a close series or a table with a close column. Every bar reaches the
 indicator exactly as in a backtest: a NaN close is skipped by close types, an invalid candle by candle
 types, and the bar gives NaN.
+
+The order-book, trade, trade-and-quote, derivatives and breadth types read `books=`, `trades=`,
+`derivs=` or `cross_section=` (one entry per bar), or the same keys of run data, or that input given as
+the data itself; candles are then optional. Books, prints and derivatives records go through the engine's
+own reader of run data and its own bar context: a book or record that fails its checks is absent for
+its bar and an invalid print is dropped, as in a run.
+
+    ta.microprice(candles, books=books)            # or ta.microprice({"candles": ..., "books": ...})
+    ta.vpin(None, 1.0, trades=prints)
+    ind = ta.Indicator("OrderBookImbalanceTop1"); ind.update(candle, book={"bids": [...], "asks": [...]})
 """
 
 from __future__ import annotations
