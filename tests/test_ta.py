@@ -462,6 +462,36 @@ def test_column_module_refuses_hostile_arguments():
         with pytest.raises(kind) as info:
             call()
         assert text in str(info.value), (text, str(info.value))
+    # Stream.feed: the groups of the run entry, checked the same way, plus cross-sections.
+    t3, nan3 = np.zeros(3, dtype=np.int64), np.full(3, np.nan)
+    offsets, one = np.array([0, 1, 2, 3]), np.ones(3)
+    book = (offsets, one, one, offsets, one + 1, one)
+    flags = np.zeros(3, dtype=np.uint8)
+
+    def feed(name="Microprice", time=t3, **groups):
+        return _columns.Stream(name, (1.0, 2.0) if name == "Vpin" else ()).feed(time, nan3, nan3, nan3, nan3,
+                                                                               **groups)
+
+    feed_cases = [
+        (lambda: feed(books=(1, 2)), TypeError, "books must be a tuple of 6 columns"),
+        (lambda: feed(time=nan3, books=book), TypeError, "column 'time' must be a contiguous 1-d int64"),
+        (lambda: feed(books=(offsets[:3], one[:2], one[:2], offsets[:3], one[:2], one[:2])), ValueError,
+         "books: 2 bars, the candles 3"),
+        (lambda: feed(books=(np.array([0, 2, 1, 3]), *book[1:])), ValueError, "offset 1 is below the one before"),
+        (lambda: feed(books=(offsets, one, one, offsets, one, -np.inf * one)), ValueError, "-inf is not a finite"),
+        (lambda: feed("Vpin", prints=(offsets, one, one, np.array([0, 1, 2], np.uint8), None)), ValueError,
+         "column 'prints.side' row 2"),
+        (lambda: feed("AdvanceDecline", cross_section=(offsets, one, one, one, flags, flags, flags)), TypeError,
+         "column 'cross_section.new_high' must be a contiguous 1-d uint8"),
+        (lambda: feed("AdvanceDecline", cross_section=(offsets + 1, one, one, flags, flags, flags, flags)),
+         ValueError, "the offsets start at 1"),
+    ]
+    for call, kind, text in feed_cases:
+        with pytest.raises(kind) as info:
+            call()
+        assert text in str(info.value), (text, str(info.value))
+    values, outputs = feed(books=book)  # NaN candles are fine: the book alone makes the value
+    assert np.frombuffer(values).tolist() == [1.5, 1.5, 1.5] and outputs == ()
     # A zero-length run and bytes-like columns of the right format work.
     values, outputs = run(None, None, None, None, np.empty(0), n=0)
     assert len(values) == 0 and outputs == ()
