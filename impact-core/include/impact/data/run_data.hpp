@@ -1,7 +1,10 @@
 // The market data of one run command, and how it reads from JSON.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -10,13 +13,91 @@
 
 namespace impact {
 
+// Consecutive groups of records in one array: group k holds items()[end(k - 1), end(k)). The per-bar
+// lists of a run (the sides of its books, its prints) are kept this way: two allocations for the whole
+// series instead of one per list, and no per-list capacity left over.
+template <class T>
+class Ragged {
+ public:
+  std::size_t groups() const noexcept { return ends_.size(); }
+  std::span<const T> group(std::size_t k) const noexcept {
+    const std::size_t begin = k == 0 ? 0 : ends_[k - 1];
+    return {items_.data() + begin, ends_[k] - begin};
+  }
+  // The length of the longest group (0 without groups).
+  std::size_t longest() const noexcept {
+    std::size_t most = 0, begin = 0;
+    for (const std::size_t end : ends_) {
+      most = std::max(most, end - begin);
+      begin = end;
+    }
+    return most;
+  }
+
+  // Building: records are appended to items(); close() ends the open group with them.
+  std::vector<T>& items() noexcept { return items_; }
+  const std::vector<T>& items() const noexcept { return items_; }
+  std::vector<std::size_t>& ends() noexcept { return ends_; }
+  const std::vector<std::size_t>& ends() const noexcept { return ends_; }
+  void close() { ends_.push_back(items_.size()); }
+  void add(std::span<const T> group) {
+    items_.insert(items_.end(), group.begin(), group.end());
+    close();
+  }
+
+ private:
+  std::vector<T> items_;
+  std::vector<std::size_t> ends_;
+};
+
+// One book per bar, stored flat: the bids of bar i are group 2i of the levels, its asks group 2i + 1.
+class BookSeries {
+ public:
+  std::size_t size() const noexcept { return sides_.groups() / 2; }
+  std::span<const tarvel::Level> bids(std::size_t i) const noexcept { return sides_.group(2 * i); }
+  std::span<const tarvel::Level> asks(std::size_t i) const noexcept { return sides_.group(2 * i + 1); }
+  tarvel::BookView operator[](std::size_t i) const noexcept { return {bids(i), asks(i)}; }
+
+  // Appends the next bar's book.
+  void add(std::span<const tarvel::Level> bids, std::span<const tarvel::Level> asks) {
+    sides_.add(bids);
+    sides_.add(asks);
+  }
+  void add(const tarvel::BookView& book) { add(book.bids, book.asks); }
+  // For readers that append in place: per bar, the bids closed, then the asks.
+  Ragged<tarvel::Level>& sides() noexcept { return sides_; }
+  const Ragged<tarvel::Level>& sides() const noexcept { return sides_; }
+
+ private:
+  Ragged<tarvel::Level> sides_;
+};
+
+// One list of trade prints per bar (possibly empty), stored flat.
+class PrintSeries {
+ public:
+  std::size_t size() const noexcept { return lists_.groups(); }
+  std::span<const tarvel::TradePrint> prints(std::size_t i) const noexcept { return lists_.group(i); }
+  std::span<const tarvel::TradePrint> operator[](std::size_t i) const noexcept { return prints(i); }
+  // The most prints any bar has.
+  std::size_t most() const noexcept { return lists_.longest(); }
+
+  // Appends the next bar's prints.
+  void add(std::span<const tarvel::TradePrint> prints) { lists_.add(prints); }
+  // For readers that append in place: a bar's prints, then close().
+  Ragged<tarvel::TradePrint>& lists() noexcept { return lists_; }
+  const Ragged<tarvel::TradePrint>& lists() const noexcept { return lists_; }
+
+ private:
+  Ragged<tarvel::TradePrint> lists_;
+};
+
 struct RunData {
   std::vector<tarvel::Candle> candles;
-  double capital = 100000.0;                                        // starting cash
-  std::optional<std::vector<tarvel::OrderBook>> books;              // one per candle
-  std::optional<std::vector<tarvel::Candle>> reference;             // one per candle
-  std::optional<std::vector<tarvel::DerivativesTick>> derivs;       // one per candle
-  std::optional<std::vector<std::vector<tarvel::TradePrint>>> trades;  // one list per candle
+  double capital = 100000.0;                                   // starting cash
+  std::optional<BookSeries> books;                             // one per candle
+  std::optional<std::vector<tarvel::Candle>> reference;        // one per candle
+  std::optional<std::vector<tarvel::DerivativesTick>> derivs;  // one per candle
+  std::optional<PrintSeries> trades;                           // one list per candle
 };
 
 // Whether a record passes its checks (tarvel::validate answers the check it fails, if any). A run
@@ -68,6 +149,36 @@ struct Record<TradePrint> {
   static constexpr auto fields = std::tuple{req("price", &TradePrint::price), req("size", &TradePrint::size),
                                             req("side", &TradePrint::side),
                                             opt("timestamp", &TradePrint::timestamp)};
+};
+
+// The flat series read as the sequences they stand for: a sequence of order books, a sequence of
+// sequences of prints. Each element reads (and fails) exactly as an OrderBook or a list of prints does.
+template <>
+struct Codec<BookSeries> {
+  static bool read(Reader& r, std::uint32_t i, BookSeries& out) {
+    if (r.doc[i].kind != Kind::Array) return r.invalid_type(i, "a sequence");
+    out = BookSeries{};
+    OrderBook book;
+    for (ElemCursor c = elements(r.doc, i); !c.done(); c.advance()) {
+      if (!json::read(r, c.at, book)) return false;
+      out.add(book);
+    }
+    return true;
+  }
+};
+
+template <>
+struct Codec<PrintSeries> {
+  static bool read(Reader& r, std::uint32_t i, PrintSeries& out) {
+    if (r.doc[i].kind != Kind::Array) return r.invalid_type(i, "a sequence");
+    out = PrintSeries{};
+    std::vector<TradePrint> prints;
+    for (ElemCursor c = elements(r.doc, i); !c.done(); c.advance()) {
+      if (!json::read(r, c.at, prints)) return false;
+      out.add(prints);
+    }
+    return true;
+  }
 };
 
 template <>
