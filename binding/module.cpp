@@ -9,6 +9,7 @@
 #endif
 #include <Python.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "impact/session.hpp"
 #include "python_errors.hpp"
@@ -70,6 +74,48 @@ bool utf8_argument(PyObject* arg, const char* function, const char* name, std::s
   if (data == nullptr) return false;
   out = std::string_view(data, static_cast<std::size_t>(size));
   return true;
+}
+
+// The response as a str. A long response (the report of a long run) is handed over a piece at a
+// time: each piece is decoded and appended to the str, which CPython grows in place while no one else
+// holds it, and the pages of the text already handed over are returned to the system at once. The text
+// and the str so never both exist in full. Pieces end before a UTF-8 lead byte, so that decoding them
+// one by one gives what decoding the whole would.
+PyObject* response_str(std::string& text) noexcept {
+  constexpr std::size_t kWhole = std::size_t{8} << 20;  // decoded at once up to this size
+  constexpr std::size_t kPiece = 4096;
+  const std::size_t size = text.size();
+  if (size <= kWhole) return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(size), "replace");
+  const long page_size = sysconf(_SC_PAGESIZE);
+  const auto page = static_cast<std::uintptr_t>(page_size > 0 ? page_size : 4096);
+  char* const data = text.data();
+  PyObject* out = nullptr;
+  std::size_t at = 0;
+  std::uintptr_t released = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
+  while (at < size) {
+    std::size_t n = std::min(kPiece, size - at);
+    while (at + n < size && n > 1 && (static_cast<unsigned char>(data[at + n]) & 0xC0) == 0x80) --n;
+    PyObject* piece = PyUnicode_DecodeUTF8(data + at, static_cast<Py_ssize_t>(n), "replace");
+    if (piece == nullptr) {
+      Py_XDECREF(out);
+      return nullptr;
+    }
+    if (out == nullptr) {
+      out = piece;
+    } else {
+      PyUnicode_Append(&out, piece);
+      Py_DECREF(piece);
+      if (out == nullptr) return nullptr;
+    }
+    at += n;
+    // The whole pages handed over go back, a megabyte at a time; the text is not read again, only freed.
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(data + at) / page * page;
+    if (end >= released + (std::uintptr_t{1} << 20)) {
+      madvise(reinterpret_cast<void*>(released), end - released, MADV_DONTNEED);
+      released = end;
+    }
+  }
+  return out;
 }
 
 // Releases the borrow flag when a command leaves, whichever way it leaves.
@@ -154,7 +200,7 @@ PyObject* impact_command(PyObject* self, PyObject* args, PyObject* kwargs) noexc
     std::string response = handle.session.command(text);
     // Only a command that could not even build its error text answers nothing.
     if (response.empty()) return PyErr_NoMemory();
-    return PyUnicode_DecodeUTF8(response.data(), static_cast<Py_ssize_t>(response.size()), "replace");
+    return response_str(response);
   } catch (...) {
     return raise_from_current_exception();
   }
