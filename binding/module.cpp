@@ -56,8 +56,12 @@ using tarvel_binding::raise_from_current_exception;
 using tarvel_binding::set_error;
 
 // Reads a `str` argument as UTF-8. On failure sets TypeError naming the argument (or the encoder's
-// UnicodeEncodeError for lone surrogates) and returns false. The view lives as long as `arg`.
-bool utf8_argument(PyObject* arg, const char* function, const char* name, std::string_view& out) noexcept {
+// UnicodeEncodeError for lone surrogates) and returns false. The view lives as long as `arg` and, when
+// `encoded` is given, as long as what it then holds: a str that is not all ASCII is encoded into a new
+// bytes object there, given back after the call, instead of the UTF-8 copy the interpreter would keep
+// beside the caller's str for as long as that lives (an ASCII str is read in place either way).
+bool utf8_argument(PyObject* arg, const char* function, const char* name, std::string_view& out,
+                   PyObject** encoded = nullptr) noexcept {
   if (!PyUnicode_Check(arg)) {
     PyObject* type_name = PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(arg)), "__name__");
     if (type_name == nullptr) {
@@ -69,12 +73,34 @@ bool utf8_argument(PyObject* arg, const char* function, const char* name, std::s
     }
     return false;
   }
+  if (encoded != nullptr) {
+    PyObject* ascii = PyObject_CallMethod(arg, "isascii", nullptr);
+    if (ascii == nullptr) return false;
+    const int is_ascii = PyObject_IsTrue(ascii);
+    Py_DECREF(ascii);
+    if (is_ascii < 0) return false;
+    if (is_ascii == 0) {
+      *encoded = PyUnicode_AsUTF8String(arg);
+      if (*encoded == nullptr) return false;
+      char* data = nullptr;
+      Py_ssize_t size = 0;
+      if (PyBytes_AsStringAndSize(*encoded, &data, &size) < 0) return false;
+      out = std::string_view(data, static_cast<std::size_t>(size));
+      return true;
+    }
+  }
   Py_ssize_t size = 0;
   const char* data = PyUnicode_AsUTF8AndSize(arg, &size);
   if (data == nullptr) return false;
   out = std::string_view(data, static_cast<std::size_t>(size));
   return true;
 }
+
+// Owns one reference until the scope ends.
+struct OwnedRef {
+  PyObject* object = nullptr;
+  ~OwnedRef() { Py_XDECREF(object); }
+};
 
 // The response as a str. A long response (the report of a long run) is handed over a piece at a
 // time: each piece is decoded and appended to the str, which CPython grows in place while no one else
@@ -195,7 +221,8 @@ PyObject* impact_command(PyObject* self, PyObject* args, PyObject* kwargs) noexc
   BorrowGuard guard(handle.borrow_flag);
 
   std::string_view text;
-  if (!utf8_argument(arg, "command()", "cmd_json", text)) return nullptr;
+  OwnedRef encoded;
+  if (!utf8_argument(arg, "command()", "cmd_json", text, &encoded.object)) return nullptr;
   try {
     std::string response = handle.session.command(text);
     // Only a command that could not even build its error text answers nothing.

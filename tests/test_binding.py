@@ -336,6 +336,14 @@ def test_long_response_arrives_whole():
     assert text.endswith("}}") and text.count(symbol) == 1
 
 
+def test_command_text_beyond_ascii_gets_no_lasting_copy():
+    # The interpreter would keep a UTF-8 copy of such a str for as long as it lives (its size shows it).
+    text = '{"cmd":"version","note":"d\u00e9j\u00e0 \u20ac"}'
+    size = sys.getsizeof(text)
+    assert Impact("").command(text) == VERSION_RESPONSE
+    assert sys.getsizeof(text) == size
+
+
 def test_quote_in_unknown_command_is_escaped():
     text = Impact("").command('{"cmd":"a\\"b"}')
     assert text == '{"ok":false,"error":"bad spec: unknown cmd: a\\"b"}'
