@@ -151,28 +151,12 @@ class Scanner {
   // that order; other spellings the exact reader also accepts (keys reversed or repeated) are left to it.
   bool value(BookSeries& out) {
     out = BookSeries{};
-    Ragged<Level>& sides = out.sides();
-    if (!eat('[')) return false;
-    if (eat(']')) return true;
-    Growth grow(p_);
-    do {
-      if (!book(sides)) return false;
-      grow(sides, p_, end_);
-    } while (eat(','));
-    return eat(']');
+    return series(out.sides(), [this](Ragged<Level>& r) { return book(r); });
   }
 
   bool value(PrintSeries& out) {
     out = PrintSeries{};
-    Ragged<TradePrint>& lists = out.lists();
-    if (!eat('[')) return false;
-    if (eat(']')) return true;
-    Growth grow(p_);
-    do {
-      if (!group(lists)) return false;
-      grow(lists, p_, end_);
-    } while (eat(','));
-    return eat(']');
+    return series(out.lists(), [this](Ragged<TradePrint>& r) { return group(r); });
   }
 
   template <class T, class = decltype(Record<T>::fields)>
@@ -277,6 +261,19 @@ class Scanner {
     const char* start_;
     bool items_done_ = false, ends_done_ = false;
   };
+
+  // A list whose elements `element` appends to `r` one by one.
+  template <class T, class F>
+  bool series(Ragged<T>& r, F element) {
+    if (!eat('[')) return false;
+    if (eat(']')) return true;
+    Growth grow(p_);
+    do {
+      if (!element(r)) return false;
+      grow(r, p_, end_);
+    } while (eat(','));
+    return eat(']');
+  }
 
   // A list of records appended to `items`.
   template <class T>

@@ -153,33 +153,25 @@ struct Record<TradePrint> {
 
 // The flat series read as the sequences they stand for: a sequence of order books, a sequence of
 // sequences of prints. Each element reads (and fails) exactly as an OrderBook or a list of prints does.
-template <>
-struct Codec<BookSeries> {
-  static bool read(Reader& r, std::uint32_t i, BookSeries& out) {
+template <class Series, class Element>
+struct SeriesCodec {
+  static bool read(Reader& r, std::uint32_t i, Series& out) {
     if (r.doc[i].kind != Kind::Array) return r.invalid_type(i, "a sequence");
-    out = BookSeries{};
-    OrderBook book;
+    out = Series{};
+    Element element;
     for (ElemCursor c = elements(r.doc, i); !c.done(); c.advance()) {
-      if (!json::read(r, c.at, book)) return false;
-      out.add(book);
+      if (!json::read(r, c.at, element)) return false;
+      out.add(element);
     }
     return true;
   }
 };
 
 template <>
-struct Codec<PrintSeries> {
-  static bool read(Reader& r, std::uint32_t i, PrintSeries& out) {
-    if (r.doc[i].kind != Kind::Array) return r.invalid_type(i, "a sequence");
-    out = PrintSeries{};
-    std::vector<TradePrint> prints;
-    for (ElemCursor c = elements(r.doc, i); !c.done(); c.advance()) {
-      if (!json::read(r, c.at, prints)) return false;
-      out.add(prints);
-    }
-    return true;
-  }
-};
+struct Codec<BookSeries> : SeriesCodec<BookSeries, OrderBook> {};
+
+template <>
+struct Codec<PrintSeries> : SeriesCodec<PrintSeries, std::vector<TradePrint>> {};
 
 template <>
 struct Record<DerivativesTick> {
