@@ -147,8 +147,7 @@ class Scanner {
     return eat(']');
   }
 
-  // The books go straight into the flat levels. A book is [bids, asks] or {"bids": .., "asks": ..} in
-  // that order; other spellings the exact reader also accepts (keys reversed or repeated) are left to it.
+  // The books and the prints go straight into their flat arrays, bar after bar.
   bool value(BookSeries& out) {
     out = BookSeries{};
     return series(out.sides(), [this](Ragged<Level>& r) { return book(r); });
