@@ -87,6 +87,18 @@ def summary(res: dict) -> list[tuple[str, str, float | None, float, str]]:
         if run_s and loads_s:
             out.append((f"run / orjson.loads at most 0.25 ({label})", f"{run_s / loads_s:.2f}", loads_s / run_s,
                         TARGETS["parse"], f"parse: {label}"))
+    sw = res.get("sweep", {})
+    if sw and "error" not in sw:
+        cores = sw["cores"]
+        ours = sw["points"] / sw["ours_s"][str(cores)]
+        for tool, key, points in (("vectorbt", "vectorbt_s", sw["points"]),
+                                  ("backtesting.py", "backtesting_s", sw.get("backtesting_points"))):
+            if key in sw:
+                s = ours / (points / sw[key])
+                out.append((f"sweep, {sw['points']}-point SMA grid, {sw['bars']:,} bars: more sets/s than {tool}",
+                            f"{ours:.1f} vs {points / sw[key]:.2f} sets/s", s, 1.0, f"sweep vs {tool}"))
+        out.append((f"sweep: 1 -> {cores} cores within 80 % of linear", f"{sw['scaling'] * 100:.0f} % of linear",
+                    sw["scaling"] / 0.8, 1.0, f"sweep scaling to {cores} cores"))
     return out
 
 
@@ -399,6 +411,43 @@ def write(res: dict, path: Path, png: Path) -> None:
                     + " | ".join(f"{p['stages'][k] * 100:.1f}%" for k in keys) + " |")
             else:
                 add(f"| {name} | | | {p.get('error', 'no samples')} |")
+        add("")
+    sw = res.get("sweep", {})
+    add("## 6. Parameter sweeps")
+    add("")
+    if not sw or "error" in sw:
+        add(f"Not measured: {sw.get('error', 'not run') if sw else 'not run'}.")
+        add("")
+    else:
+        cores = sw["cores"]
+        add(f"`bench/sweep_bench.py`: a {sw['points']}-point grid of the SMA crossover of section 2 (fast 5, 10, ... 50 x "
+            f"slow 60, 80, ... 240) over {sw['bars']:,} bars. Ours: `tarvel_impact.sweep` on a process pool of 1 and of "
+            f"{cores} processes, metrics only, the data placed on each worker once. vectorbt: one portfolio of "
+            f"{sw['points']} columns (`MA.run` with a list of windows), single-threaded, numba compiled before the clock. "
+            f"backtesting.py: `optimize` on its own pool over every core, timed on {sw.get('backtesting_points', 0)} of "
+            "the points (seconds per run at this size). Wall times (a sweep is about using the cores), the best of "
+            "the repetitions; beside them the CPU time of the process and every worker it ran.")
+        add("")
+        add(f"Same results first: every point agrees with vectorbt (trades equal, final equity within "
+            f"{sw['vectorbt_diff']:.1e} relative)" + (f"; the backtesting.py points within {sw['backtesting_diff']:.1e}"
+                                                     if "backtesting_diff" in sw else "") + ".")
+        add("")
+        add("| tool | wall s | sets/s | CPU s | sets per CPU-second |")
+        add("|---|---|---|---|---|")
+        for w in sorted(sw["ours_s"], key=int):
+            wall, cpu = sw["ours_s"][w], sw[f"ours_{w}_cpu_s"]
+            add(f"| ours, {w} process{'es' if w != '1' else ''} | {wall:.2f} | {sw['points'] / wall:.1f} | {cpu:.2f} | "
+                f"{sw['points'] / cpu:.1f} |")
+        add(f"| vectorbt, {sw['points']} columns broadcast | {sw['vectorbt_s']:.2f} | {sw['points'] / sw['vectorbt_s']:.1f} | "
+            f"{sw['vectorbt_cpu_s']:.2f} | {sw['points'] / sw['vectorbt_cpu_s']:.1f} |")
+        if "backtesting_s" in sw:
+            p = sw["backtesting_points"]
+            add(f"| backtesting.py `optimize`, {p} points, {cores} processes | {sw['backtesting_s']:.2f} | "
+                f"{p / sw['backtesting_s']:.2f} | {sw['backtesting_cpu_s']:.2f} | {p / sw['backtesting_cpu_s']:.2f} |")
+        add("")
+        add(f"Scaling from 1 to {cores} processes: {sw['scaling'] * 100:.0f} % of linear in wall time. The kernel "
+            "groups a session's processes (autogroup): on a loaded machine a session gets about one core's share "
+            "whatever the number of its processes, and the wall times follow that share.")
         add("")
     add("## Method")
     add("")
