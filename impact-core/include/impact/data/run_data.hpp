@@ -40,6 +40,10 @@ class Ragged {
   std::vector<std::size_t>& ends() noexcept { return ends_; }
   const std::vector<std::size_t>& ends() const noexcept { return ends_; }
   void close() { ends_.push_back(items_.size()); }
+  void reserve(std::size_t groups, std::size_t items) {
+    ends_.reserve(groups);
+    items_.reserve(items);
+  }
   void add(std::span<const T> group) {
     items_.insert(items_.end(), group.begin(), group.end());
     close();
@@ -64,6 +68,7 @@ class BookSeries {
     sides_.add(asks);
   }
   void add(const tarvel::BookView& book) { add(book.bids, book.asks); }
+  void reserve(std::size_t bars, std::size_t levels) { sides_.reserve(2 * bars, levels); }
   // For readers that append in place: per bar, the bids closed, then the asks.
   Ragged<tarvel::Level>& sides() noexcept { return sides_; }
   const Ragged<tarvel::Level>& sides() const noexcept { return sides_; }
@@ -83,6 +88,7 @@ class PrintSeries {
 
   // Appends the next bar's prints.
   void add(std::span<const tarvel::TradePrint> prints) { lists_.add(prints); }
+  void reserve(std::size_t bars, std::size_t prints) { lists_.reserve(bars, prints); }
   // For readers that append in place: a bar's prints, then close().
   Ragged<tarvel::TradePrint>& lists() noexcept { return lists_; }
   const Ragged<tarvel::TradePrint>& lists() const noexcept { return lists_; }
@@ -153,11 +159,16 @@ struct Record<TradePrint> {
 
 // The flat series read as the sequences they stand for: a sequence of order books, a sequence of
 // sequences of prints. Each element reads (and fails) exactly as an OrderBook or a list of prints does.
-template <class Series, class Element>
+// The records cannot outnumber the nodes of the series over `kFewestNodes`, the fewest a record takes
+// (a level: [p, s]; a print: [p, s, side]): that many are reserved, so the arrays never regrow (what
+// is reserved beyond the records is address space, not memory).
+template <class Series, class Element, std::size_t kFewestNodes>
 struct SeriesCodec {
   static bool read(Reader& r, std::uint32_t i, Series& out) {
-    if (r.doc[i].kind != Kind::Array) return r.invalid_type(i, "a sequence");
+    const Node n = r.doc[i];
+    if (n.kind != Kind::Array) return r.invalid_type(i, "a sequence");
     out = Series{};
+    out.reserve(n.len, (n.next - i) / kFewestNodes);
     Element element;
     for (ElemCursor c = elements(r.doc, i); !c.done(); c.advance()) {
       if (!json::read(r, c.at, element)) return false;
@@ -168,10 +179,10 @@ struct SeriesCodec {
 };
 
 template <>
-struct Codec<BookSeries> : SeriesCodec<BookSeries, OrderBook> {};
+struct Codec<BookSeries> : SeriesCodec<BookSeries, OrderBook, 3> {};
 
 template <>
-struct Codec<PrintSeries> : SeriesCodec<PrintSeries, std::vector<TradePrint>> {};
+struct Codec<PrintSeries> : SeriesCodec<PrintSeries, std::vector<TradePrint>, 4> {};
 
 template <>
 struct Record<DerivativesTick> {
