@@ -34,7 +34,8 @@ class Ragged {
     return most;
   }
 
-  // Building: records are appended to items(); close() ends the open group with them.
+  // Building: records are appended to items(); close() ends the open group with them. Whoever writes
+  // ends() directly keeps them non-decreasing and at most items().size().
   std::vector<T>& items() noexcept { return items_; }
   const std::vector<T>& items() const noexcept { return items_; }
   std::vector<std::size_t>& ends() noexcept { return ends_; }
