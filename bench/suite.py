@@ -89,15 +89,15 @@ def run_json(args: list[str], timeout: float) -> dict:
 
 
 def crossover(plan: dict, peers: dict) -> list[dict]:
-    tools = [("ours", "tarvel-impact (ours)"), ("vectorbt", "vectorbt"), ("backtesting", "backtesting"),
-             ("backtrader", "backtrader")]
+    tools = [("ours", "tarvel-impact (ours)"), ("ours_columns", "tarvel-impact (ours)"), ("vectorbt", "vectorbt"),
+             ("backtesting", "backtesting"), ("backtrader", "backtrader")]
     rows = []
     for n in plan["crossover_sizes"]:
         for tool, peer in tools:
             if not peers[peer]["ok"]:
                 rows.append({"tool": tool, "bars": n, "error": f"not installed: {peers[peer]['error']}"})
                 continue
-            reps = plan["repeats"] if tool in ("ours", "vectorbt") else plan["peer_repeats"][n]
+            reps = plan["repeats"] if tool in ("ours", "ours_columns", "vectorbt") else plan["peer_repeats"][n]
             log(f"  crossover: {tool}, {n:,} bars, {reps} run(s)")
             r = run_json(["crossover.py", tool, str(n), str(reps)], timeout=900)
             r.setdefault("tool", tool)

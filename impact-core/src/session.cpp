@@ -15,8 +15,6 @@
 
 namespace impact {
 
-namespace {
-
 std::string error_response(const RunError& e) {
   std::string out = "{\"ok\":false,\"error\":";
   try {
@@ -29,6 +27,8 @@ std::string error_response(const RunError& e) {
   out += '}';
   return out;
 }
+
+namespace {
 
 RunError parse_error(std::string text) { return {RunError::Kind::Parse, std::move(text)}; }
 
