@@ -122,9 +122,7 @@ void IndicatorSet::renumber(std::span<const std::uint32_t> dense) {
 
 void IndicatorSet::reserve_for(const RunData& data) {
   if (!need_trades_ || !data.trades) return;
-  std::size_t most = 0;
-  for (const auto& bar : *data.trades) most = std::max(most, bar.size());
-  valid_prints_.reserve(most);
+  valid_prints_.reserve(data.trades->most());
 }
 
 void IndicatorSet::feed(std::size_t i, const RunData& data, ValueHistory& values) {
@@ -134,11 +132,15 @@ void IndicatorSet::feed(std::size_t i, const RunData& data, ValueHistory& values
   if (data.reference) reference_close = (*data.reference)[i].close;
   const tarvel::DerivativesTick* derivs = nullptr;
   if (need_derivs_ && data.derivs && is_valid((*data.derivs)[i])) derivs = &(*data.derivs)[i];
-  const tarvel::OrderBook* book = nullptr;
-  if (need_books_ && data.books && is_valid((*data.books)[i])) book = &(*data.books)[i];
+  tarvel::BookView view;
+  const tarvel::BookView* book = nullptr;
+  if (need_books_ && data.books) {
+    view = (*data.books)[i];
+    if (is_valid(view)) book = &view;
+  }
   std::span<const tarvel::TradePrint> prints;
   if (need_trades_ && data.trades) {
-    const auto& all = (*data.trades)[i];
+    const std::span<const tarvel::TradePrint> all = data.trades->prints(i);
     prints = all;
     // Bad prints are dropped one by one; the rest keep their order.
     if (!std::all_of(all.begin(), all.end(), [](const auto& t) { return is_valid(t); })) {
