@@ -11,7 +11,6 @@
 #endif
 #include <Python.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -50,13 +49,13 @@ impact::FeedNeeds needs_of(tarvel::Feed feed) noexcept {
 
 // The bars of `data` (and the breadth snapshots) through the indicator, values and outputs written
 // per bar; `last` keeps the named values of the last bar that gave a value. Allocates nothing:
-// `valid_prints` holds room for the busiest bar.
+// `scratch` holds room for the prints of the busiest bar.
 void feed_bars(FedIndicator& t, const impact::RunData& data, const std::vector<tarvel::CrossSection>* cross,
-               std::vector<tarvel::TradePrint>& valid_prints, double* values, double* const* outputs,
+               impact::BarScratch& scratch, double* values, double* const* outputs,
                std::size_t output_count) noexcept {
   const impact::FeedNeeds needs = needs_of(t.feed);
   for (std::size_t i = 0; i < data.candles.size(); ++i) {
-    const tarvel::BarContext run = impact::bar_context(data, i, needs, valid_prints);
+    const tarvel::BarContext run = impact::bar_context(data, i, needs, scratch);
     const tarvel::BarContext ctx{run.reference_close, run.derivatives, run.candle, run.trades, run.book,
                                  cross != nullptr ? &(*cross)[i] : nullptr};
     const std::optional<double> v = t.indicator.update(ctx);
@@ -122,16 +121,12 @@ PyObject* feed_columns(FedIndicator target, PyObject* args, PyObject* kwargs) no
     if (!columns.take(candles, books, prints, derivs, reference, cross, true)) return nullptr;
     const impact::RunData data = columns.run_data();
     const std::optional<std::vector<tarvel::CrossSection>> sections = columns.cross_sections();
-    std::vector<tarvel::TradePrint> valid_prints;
-    if (data.trades) {
-      std::size_t most = 0;
-      for (const auto& bar : *data.trades) most = std::max(most, bar.size());
-      valid_prints.reserve(most);
-    }
+    impact::BarScratch scratch;
+    if (data.trades) scratch.valid_prints.reserve(data.trades->most());
     ResultColumns result;
     if (!result.make(static_cast<Py_ssize_t>(columns.bars()), target.output_names)) return nullptr;
     Py_BEGIN_ALLOW_THREADS;
-    feed_bars(target, data, sections ? &*sections : nullptr, valid_prints, result.values(), result.outputs(),
+    feed_bars(target, data, sections ? &*sections : nullptr, scratch, result.values(), result.outputs(),
               result.output_count());
     Py_END_ALLOW_THREADS;
     return result.release();

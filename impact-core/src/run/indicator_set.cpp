@@ -120,24 +120,26 @@ void IndicatorSet::renumber(std::span<const std::uint32_t> dense) {
   }
 }
 
-tarvel::BarContext bar_context(const RunData& data, std::size_t i, FeedNeeds needs,
-                               std::vector<tarvel::TradePrint>& valid_prints) {
+tarvel::BarContext bar_context(const RunData& data, std::size_t i, FeedNeeds needs, BarScratch& scratch) {
   std::optional<double> reference_close;
   if (data.reference) reference_close = (*data.reference)[i].close;
   const tarvel::DerivativesTick* derivs = nullptr;
   if (needs.derivs && data.derivs && is_valid((*data.derivs)[i])) derivs = &(*data.derivs)[i];
-  const tarvel::OrderBook* book = nullptr;
-  if (needs.books && data.books && is_valid((*data.books)[i])) book = &(*data.books)[i];
+  const tarvel::BookView* book = nullptr;
+  if (needs.books && data.books) {
+    scratch.book = (*data.books)[i];
+    if (is_valid(scratch.book)) book = &scratch.book;
+  }
   std::span<const tarvel::TradePrint> prints;
   if (needs.trades && data.trades) {
-    const auto& all = (*data.trades)[i];
+    const std::span<const tarvel::TradePrint> all = data.trades->prints(i);
     prints = all;
     // Bad prints are dropped one by one; the rest keep their order.
     if (!std::all_of(all.begin(), all.end(), [](const auto& t) { return is_valid(t); })) {
-      valid_prints.clear();
+      scratch.valid_prints.clear();
       for (const auto& t : all)
-        if (is_valid(t)) valid_prints.push_back(t);
-      prints = valid_prints;
+        if (is_valid(t)) scratch.valid_prints.push_back(t);
+      prints = scratch.valid_prints;
     }
   }
   return tarvel::BarContext{reference_close, derivs, data.candles[i], prints, book, nullptr};
@@ -145,15 +147,13 @@ tarvel::BarContext bar_context(const RunData& data, std::size_t i, FeedNeeds nee
 
 void IndicatorSet::reserve_for(const RunData& data) {
   if (!needs_.trades || !data.trades) return;
-  std::size_t most = 0;
-  for (const auto& bar : *data.trades) most = std::max(most, bar.size());
-  valid_prints_.reserve(most);
+  scratch_.valid_prints.reserve(data.trades->most());
 }
 
 void IndicatorSet::feed(std::size_t i, const RunData& data, ValueHistory& values) {
   values.begin(i);
   if (built_.empty()) return;
-  const tarvel::BarContext ctx = bar_context(data, i, needs_, valid_prints_);
+  const tarvel::BarContext ctx = bar_context(data, i, needs_, scratch_);
   for (Built& b : built_) {
     const std::optional<double> v = b.indicator->update(ctx);
     if (!v) continue;

@@ -27,13 +27,18 @@ struct FeedNeeds {
   bool books = false, trades = false, derivs = false;
 };
 
+// What a bar context lends from its caller: the view of the bar's book, and the bar's valid prints when
+// some of its prints are not (reserve room for the busiest bar so that building allocates nothing).
+struct BarScratch {
+  tarvel::BookView book;
+  std::vector<tarvel::TradePrint> valid_prints;
+};
+
 // The context of bar `i` of `data`, exactly as a run lends it to its indicators: the reference close,
 // the bar's book and derivatives record when they are needed and pass their checks, and the bar's
-// prints that pass theirs, in order (when some do not, the valid ones are copied into `valid_prints`,
-// which the context then views; reserve it for the busiest bar to avoid allocating). No
-// cross-section: a run has none.
-tarvel::BarContext bar_context(const RunData& data, std::size_t i, FeedNeeds needs,
-                               std::vector<tarvel::TradePrint>& valid_prints);
+// prints that pass theirs, in order. It views `data` and `scratch` and is valid until the next call
+// with the same scratch. No cross-section: a run has none.
+tarvel::BarContext bar_context(const RunData& data, std::size_t i, FeedNeeds needs, BarScratch& scratch);
 
 class IndicatorSet {
  public:
@@ -71,7 +76,7 @@ class IndicatorSet {
   std::vector<Built> built_;
   std::vector<std::uint32_t> output_slots_;
   FeedNeeds needs_;
-  std::vector<tarvel::TradePrint> valid_prints_;  // a bar's valid prints, when some are not
+  BarScratch scratch_;  // what the bar being fed lends its indicators
   std::uint64_t warmup_ = 0;
 };
 
