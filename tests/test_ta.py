@@ -319,6 +319,13 @@ def test_parameters_come_from_the_catalogue():
         np.testing.assert_array_equal(ta.awesome_oscillator_histogram(frame, 5, 34, 5),
                                       ta.awesome_oscillator_histogram(frame, signal=5))
     np.testing.assert_array_equal(ta.alma(close, 9, 0.85, 6), ta.compute("Alma", close, 9))
+    # The microstructure and breadth types show the inputs they read.
+    assert str(inspect.signature(ta.kyles_lambda)) == "(data, period, *, trades=None, books=None)"
+    assert str(inspect.signature(ta.trin)) == "(data, *, cross_section=None)"
+    for fn, text in ((ta.kyles_lambda, "books: one order book per bar"), (ta.vpin, "trades: one list of prints"),
+                     (ta.funding_rate, "derivs: one derivatives record per bar"),
+                     (ta.trin, "cross_section: one cross-section per bar")):
+        assert text in fn.__doc__, fn.__name__
     errors = [
         (lambda: ta.sma(close), TypeError, "missing required parameter: 'period'"),
         (lambda: ta.sma(close, 3, 4), TypeError, "takes 1 parameter"),

@@ -9,6 +9,7 @@ from __future__ import annotations
 
 import keyword
 import re
+import textwrap
 
 # What each signature letter accepts, for the docstrings.
 KINDS = {
@@ -37,7 +38,7 @@ INPUT_TEXT = {
              "best first), or columns bid_price, bid_size, ask_price, ask_size (2-d, one row per bar, or flat "
              "with bid_offsets and ask_offsets)",
     "trades": "one list of prints per bar: run data's trades ({\"price\", \"size\", \"side\": \"buy\"/\"sell\"}), "
-              "or flat columns price, size, side (0 buy, 1 sell) with offsets (bar i: offsets[i] .. offsets[i + 1])",
+              "or flat columns price, size, side (0 buy, 1 sell) with offsets (bar i: offsets[i]..offsets[i+1])",
     "derivs": "one derivatives record per bar: run data's derivs, or a table with the columns funding_rate, "
               "mark_price, index_price, futures_price, open_interest, long_size, short_size, taker_buy_volume, "
               "taker_sell_volume, long_liquidation, short_liquidation",
@@ -94,15 +95,15 @@ def docstring(name: str, feed: str, signature: str, family: str, params, outputs
     lines = [f"The {name} indicator ({snake(family).replace('_', ' ')} family) over every bar of `data`.", ""]
     inputs = FEED_INPUTS[feed]
     if inputs:
-        lines.append(f"Reads {', '.join(f'`{k}`' for k in inputs)}: given by keyword, or in `data` as run data "
-                     f"(the data of a run command, {{\"candles\": [...], \"{inputs[0]}\": [...], ...}}), or "
-                     f"as `data` itself. Every bar is fed as a run feeds it: books and derivatives records "
-                     f"that fail their checks are absent, invalid prints dropped.")
-        lines.append("`data` may also be candles (a table of bars; None for none): the bar's candle beside them.")
+        lines += textwrap.wrap(
+            f"Reads {' and '.join(f'`{k}`' for k in inputs)}, one entry per bar: by keyword, as the keys of "
+            f"run data given as `data` ({{\"candles\": [...], \"{inputs[0]}\": [...], ...}}), or as `data` "
+            f"itself. Otherwise `data` holds the candles (a table of bars), or None for none. Every bar is "
+            f"fed as a run feeds it: a book or derivatives record that fails its checks is absent, an "
+            f"invalid print is dropped." + (" Without books the mid is the bar's close." if feed == "TradeQuote"
+                                            else ""), 100)
         for key in inputs:
-            lines.append(f"`{key}`: {INPUT_TEXT[key]}.")
-        if feed == "TradeQuote":
-            lines.append("Without `books` the mid is the bar's close.")
+            lines += textwrap.wrap(f"{key}: {INPUT_TEXT[key]}.", 100, subsequent_indent="    ")
     elif is_pair(feed, family):
         lines.append("Reads the close of `data` against the close of `reference` (same length).")
     else:
