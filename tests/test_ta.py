@@ -403,6 +403,7 @@ def test_feed_inputs_missing_or_malformed():
         (lambda: ta.Indicator("Microprice").update(1.0), TypeError, "pass update(book=...), None for a bar"),
         (lambda: ta.Indicator("Sma", 3).update(1.0, book=None), TypeError, "update() takes no book=: Sma reads"),
         (lambda: ta.Indicator("Vpin", 1.0).update(book=books[0], trades=[]), TypeError, "takes no book="),
+        (lambda: ta.Indicator("Vpin", 1.0).update(trades=[], reference=1.0), TypeError, "not a pair type"),
     ]
     for call, kind, text in errors:
         with pytest.raises(kind) as info:
@@ -420,6 +421,7 @@ def test_feed_inputs_forms_and_streaming():
     expected = ta.order_book_imbalance_top1(None, books=books)
     np.testing.assert_array_equal(ta.order_book_imbalance_top1(grid), expected)
     np.testing.assert_array_equal(ta.compute("OrderBookImbalanceTop1", books), expected)
+    np.testing.assert_array_equal(ta.order_book_imbalance_top1({"books": books, "capital": 1.0}), expected)
     columns = _as_columns("trades")
     words = {**columns, "side": np.where(columns["side"] == 1, "sell", "buy")}
     np.testing.assert_array_equal(ta.signed_volume(words), ta.signed_volume(None, trades=FEEDS["trades"]))

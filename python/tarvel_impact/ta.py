@@ -184,13 +184,17 @@ def _split_run_data(data: Any) -> tuple[Any, dict[str, Any]]:
     """The candles of run data ({"candles": [...], "reference": [...], "books": [...], ...}) and its
     other series by key (reference, books, trades, derivs; cross_section too, which a run has not);
     other data as it is, with none."""
-    if isinstance(data, Mapping) and "candles" in data and "close" not in data:
+    if isinstance(data, Mapping) and ("candles" in data and "close" not in data or data and set(data) <= _RUN_KEYS):
         parts = {key: data.get(key) for key in ("reference", *_ta_feeds.INPUT_KEYWORDS)}
         if parts["reference"] is not None:
             parts["reference"] = _rows(parts["reference"], "reference")
-        candles = data["candles"]
+        candles = data.get("candles")
         return (None if candles is None else _rows(candles, "candles")), parts
     return data, {}
+
+
+# The keys of run data (and cross_section, which ta takes beside them).
+_RUN_KEYS = frozenset(("candles", "capital", "reference", *_ta_feeds.INPUT_KEYWORDS))
 
 
 def _bars(data: Any, what: str = "data") -> _Bars:
@@ -462,6 +466,8 @@ class Indicator:
                     _ta_feeds.missing_text(self.name, self._entry.feed, f"pass update({_ONE[wanted[0]]}=...)")
                     if wanted else f"{self.name} reads candles"))
         if wanted:
+            if reference is not None:
+                raise TypeError(f"update() takes no reference: {self.name} is not a pair type")
             if given[wanted[0]] is _UNSET:
                 raise TypeError(_ta_feeds.missing_text(self.name, self._entry.feed,
                                                        f"pass update({_ONE[wanted[0]]}=...), None for a bar "
