@@ -139,10 +139,12 @@ COLUMN_CHILD = textwrap.dedent(
     sizes = array("d", [2.0, 5.0] * n)
     books = (offsets, levels, sizes, offsets, array("d", [10.1, 10.6] * n), sizes)
     bad_offsets = (array("q", [0, 3] + [2] * (n - 1)), levels, sizes, offsets, levels, sizes)
-    held = [time, price, offsets, levels, sizes]
+    flags = array("B", [1, 0] * n)
+    cross = (offsets, levels, sizes, flags, flags, flags, flags)
+    held = [time, price, offsets, levels, sizes, flags]
 
     def step(i):
-        k = i % 6
+        k = i % 9
         if k == 0:                                            # a result, every column read, the text
             r = _columns.run(spec, 1000.0, time, price, price, price, price, price, books=books)
             (r.metrics, r.values, r.equity, r.equity_time, r.drawdown, r.trades, r.fills, r.report_text())
@@ -163,8 +165,19 @@ COLUMN_CHILD = textwrap.dedent(
                 _columns.run('{"strategy": 1}', 1000.0, time, price, price, price, price, price)
             except ValueError:
                 pass
-        else:                                                 # a result dropped unread
+        elif k == 5:                                          # a result dropped unread
             _columns.run(spec, 1000.0, time, price, price, price, price, None, books=books)
+        elif k == 6:                                          # one indicator fed books and outputs
+            _columns.Stream("Microprice", ()).feed(time, price, price, price, price, books=books)
+            _columns.Stream("LiquidationFeatures", ()).feed(time, price, price, price, price,
+                                                           derivs=(price,) * 11 + (None,))
+        elif k == 7:                                          # ValueError: offsets out of order
+            try:
+                _columns.Stream("Microprice", ()).feed(time, price, price, price, price, books=bad_offsets)
+            except ValueError:
+                pass
+        else:                                                 # cross-sections
+            _columns.Stream("AdvanceDecline", ()).feed(time, price, price, price, price, cross_section=cross)
 
     def measure():
         gc.collect()
