@@ -2,9 +2,9 @@
 // arrive through the buffer protocol, and single indicators updated bar by bar from Python.
 //
 //   compute(name, params, n, time, open, high, low, close, volume, reference) -> (values, outputs)
-//     Runs one indicator over n bars. Each column is None or a contiguous 1-d buffer of n items:
-//     int64 for time, float64 for the others. A missing time reads as 0, a missing price or volume as
-//     NaN, a missing reference as no reference close. The values and every named output come back as
+//     Runs one indicator over n bars, a block of bars at a time. Each column is None or a contiguous
+//     1-d buffer of n items: int64 for time, float64 for the others. A missing time reads as 0, a
+//     missing price or volume as NaN, a missing reference as no reference close. The values and every named output come back as
 //     bytearrays of n float64 (NaN on the bars without a value), which numpy reads without a copy;
 //     `outputs` is a tuple of (name, bytearray) in the type's output order.
 //
@@ -21,6 +21,7 @@
 #endif
 #include <Python.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -157,29 +158,53 @@ Reals reals_of(const Column& c) noexcept {
   return c.present() ? Reals{c.reals(), 1} : Reals{&kMissing, 0};
 }
 
-// The bar loop: every bar exactly as a run lends it to the indicator, the values and named outputs
-// written column by column.
-template <bool HasReference>
+// Bars computed at a time: a block's candles and contexts are built once, then the indicator runs over
+// them in one loop.
+constexpr std::size_t kBlockBars = 4096;
+
+// The buffers of the block loop, sized once per call (before the interpreter lock is released).
+struct BlockBuffers {
+  std::vector<tarvel::Candle> candles;
+  std::vector<tarvel::BarContext> contexts;
+  std::vector<double> closes;          // when the close column is absent: NaN
+  std::vector<std::uint8_t> present;
+  std::vector<double*> outputs;
+
+  BlockBuffers(std::size_t n, std::size_t output_count) : present(std::min(n, kBlockBars)), outputs(output_count) {
+    candles.reserve(std::min(n, kBlockBars));
+    contexts.reserve(std::min(n, kBlockBars));
+  }
+};
+
+// The bar loop: every bar exactly as a run lends it to the indicator, a block at a time; the values go
+// straight into `values` and the named outputs into their columns (NaN on the bars without a value).
 void run_bars(tarvel::Indicator& ind, std::size_t n, const std::int64_t* time, Reals open, Reals high, Reals low,
               Reals close, Reals volume, const double* reference, double* values, double* const* outputs,
-              std::size_t output_count) noexcept {
-  for (std::size_t i = 0; i < n; ++i) {
-    const tarvel::Candle candle{time != nullptr ? time[i] : 0, open[i], high[i], low[i], close[i], volume[i]};
-    std::optional<double> ref;
-    if constexpr (HasReference) {
-      if (!std::isnan(reference[i])) ref = reference[i];
-    }
-    const std::optional<double> v = ind.update(tarvel::BarContext{.reference_close = ref, .candle = candle});
-    if (v) {
-      values[i] = *v;
-      if (output_count != 0) {
-        const std::span<const tarvel::Output> named = ind.outputs();
-        for (std::size_t k = 0; k < output_count; ++k) outputs[k][i] = k < named.size() ? named[k].value : kNaN;
-      }
+              std::size_t output_count, BlockBuffers& buf) noexcept {
+  const tarvel::BlockFeed feed = ind.block_feed();
+  for (std::size_t k = 0; k < output_count; ++k) std::fill_n(outputs[k], n, kNaN);
+  for (std::size_t from = 0; from < n; from += kBlockBars) {
+    const std::size_t size = std::min(kBlockBars, n - from);
+    tarvel::BarBlock block{.size = size};
+    if (feed == tarvel::BlockFeed::Closes) {
+      block.closes = close.step != 0 ? std::span(close.data + from, size) : std::span(buf.closes).first(size);
     } else {
-      values[i] = kNaN;
-      for (std::size_t k = 0; k < output_count; ++k) outputs[k][i] = kNaN;
+      buf.candles.clear();
+      for (std::size_t i = from; i < from + size; ++i)
+        buf.candles.push_back({time != nullptr ? time[i] : 0, open[i], high[i], low[i], close[i], volume[i]});
+      block.candles = buf.candles;
+      if (feed == tarvel::BlockFeed::Bars) {
+        buf.contexts.clear();
+        for (std::size_t j = 0; j < size; ++j) {
+          std::optional<double> ref;
+          if (reference != nullptr && !std::isnan(reference[from + j])) ref = reference[from + j];
+          buf.contexts.push_back(tarvel::BarContext{.reference_close = ref, .candle = buf.candles[j]});
+        }
+        block.bars = buf.contexts;
+      }
     }
+    for (std::size_t k = 0; k < output_count; ++k) buf.outputs[k] = outputs[k] + from;
+    ind.update_block(block, tarvel::BlockOut{values + from, buf.present.data(), buf.outputs});
   }
 }
 
@@ -215,6 +240,8 @@ PyObject* columns_compute(PyObject*, PyObject* args) noexcept {
 
     // Everything that may throw is done before the first Python object is made.
     std::vector<double*> outputs(output_count, nullptr);
+    BlockBuffers buffers(static_cast<std::size_t>(n), output_count);
+    if (!close.present()) buffers.closes.assign(std::min(static_cast<std::size_t>(n), kBlockBars), kNaN);
     double* values = nullptr;
     PyObject* values_obj = new_values(n, values);
     if (values_obj == nullptr) return nullptr;
@@ -241,12 +268,8 @@ PyObject* columns_compute(PyObject*, PyObject* args) noexcept {
     const std::int64_t* times = time.present() ? time.integers() : nullptr;
     const std::size_t bars = static_cast<std::size_t>(n);
     Py_BEGIN_ALLOW_THREADS;
-    if (reference.present())
-      run_bars<true>(*ind, bars, times, reals_of(open), reals_of(high), reals_of(low), reals_of(close),
-                     reals_of(volume), reference.reals(), values, outputs.data(), output_count);
-    else
-      run_bars<false>(*ind, bars, times, reals_of(open), reals_of(high), reals_of(low), reals_of(close),
-                      reals_of(volume), nullptr, values, outputs.data(), output_count);
+    run_bars(*ind, bars, times, reals_of(open), reals_of(high), reals_of(low), reals_of(close), reals_of(volume),
+             reference.present() ? reference.reals() : nullptr, values, outputs.data(), output_count, buffers);
     Py_END_ALLOW_THREADS;
 
     PyObject* result = PyTuple_Pack(2, values_obj, outputs_obj);
