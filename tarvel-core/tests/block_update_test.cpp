@@ -178,6 +178,82 @@ TEST(BlockUpdate, EveryBuiltTypeGivesWhatItsBarUpdatesGive) {
   EXPECT_GT(checked, 400u);
 }
 
+// The types with loops of their own, over the lengths where those loops change path: windows shorter
+// and longer than a block, and one beyond the longest segment the range loops take; blocks of several
+// sizes. The closes include flat stretches and a stretch of zeros of either sign, where the extremes of
+// a window tie and the newest must win as it does bar by bar.
+TEST(BlockUpdate, OwnLoopsOverEveryPath) {
+  std::mt19937_64 rng(5);
+  std::normal_distribution<double> step(0, 0.01);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::vector<Candle> candles;
+  double close = 1;
+  for (std::size_t i = 0; i < 12'000; ++i) {
+    if (i % 3000 < 2000) close *= std::exp(step(rng));
+    double x = close;
+    if (i >= 6000 && i < 6200) x = unit(rng) < 0.5 ? 0.0 : -0.0;
+    if (unit(rng) < 0.01) x = kNaN;
+    candles.push_back({0, x, x, x, x, 1});
+    if (unit(rng) < 0.3) {  // a real range; now and then a candle that fails its check
+      candles.back().high = x * 1.001 + 1e-9;
+      candles.back().low = unit(rng) < 0.02 ? x * 1.01 : x * 0.999 - 1e-9;
+    }
+  }
+  std::vector<double> closes;
+  std::vector<BarContext> contexts;
+  for (const Candle& c : candles) closes.push_back(c.close);
+  for (const Candle& c : candles) contexts.push_back({.candle = c});
+  const std::size_t n = candles.size();
+  for (const char* type : {"Sma", "Ema", "Atr", "MidPoint", "MidPrice"}) {
+    for (const double period : {1.0, 2.0, 13.0, 300.0, 4097.0, 5000.0}) {
+      SCOPED_TRACE(std::string(type) + " " + std::to_string(period));
+      Created reference = create_indicator(type, std::vector<double>{period});
+      ASSERT_TRUE(reference);
+      std::vector<double> want(n);
+      std::vector<std::uint8_t> want_present(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::optional<double> v = (*reference)->update(contexts[i]);
+        want_present[i] = v.has_value();
+        want[i] = v ? *v : kNaN;
+      }
+      for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{1000}, std::size_t{4096}}) {
+        SCOPED_TRACE("block of " + std::to_string(block));
+        Created made = create_indicator(type, std::vector<double>{period});
+        std::vector<double> got(n);
+        std::vector<std::uint8_t> got_present(n);
+        for (std::size_t from = 0; from < n; from += block) {
+          const std::size_t size = std::min(block, n - from);
+          (*made)->update_block(BarBlock{size, std::span(contexts).subspan(from, size),
+                                         std::span(candles).subspan(from, size), std::span(closes).subspan(from, size)},
+                                BlockOut{got.data() + from, got_present.data() + from});
+        }
+        EXPECT_EQ(got_present, want_present);
+        EXPECT_TRUE(same_bits(got, want)) << "bar " << first_difference(got, want);
+      }
+      // Blocks and single bars may follow each other on one indicator.
+      Created mixed = create_indicator(type, std::vector<double>{period});
+      std::vector<double> got(n);
+      std::vector<std::uint8_t> got_present(n);
+      for (std::size_t from = 0; from < n;) {
+        if ((from / 500) % 2 == 1) {
+          const std::optional<double> v = (*mixed)->update(contexts[from]);
+          got_present[from] = v.has_value();
+          got[from] = v ? *v : kNaN;
+          ++from;
+          continue;
+        }
+        const std::size_t size = std::min<std::size_t>(500, n - from);
+        (*mixed)->update_block(BarBlock{size, std::span(contexts).subspan(from, size),
+                                        std::span(candles).subspan(from, size), std::span(closes).subspan(from, size)},
+                               BlockOut{got.data() + from, got_present.data() + from});
+        from += size;
+      }
+      EXPECT_EQ(got_present, want_present);
+      EXPECT_TRUE(same_bits(got, want)) << "bar " << first_difference(got, want);
+    }
+  }
+}
+
 // A host may give only the part an indicator reads; the adapters that read closes or candles say so.
 TEST(BlockUpdate, CloseAndCandleTypesAskForTheirColumnOnly) {
   Created sma = create_indicator("Sma", std::vector<double>{3});

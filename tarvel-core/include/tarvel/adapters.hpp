@@ -17,7 +17,11 @@
 // Each also implements update_block() as a loop that calls the hook directly (the derived classes are
 // final, so it inlines): the same checks, the same hook calls, in the same order, as update() bar by bar.
 // CloseIndicator reads the block's closes and CandleIndicator its candles, so a host needs no contexts
-// for them.
+// for them. A type may take a whole block itself, where a loop of its own keeps its state in registers:
+//   CloseIndicator<D>   on_closes(std::span<const double> closes, const BlockOut&)    every close, the
+//                                                                                     unusable ones too
+//   CandleIndicator<D>  on_candles(std::span<const Candle> candles, const BlockOut&)  every candle
+// with exactly the results of the adapter's checks and the hook bar by bar (outputs included).
 #pragma once
 
 #include <cmath>
@@ -57,8 +61,13 @@ class CloseIndicator : public Indicator {
  public:
   std::optional<double> update(const BarContext& ctx) noexcept final { return take_close(ctx.candle.close); }
   void update_block(const BarBlock& block, const BlockOut& out) noexcept final {
-    const double* closes = block.closes.data();
-    run_block(*static_cast<D*>(this), block.size, out, [&](std::size_t i) noexcept { return take_close(closes[i]); });
+    D& d = *static_cast<D*>(this);
+    if constexpr (requires { d.on_closes(block.closes, out); }) {
+      d.on_closes(block.closes.first(block.size), out);
+    } else {
+      const double* closes = block.closes.data();
+      run_block(d, block.size, out, [&](std::size_t i) noexcept { return take_close(closes[i]); });
+    }
   }
   BlockFeed block_feed() const noexcept final { return BlockFeed::Closes; }
 
@@ -74,14 +83,19 @@ class CandleIndicator : public Indicator {
  public:
   std::optional<double> update(const BarContext& ctx) noexcept final { return take_candle(ctx.candle); }
   void update_block(const BarBlock& block, const BlockOut& out) noexcept final {
-    const Candle* candles = block.candles.data();
-    run_block(*static_cast<D*>(this), block.size, out, [&](std::size_t i) noexcept { return take_candle(candles[i]); });
+    D& d = *static_cast<D*>(this);
+    if constexpr (requires { d.on_candles(block.candles, out); }) {
+      d.on_candles(block.candles.first(block.size), out);
+    } else {
+      const Candle* candles = block.candles.data();
+      run_block(d, block.size, out, [&](std::size_t i) noexcept { return take_candle(candles[i]); });
+    }
   }
   BlockFeed block_feed() const noexcept final { return BlockFeed::Candles; }
 
  private:
   std::optional<double> take_candle(const Candle& c) noexcept {
-    if (validate(c)) return std::nullopt;
+    if (!is_valid_candle(c)) return std::nullopt;
     return static_cast<D*>(this)->on_candle(c);
   }
 };

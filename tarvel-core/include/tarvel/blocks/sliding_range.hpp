@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <optional>
+#include <vector>
 
 #include "tarvel/blocks/sliding_extreme.hpp"
 #include "tarvel/records.hpp"
@@ -27,6 +30,82 @@ class SlidingRange {
     return mid();
   }
 
+  // push_mid() for each bar of a block that gives a pair: input(i, high, low) answers whether bar i
+  // does and sets the pair; what each gives goes into values[i] and present[i] (NaN, 0 for a bar without
+  // a pair). The same results as push_mid() one by one. The first n - 1 pairs of the block go through the
+  // deques, as their windows reach back into earlier blocks; the windows of the later ones lie within
+  // the block and come from prefix and suffix extremes over segments of n pairs (van Herk, Gil and
+  // Werman: three comparisons a pair whatever n), and the deques are rebuilt from the last n pairs at
+  // the end. Ties go to the newest value on both paths, so that even a zero keeps its sign.
+  template <class Input>
+  void push_mid_block(std::size_t count, Input&& input, double* values, std::uint8_t* present) noexcept {
+    const std::size_t n = period();
+    Scratch* scratch_or_null = n <= kMaxSegment ? scratch(n) : nullptr;
+    if (scratch_or_null == nullptr) {
+      // A window this long gains little: the deques take every pair.
+      for (std::size_t i = 0; i < count; ++i) {
+        double h = 0, l = 0;
+        const std::optional<double> v = input(i, h, l) ? push_mid(h, l) : std::nullopt;
+        present[i] = v.has_value();
+        values[i] = v ? *v : std::numeric_limits<double>::quiet_NaN();
+      }
+      return;
+    }
+    Scratch& s = *scratch_or_null;
+    double *cur_hi = s.cur_hi, *cur_lo = s.cur_lo, *prev_hi = s.prev_hi, *prev_lo = s.prev_lo;
+    double* const suf_max = s.suf_max;
+    double* const suf_min = s.suf_min;
+    const std::uint64_t before = max_.pushes();
+    std::size_t j = 0;  // pairs of the block so far
+    std::size_t r = 0;  // j % n: the place of the pair in its segment
+    double run_max = 0, run_min = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      double h = 0, l = 0;
+      if (!input(i, h, l)) {
+        present[i] = 0;
+        values[i] = std::numeric_limits<double>::quiet_NaN();
+        continue;
+      }
+      cur_hi[r] = h;
+      cur_lo[r] = l;
+      run_max = r == 0 ? h : newer_max(run_max, h);
+      run_min = r == 0 ? l : newer_min(run_min, l);
+      if (j + 1 < n) {
+        const std::optional<double> v = push_mid(h, l);
+        present[i] = v.has_value();
+        values[i] = v ? *v : std::numeric_limits<double>::quiet_NaN();
+      } else {
+        const double hi = r + 1 == n ? run_max : newer_max(suf_max[r + 1], run_max);
+        const double lo = r + 1 == n ? run_min : newer_min(suf_min[r + 1], run_min);
+        present[i] = 1;
+        values[i] = safe_mid(lo, hi);
+      }
+      if (r + 1 == n) {
+        // The segment is complete: its suffix extremes serve the windows that start inside it.
+        suf_max[n - 1] = cur_hi[n - 1];
+        suf_min[n - 1] = cur_lo[n - 1];
+        for (std::size_t t = n - 1; t-- > 0;) {
+          suf_max[t] = newer_max(cur_hi[t], suf_max[t + 1]);
+          suf_min[t] = newer_min(cur_lo[t], suf_min[t + 1]);
+        }
+        std::swap(cur_hi, prev_hi);
+        std::swap(cur_lo, prev_lo);
+        r = 0;
+      } else {
+        ++r;
+      }
+      ++j;
+    }
+    if (j < n) return;
+    // The deques stopped after the first n - 1 pairs: rebuild them from the last n, oldest first (the
+    // rest of the previous segment, then the current one).
+    const std::size_t in_current = r;
+    max_.restart(before + j - n);
+    min_.restart(before + j - n);
+    for (std::size_t t = in_current; t < n; ++t) push(prev_hi[t], prev_lo[t]);
+    for (std::size_t t = 0; t < in_current; ++t) push(cur_hi[t], cur_lo[t]);
+  }
+
   std::size_t period() const noexcept { return max_.period(); }
   // True once n bars have been pushed.
   bool full() const noexcept { return max_.full(); }
@@ -36,6 +115,36 @@ class SlidingRange {
   double mid() const noexcept { return safe_mid(min_.value(), max_.value()); }
 
  private:
+  // The larger (smaller) of an older and a newer value, the newer one on a tie.
+  static double newer_max(double older, double newer) noexcept { return older > newer ? older : newer; }
+  static double newer_min(double older, double newer) noexcept { return older < newer ? older : newer; }
+
+  // Per thread, shared by every range: the pairs of the current and the previous segment and the suffix
+  // extremes of the previous one, n of each. Null when it cannot be had.
+  static constexpr std::size_t kMaxSegment = 4096;
+  struct Scratch {
+    std::vector<double> storage;
+    double *cur_hi, *cur_lo, *prev_hi, *prev_lo, *suf_max, *suf_min;
+  };
+  static Scratch* scratch(std::size_t n) noexcept {
+    thread_local Scratch s;
+    if (s.storage.size() < 6 * n) {
+      try {
+        s.storage.resize(6 * n);
+      } catch (...) {
+        return nullptr;
+      }
+    }
+    double* p = s.storage.data();
+    s.cur_hi = p;
+    s.cur_lo = p + n;
+    s.prev_hi = p + 2 * n;
+    s.prev_lo = p + 3 * n;
+    s.suf_max = p + 4 * n;
+    s.suf_min = p + 5 * n;
+    return &s;
+  }
+
   SlidingMax max_;
   SlidingMin min_;
 };
