@@ -189,9 +189,23 @@ void run_bars(tarvel::Indicator& ind, std::size_t n, const std::int64_t* time, R
     if (feed == tarvel::BlockFeed::Closes) {
       block.closes = close.step != 0 ? std::span(close.data + from, size) : std::span(buf.closes).first(size);
     } else {
-      buf.candles.clear();
-      for (std::size_t i = from; i < from + size; ++i)
-        buf.candles.push_back({time != nullptr ? time[i] : 0, open[i], high[i], low[i], close[i], volume[i]});
+      // Field by field: each a plain copy from its column (or the constant of an absent one).
+      buf.candles.resize(size);
+      tarvel::Candle* candles = buf.candles.data();
+      for (std::size_t j = 0; j < size; ++j) candles[j].time = time != nullptr ? time[from + j] : 0;
+      const auto fill = [&](double tarvel::Candle::*field, Reals column) {
+        if (column.step == 0) {
+          for (std::size_t j = 0; j < size; ++j) candles[j].*field = column.data[0];
+        } else {
+          const double* values = column.data + from;
+          for (std::size_t j = 0; j < size; ++j) candles[j].*field = values[j];
+        }
+      };
+      fill(&tarvel::Candle::open, open);
+      fill(&tarvel::Candle::high, high);
+      fill(&tarvel::Candle::low, low);
+      fill(&tarvel::Candle::close, close);
+      fill(&tarvel::Candle::volume, volume);
       block.candles = buf.candles;
       if (feed == tarvel::BlockFeed::Bars) {
         buf.contexts.clear();

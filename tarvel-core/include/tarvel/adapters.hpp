@@ -28,15 +28,19 @@
 #include <optional>
 #include <span>
 
+#include "tarvel/blocks/block_loop.hpp"
 #include "tarvel/indicator.hpp"
 #include "tarvel/records.hpp"
 
 namespace tarvel {
 
 // The block loop of every adapter: step(i) is bar i's value, from the derived class's hook. The named
-// outputs are read from the derived class, so that call is direct too.
+// outputs are read from the derived class, so that call is direct too. The hook and what it calls are
+// inlined into the loop (TARVEL_BLOCK_LOOP), which is compiled with and without fused multiply-add, as
+// many smooth with std::fma.
 template <class D, class Step>
-inline void run_block(const D& d, std::size_t size, const BlockOut& out, Step&& step) noexcept {
+TARVEL_BLOCK_LOOP inline void run_block(const D& d, std::size_t size, const BlockOut& out,
+                                        Step&& step) noexcept {
   if (out.outputs.empty()) {
     for (std::size_t i = 0; i < size; ++i) out.put(i, step(i));
     return;

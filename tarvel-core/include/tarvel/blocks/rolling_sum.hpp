@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 
+#include "tarvel/blocks/block_loop.hpp"
 #include "tarvel/blocks/equal_run.hpp"
 #include "tarvel/blocks/ring_window.hpp"
 
@@ -40,7 +41,8 @@ class RollingSum {
   // push() for each finite x[i] of a block, what it gives into values[i] and present[i] (the mean once
   // full); a value that is not finite is not pushed and gives nothing (NaN, 0). The same results as
   // push() one by one, with the running state kept in registers once the window is full.
-  void push_finite_block(const double* x, std::size_t count, double* values, std::uint8_t* present) noexcept {
+  TARVEL_BLOCK_LOOP void push_finite_block(const double* x, std::size_t count, double* values,
+                                           std::uint8_t* present) noexcept {
     std::size_t i = 0;
     for (; i < count && !ring_.full(); ++i) {
       const std::optional<double> v = std::isfinite(x[i]) ? push(x[i]) : std::nullopt;

@@ -7,7 +7,7 @@
 #include <limits>
 #include <optional>
 
-#include "tarvel/blocks/fma_clones.hpp"
+#include "tarvel/blocks/block_loop.hpp"
 #include "tarvel/blocks/seed_mean.hpp"
 
 namespace tarvel {
@@ -34,7 +34,7 @@ class SeededEma {
   // push() for each finite x[i] of a block, what it gives into values[i] and present[i]; a value that
   // is not finite is not pushed and gives nothing (NaN, 0). The state is a local copy while the block
   // runs, so that it stays in registers.
-  TARVEL_FMA_CLONES void push_finite_block(const double* x, std::size_t count, double* values,
+  TARVEL_BLOCK_LOOP void push_finite_block(const double* x, std::size_t count, double* values,
                                            std::uint8_t* present) noexcept {
     SeededEma s = *this;
     for (std::size_t i = 0; i < count; ++i) {

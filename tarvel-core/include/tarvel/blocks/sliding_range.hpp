@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "tarvel/blocks/block_loop.hpp"
 #include "tarvel/blocks/sliding_extreme.hpp"
 #include "tarvel/records.hpp"
 
@@ -38,7 +39,8 @@ class SlidingRange {
   // Werman: three comparisons a pair whatever n), and the deques are rebuilt from the last n pairs at
   // the end. Ties go to the newest value on both paths, so that even a zero keeps its sign.
   template <class Input>
-  void push_mid_block(std::size_t count, Input&& input, double* values, std::uint8_t* present) noexcept {
+  TARVEL_BLOCK_LOOP void push_mid_block(std::size_t count, Input&& input, double* values,
+                                        std::uint8_t* present) noexcept {
     const std::size_t n = period();
     Scratch* scratch_or_null = n <= kMaxSegment ? scratch(n) : nullptr;
     if (scratch_or_null == nullptr) {

@@ -8,7 +8,7 @@
 #include <limits>
 #include <optional>
 
-#include "tarvel/blocks/fma_clones.hpp"
+#include "tarvel/blocks/block_loop.hpp"
 #include "tarvel/blocks/wilder.hpp"
 #include "tarvel/records.hpp"
 
@@ -47,7 +47,7 @@ class AverageTrueRange {
   // push() for each candle of a block that passes its check, what it gives into values[i] and
   // present[i]; a candle that fails is not pushed and gives nothing (NaN, 0). The state is a local
   // copy while the block runs, so that it stays in registers.
-  TARVEL_FMA_CLONES void push_valid_block(const Candle* c, std::size_t count, double* values,
+  TARVEL_BLOCK_LOOP void push_valid_block(const Candle* c, std::size_t count, double* values,
                                           std::uint8_t* present) noexcept {
     AverageTrueRange s = *this;
     for (std::size_t i = 0; i < count; ++i) {
