@@ -159,14 +159,17 @@ Reals reals_of(const Column& c) noexcept {
 }
 
 // Bars computed at a time: a block's candles and contexts are built once, then the indicator runs over
-// them in one loop.
+// them in one loop. A type that reads closes takes them straight from the column; the candles of the
+// others are copied from the columns a smaller block at a time, so that they are still in the first-level
+// cache when the indicator reads them.
 constexpr std::size_t kBlockBars = 4096;
+constexpr std::size_t kCandleBlockBars = 512;
 
 // The buffers of the block loop, sized once per call (before the interpreter lock is released).
 struct BlockBuffers {
   std::vector<tarvel::Candle> candles;
   std::vector<tarvel::BarContext> contexts;
-  std::vector<double> closes;          // when the close column is absent: NaN
+  std::vector<double> missing;         // what an absent price column reads: NaN
   std::vector<std::uint8_t> present;
   std::vector<double*> outputs;
 
@@ -183,29 +186,20 @@ void run_bars(tarvel::Indicator& ind, std::size_t n, const std::int64_t* time, R
               std::size_t output_count, BlockBuffers& buf) noexcept {
   const tarvel::BlockFeed feed = ind.block_feed();
   for (std::size_t k = 0; k < output_count; ++k) std::fill_n(outputs[k], n, kNaN);
-  for (std::size_t from = 0; from < n; from += kBlockBars) {
-    const std::size_t size = std::min(kBlockBars, n - from);
+  const std::size_t step = feed == tarvel::BlockFeed::Closes ? kBlockBars : kCandleBlockBars;
+  for (std::size_t from = 0; from < n; from += step) {
+    const std::size_t size = std::min(step, n - from);
     tarvel::BarBlock block{.size = size};
     if (feed == tarvel::BlockFeed::Closes) {
-      block.closes = close.step != 0 ? std::span(close.data + from, size) : std::span(buf.closes).first(size);
+      block.closes = close.step != 0 ? std::span(close.data + from, size) : std::span(buf.missing).first(size);
     } else {
-      // Field by field: each a plain copy from its column (or the constant of an absent one).
+      // One pass over plain pointers: an absent column reads the block of NaN.
       buf.candles.resize(size);
       tarvel::Candle* candles = buf.candles.data();
-      for (std::size_t j = 0; j < size; ++j) candles[j].time = time != nullptr ? time[from + j] : 0;
-      const auto fill = [&](double tarvel::Candle::*field, Reals column) {
-        if (column.step == 0) {
-          for (std::size_t j = 0; j < size; ++j) candles[j].*field = column.data[0];
-        } else {
-          const double* values = column.data + from;
-          for (std::size_t j = 0; j < size; ++j) candles[j].*field = values[j];
-        }
-      };
-      fill(&tarvel::Candle::open, open);
-      fill(&tarvel::Candle::high, high);
-      fill(&tarvel::Candle::low, low);
-      fill(&tarvel::Candle::close, close);
-      fill(&tarvel::Candle::volume, volume);
+      const auto at = [&](Reals column) { return column.step != 0 ? column.data + from : buf.missing.data(); };
+      const double *o = at(open), *h = at(high), *l = at(low), *c = at(close), *v = at(volume);
+      const std::int64_t* t = time != nullptr ? time + from : nullptr;
+      for (std::size_t j = 0; j < size; ++j) candles[j] = {t != nullptr ? t[j] : 0, o[j], h[j], l[j], c[j], v[j]};
       block.candles = buf.candles;
       if (feed == tarvel::BlockFeed::Bars) {
         buf.contexts.clear();
@@ -255,7 +249,7 @@ PyObject* columns_compute(PyObject*, PyObject* args) noexcept {
     // Everything that may throw is done before the first Python object is made.
     std::vector<double*> outputs(output_count, nullptr);
     BlockBuffers buffers(static_cast<std::size_t>(n), output_count);
-    if (!close.present()) buffers.closes.assign(std::min(static_cast<std::size_t>(n), kBlockBars), kNaN);
+    buffers.missing.assign(std::min(static_cast<std::size_t>(n), kBlockBars), kNaN);
     double* values = nullptr;
     PyObject* values_obj = new_values(n, values);
     if (values_obj == nullptr) return nullptr;
