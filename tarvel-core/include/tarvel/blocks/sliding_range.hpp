@@ -60,7 +60,12 @@ class SlidingRange {
     const std::uint64_t before = max_.pushes();
     std::size_t j = 0;  // pairs of the block so far
     std::size_t r = 0;  // j % n: the place of the pair in its segment
-    double run_max = 0, run_min = 0;
+    // Finite pairs only: -inf and +inf are the extremes of nothing, so that the running extremes of a
+    // segment start from them and the suffix past a segment's end (index n) is them.
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    suf_max[n] = -kInf;
+    suf_min[n] = kInf;
+    double run_max = -kInf, run_min = kInf;
     for (std::size_t i = 0; i < count; ++i) {
       double h = 0, l = 0;
       if (!input(i, h, l)) {
@@ -70,28 +75,29 @@ class SlidingRange {
       }
       cur_hi[r] = h;
       cur_lo[r] = l;
-      run_max = r == 0 ? h : newer_max(run_max, h);
-      run_min = r == 0 ? l : newer_min(run_min, l);
+      run_max = newer_max(run_max, h);
+      run_min = newer_min(run_min, l);
       if (j + 1 < n) {
         const std::optional<double> v = push_mid(h, l);
         present[i] = v.has_value();
         values[i] = v ? *v : std::numeric_limits<double>::quiet_NaN();
       } else {
-        const double hi = r + 1 == n ? run_max : newer_max(suf_max[r + 1], run_max);
-        const double lo = r + 1 == n ? run_min : newer_min(suf_min[r + 1], run_min);
+        const double hi = newer_max(suf_max[r + 1], run_max);
+        const double lo = newer_min(suf_min[r + 1], run_min);
         present[i] = 1;
         values[i] = safe_mid(lo, hi);
       }
       if (r + 1 == n) {
         // The segment is complete: its suffix extremes serve the windows that start inside it.
-        suf_max[n - 1] = cur_hi[n - 1];
-        suf_min[n - 1] = cur_lo[n - 1];
-        for (std::size_t t = n - 1; t-- > 0;) {
-          suf_max[t] = newer_max(cur_hi[t], suf_max[t + 1]);
-          suf_min[t] = newer_min(cur_lo[t], suf_min[t + 1]);
+        double above = -kInf, below = kInf;
+        for (std::size_t t = n; t-- > 0;) {
+          suf_max[t] = above = newer_max(cur_hi[t], above);
+          suf_min[t] = below = newer_min(cur_lo[t], below);
         }
         std::swap(cur_hi, prev_hi);
         std::swap(cur_lo, prev_lo);
+        run_max = -kInf;
+        run_min = kInf;
         r = 0;
       } else {
         ++r;
@@ -121,8 +127,8 @@ class SlidingRange {
   static double newer_max(double older, double newer) noexcept { return older > newer ? older : newer; }
   static double newer_min(double older, double newer) noexcept { return older < newer ? older : newer; }
 
-  // Per thread, shared by every range: the pairs of the current and the previous segment and the suffix
-  // extremes of the previous one, n of each. Null when it cannot be had.
+  // Per thread, shared by every range: the pairs of the current and the previous segment (n of each) and
+  // the suffix extremes of the previous one (n + 1 of each). Null when it cannot be had.
   static constexpr std::size_t kMaxSegment = 4096;
   struct Scratch {
     std::vector<double> storage;
@@ -130,9 +136,9 @@ class SlidingRange {
   };
   static Scratch* scratch(std::size_t n) noexcept {
     thread_local Scratch s;
-    if (s.storage.size() < 6 * n) {
+    if (s.storage.size() < 6 * n + 2) {
       try {
-        s.storage.resize(6 * n);
+        s.storage.resize(6 * n + 2);
       } catch (...) {
         return nullptr;
       }
@@ -143,7 +149,7 @@ class SlidingRange {
     s.prev_hi = p + 2 * n;
     s.prev_lo = p + 3 * n;
     s.suf_max = p + 4 * n;
-    s.suf_min = p + 5 * n;
+    s.suf_min = p + 5 * n + 1;
     return &s;
   }
 
