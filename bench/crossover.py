@@ -102,6 +102,25 @@ def run_ours(bars, repeats: int) -> dict:
     return out
 
 
+def run_ours_columns(bars, repeats: int) -> dict:
+    """The same run from the peers' DataFrame through `backtest`, which hands the columns to the engine
+    (no JSON text); the report's values are read from the engine's columns, as a user reads them."""
+    import numpy as np
+    from tarvel_impact import backtest
+
+    df = frame({**bars, "volume": np.full(bars["time"].size, VOLUME)})
+
+    def once():
+        clock = Clock()
+        report = backtest(ours_spec(), df, capital=CAPITAL)
+        clock.lap("run")
+        result = {"trades": report.metrics["num_trades"], "final_equity": float(report.equity.iloc[-1])}
+        clock.lap("results")
+        return clock, result
+
+    return measure(repeats, once)
+
+
 # ------------------------------------------------------------------------------------------------
 # Peers: each starts from a pandas DataFrame of the bars (built before the clock starts).
 
@@ -244,8 +263,8 @@ def run_vectorbt(bars, repeats: int) -> dict:
     return measure(repeats, once)
 
 
-TOOLS = {"ours": run_ours, "backtesting": run_backtesting, "backtrader": run_backtrader, "vectorbt": run_vectorbt}
-PACKAGES = {"ours": "tarvel_impact", "backtesting": "backtesting", "backtrader": "backtrader", "vectorbt": "vectorbt"}
+TOOLS = {"ours": run_ours, "ours_columns": run_ours_columns, "backtesting": run_backtesting, "backtrader": run_backtrader, "vectorbt": run_vectorbt}
+PACKAGES = {"ours": "tarvel_impact", "ours_columns": "tarvel_impact", "backtesting": "backtesting", "backtrader": "backtrader", "vectorbt": "vectorbt"}
 
 
 def main() -> None:

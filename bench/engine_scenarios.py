@@ -96,6 +96,43 @@ BOOK_MODELS = {"orderbook_walk": {"kind": "orderbook_walk"},
 BOOK_LEVELS, BOOK_PRINTS, BOOK_QTY = 20, 10, 3.6
 
 
+def books_columns(n: int) -> dict:
+    """The same data as `books_data`, as the arrays `backtest` takes: the candles as a DataFrame, the
+    books as 2-d arrays (one row of levels per bar), the prints as flat columns with offsets."""
+    import pandas as pd
+    bars = synth.candles(n, seed=3)
+    book = synth.books(bars, BOOK_LEVELS)
+    prints = synth.trade_prints(bars, BOOK_PRINTS)
+    flat = [p for bar in prints for p in bar]
+    return {
+        "candles": pd.DataFrame({k: bars[k] for k in ("time", "open", "high", "low", "close", "volume")}),
+        # Each column its own contiguous array, as a store of columns holds them (views into the
+        # (n, 2, levels, 2) array would be copied into that form on every run).
+        "books": {key: np.ascontiguousarray(book[:, side, :, field]) for key, side, field in (
+            ("bid_price", 0, 0), ("bid_size", 0, 1), ("ask_price", 1, 0), ("ask_size", 1, 1))},
+        "trades": {"offsets": np.arange(n + 1, dtype=np.int64) * BOOK_PRINTS,
+                   "price": np.array([p[0] for p in flat]), "size": np.array([p[1] for p in flat]),
+                   "side": np.array([p[2] == "sell" for p in flat], dtype=np.uint8),
+                   "timestamp": np.array([p[3] for p in flat], dtype=np.int64)},
+        "capital": 1_000_000.0}
+
+
+def column_runs(specs: dict[str, dict], data: dict, reports: dict[str, dict], repeats: int) -> dict[str, dict]:
+    """Each specification run through `backtest` from arrays (the column entry: no JSON text), end to end:
+    the checks, the run and the report's metrics read from the engine's columns. The report must equal
+    the run command's (`reports`, decoded) before its time counts."""
+    from tarvel_impact import backtest
+    out = {}
+    for name, spec in specs.items():
+        def once(spec=spec) -> None:
+            backtest(spec, **data).metrics
+
+        t = best_of(repeats, once)[0]
+        report = backtest(spec, **data)
+        out[name] = {"s": t, "same_report": orjson.loads(report.json) == reports[name]}
+    return out
+
+
 def books_data(n: int) -> tuple[str, list[int]]:
     """The command text, and the range of levels a quantity of BOOK_QTY takes from these books."""
     bars = synth.candles(n, seed=3)
@@ -140,6 +177,11 @@ def books_scenario(n: int, repeats: int) -> dict:
             "avg_slippage_bps": report["impact_stats"]["avg_slippage_bps"],
             "fills_s": paired(times[name], times["never"])}
     res["orjson_loads_s"] = orjson_loads_time(text, repeats)
+    text = None
+    columns = column_runs({k: books_spec(k) for k in BOOK_MODELS}, books_columns(n), reports, repeats)
+    for name in BOOK_MODELS:
+        res["models"][name]["columns_s"] = columns[name]["s"]
+        res["models"][name]["columns_same_report"] = columns[name]["same_report"]
     return res
 
 
@@ -213,12 +255,24 @@ def heavy_scenario(n: int, repeats: int) -> dict:
            **measure(repeats, once)}
     command = None  # the dict is no longer needed
     text = kept.pop("text")
-    times, _ = interleaved({**variants(spec), "full": spec}, text, repeats)
+    times, reports = interleaved({**variants(spec), "full": spec}, text, repeats)
     res["parse_s"], res["never_s"] = min(times["parse"]), min(times["never"])
     res["loop_s"] = paired(times["never"], times["parse"])
     res["rules_and_trading_s"] = paired(times["full"], times["never"])
     res["orjson_loads_s"] = orjson_loads_time(text, repeats)
+    text = None
+    import pandas as pd
+    bars = synth.candles(n, seed=5)
+    derivs = synth.derivatives(bars)
+    data = {"candles": pd.DataFrame({k: bars[k] for k in ("time", "open", "high", "low", "close", "volume")}),
+            "derivs": {name: derivs[:, k] for k, name in enumerate(DERIV_NAMES)}, "capital": 10_000.0}
+    columns = column_runs({"full": spec}, data, reports, repeats)["full"]
+    res["columns_s"], res["columns_same_report"] = columns["s"], columns["same_report"]
     return res
+
+
+DERIV_NAMES = ("funding_rate", "mark_price", "index_price", "futures_price", "open_interest", "long_size", "short_size",
+               "taker_buy_volume", "taker_sell_volume", "long_liquidation", "short_liquidation")
 
 
 def profile_target(which: str, n: int, loops: int, model: str | None) -> None:

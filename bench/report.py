@@ -13,6 +13,10 @@ TARGETS = {
     "parse": 4.0,            # run / orjson.loads at most 0.25
 }
 PEER_NAMES = {"vectorbt": "vectorbt", "backtesting": "backtesting.py", "backtrader": "backtrader"}
+# The column path (backtest from a DataFrame, no JSON text): speed-up over each peer, end to end.
+COLUMN_TARGETS = {"vectorbt": 1.0, "backtesting": 50.0, "backtrader": 500.0}
+BOOK_COLUMN_TARGET = 10.0  # books and prints from arrays against the JSON path
+TOOL_NAMES = {**PEER_NAMES, "ours": "ours (JSON)", "ours_columns": "ours (columns)"}
 
 
 def fmt(x, digits: int = 3) -> str:
@@ -44,6 +48,15 @@ def agrees(c: dict) -> str:
     return "yes" if ok else "**NO**"
 
 
+def column_cell(r: dict) -> str:
+    """The column path's time, shown only when its report equals the JSON path's."""
+    if "columns_s" not in r:
+        return "n/a"
+    if not r.get("columns_same_report"):
+        return "**report differs**"
+    return f"{ms(r['columns_s'])} (yes)"
+
+
 def crossover_rows(res: dict) -> dict:
     by = {}
     for r in res.get("crossover", []):
@@ -66,21 +79,51 @@ def summary(res: dict) -> list[tuple[str, str, float | None, float, str]]:
                     f"{m['ratio']:.2f}x TA-Lib's time", 1 / m["ratio"], TARGETS["indicators"],
                     f"mix of {m['count']} vs TA-Lib"))
     by = crossover_rows(res)
+    out += crossover_targets(by, "ours", TARGETS, "SMA crossover", "crossover")
+    out += crossover_targets(by, "ours_columns", COLUMN_TARGETS, "SMA crossover from a DataFrame (column path)",
+                             "columns")
+    b = res.get("books", {})
+    if b and "error" not in b:
+        walk = b["models"]["orderbook_walk"]
+        if walk.get("columns_s") and walk.get("columns_same_report"):
+            s = walk["full_s"] / walk["columns_s"]
+            out.append((f"{b['bars']:,} bars, 20-level books and prints from arrays: at least {BOOK_COLUMN_TARGET:g}x "
+                        "faster than the JSON path", f"{s:.1f}x faster", s, BOOK_COLUMN_TARGET,
+                        f"books {bars_label(b['bars'])}: columns vs JSON"))
+    for label, run_s, loads_s, _, _ in parse_rows(res):
+        if run_s and loads_s:
+            out.append((f"run / orjson.loads at most 0.25 ({label})", f"{run_s / loads_s:.2f}", loads_s / run_s,
+                        TARGETS["parse"], f"parse: {label}"))
+    sw = res.get("sweep", {})
+    if sw and "error" not in sw:
+        cores = sw["cores"]
+        ours = sw["points"] / sw["ours_s"][str(cores)]
+        for tool, key, points in (("vectorbt", "vectorbt_s", sw["points"]),
+                                  ("backtesting.py", "backtesting_s", sw.get("backtesting_points"))):
+            if key in sw:
+                s = ours / (points / sw[key])
+                out.append((f"sweep, {sw['points']}-point SMA grid, {sw['bars']:,} bars: more sets/s than {tool}",
+                            f"{ours:.1f} vs {points / sw[key]:.2f} sets/s", s, 1.0, f"sweep vs {tool}"))
+        out.append((f"sweep: 1 -> {cores} cores within 80 % of linear", f"{sw['scaling'] * 100:.0f} % of linear",
+                    sw["scaling"] / 0.8, 1.0, f"sweep scaling to {cores} cores"))
+    return out
+
+
+def crossover_targets(by: dict, which: str, targets: dict, title: str, short: str) -> list[tuple]:
+    """Summary rows of our crossover run `which` against every peer, end to end."""
+    out = []
     for n in sorted(by):
-        ours = by[n].get("ours")
+        ours = by[n].get(which)
         for tool in ("backtesting", "backtrader", "vectorbt"):
             peer = by[n].get(tool)
             if not ours or not peer or "error" in ours or "error" in peer:
                 continue
             s = peer["total_cpu"] / ours["total_cpu"]
-            want = "at least 100x faster than" if TARGETS[tool] > 1 else "faster than"
-            out.append((f"SMA crossover, {n:,} bars: {want} {PEER_NAMES[tool]} end to end",
-                        f"{s:.1f}x faster" if s >= 1 else f"{1 / s:.1f}x slower", s, TARGETS[tool],
-                        f"crossover {bars_label(n)} bars vs {PEER_NAMES[tool]}"))
-    for label, run_s, loads_s, _, _ in parse_rows(res):
-        if run_s and loads_s:
-            out.append((f"run / orjson.loads at most 0.25 ({label})", f"{run_s / loads_s:.2f}", loads_s / run_s,
-                        TARGETS["parse"], f"parse: {label}"))
+            target = targets[tool]
+            want = f"at least {target:g}x faster than" if target > 1 else "faster than"
+            out.append((f"{title}, {n:,} bars: {want} {PEER_NAMES[tool]} end to end",
+                        f"{s:.1f}x faster" if s >= 1 else f"{1 / s:.1f}x slower", s, target,
+                        f"{short} {bars_label(n)} bars vs {PEER_NAMES[tool]}"))
     return out
 
 
@@ -268,7 +311,7 @@ def write(res: dict, path: Path, png: Path) -> None:
                 continue
             rel = abs(r["final_equity"] - ours["final_equity"]) / abs(ours["final_equity"]) if "final_equity" in ours else None
             same = rel is not None and rel <= 1e-9 and r["trades"] == ours.get("trades") and not r.get("canceled_orders")
-            add(f"| {n:,} | {PEER_NAMES.get(tool, 'ours')} | {r['trades']:,} | {r['final_equity']:,.6f} | "
+            add(f"| {n:,} | {TOOL_NAMES.get(tool, tool)} | {r['trades']:,} | {r['final_equity']:,.6f} | "
                 f"{fmt(rel, 2)} | {'yes' if same else '**NO**'} |")
     add("")
     add("| bars | tool | stages (ms) | total ms | ns/bar | ours faster by | by our engine stage alone | peak MiB (before) |")
@@ -281,7 +324,7 @@ def write(res: dict, path: Path, png: Path) -> None:
             stages = ", ".join(f"{k} {ms(v)}" for k, v in r["cpu"].items())
             ratio = r["total_cpu"] / ours["total_cpu"] if "total_cpu" in ours else None
             engine = r["total_cpu"] / ours["cpu"]["engine"] if "cpu" in ours else None
-            add(f"| {n:,} | {PEER_NAMES.get(tool, 'ours')} | {stages} | {ms(r['total_cpu'])} | "
+            add(f"| {n:,} | {TOOL_NAMES.get(tool, tool)} | {stages} | {ms(r['total_cpu'])} | "
                 f"{r['total_cpu'] / n * 1e9:,.0f} | {'' if tool == 'ours' else fmt(ratio) + 'x'} | "
                 f"{'' if tool == 'ours' else fmt(engine) + 'x'} | {r['peak_mib']:,.0f} ({r['rss_before_mib']:,.0f}) |")
     add("")
@@ -304,8 +347,8 @@ def write(res: dict, path: Path, png: Path) -> None:
             "that on this machine they drown in run-to-run noise.")
         add("")
         add("| model | trades | fills | command ms | parse ns/bar | loop ns/bar (profile) | ns/fill (profile) | "
-            "subtraction: loop ns/bar, ns/fill | avg slippage bps |")
-        add("|---|---|---|---|---|---|---|---|---|")
+            "subtraction: loop ns/bar, ns/fill | avg slippage bps | column path ms (same report?) |")
+        add("|---|---|---|---|---|---|---|---|---|---|")
         profs = res.get("profiles", {})
         for name, r in b["models"].items():
             p = profs.get(f"books/{name}", {}).get("stages")
@@ -314,7 +357,7 @@ def write(res: dict, path: Path, png: Path) -> None:
             sub_fill = r["fills_s"] / r["fills"] * 1e9 if r["fills"] else None
             add(f"| {name} | {r['trades']:,} | {r['fills']:,} | {ms(r['full_s'])} | {b['parse_s'] / n * 1e9:,.0f} | "
                 f"{fmt(loop)} | {fmt(fill)} | {b['loop_s'] / n * 1e9:,.0f}, {fmt(sub_fill)} | "
-                f"{r['avg_slippage_bps']:.2f} |")
+                f"{r['avg_slippage_bps']:.2f} | {column_cell(r)} |")
         add("")
         add(f"Parse rate: {b['text_mb'] / b['parse_s']:,.0f} MB/s of command text. Peak memory of the process: "
             f"{b['peak_mib']:,.0f} MiB.")
@@ -338,6 +381,10 @@ def write(res: dict, path: Path, png: Path) -> None:
         for k, v in h["cpu"].items():
             add(f"| {k} | {ms(v)} | {v / n * 1e9:,.0f} |")
         add(f"| end to end | {ms(h['total_cpu'])} | {h['total_cpu'] / n * 1e9:,.0f} |")
+        if "columns_s" in h:
+            shown = (f"{ms(h['columns_s'])} | {h['columns_s'] / n * 1e9:,.0f}" if h.get("columns_same_report")
+                     else "**report differs** | n/a")
+            add(f"| end to end, column path (backtest from arrays, no JSON text) | {shown} |")
         p = res.get("profiles", {}).get("heavy", {}).get("stages")
         eng = h["cpu"]["engine"]
         add(f"| of the engine: parse (refused run) | {ms(h['parse_s'])} | {h['parse_s'] / n * 1e9:,.0f} |")
@@ -394,6 +441,43 @@ def write(res: dict, path: Path, png: Path) -> None:
                     + " | ".join(f"{p['stages'][k] * 100:.1f}%" for k in keys) + " |")
             else:
                 add(f"| {name} | | | {p.get('error', 'no samples')} |")
+        add("")
+    sw = res.get("sweep", {})
+    add("## 6. Parameter sweeps")
+    add("")
+    if not sw or "error" in sw:
+        add(f"Not measured: {sw.get('error', 'not run') if sw else 'not run'}.")
+        add("")
+    else:
+        cores = sw["cores"]
+        add(f"`bench/sweep_bench.py`: a {sw['points']}-point grid of the SMA crossover of section 2 (fast 5, 10, ... 50 x "
+            f"slow 60, 80, ... 240) over {sw['bars']:,} bars. Ours: `tarvel_impact.sweep` on a process pool of 1 and of "
+            f"{cores} processes, metrics only, the data placed on each worker once. vectorbt: one portfolio of "
+            f"{sw['points']} columns (`MA.run` with a list of windows), single-threaded, numba compiled before the clock. "
+            f"backtesting.py: `optimize` on its own pool over every core, timed on {sw.get('backtesting_points', 0)} of "
+            "the points (seconds per run at this size). Wall times (a sweep is about using the cores), the best of "
+            "the repetitions; beside them the CPU time of the process and every worker it ran.")
+        add("")
+        add(f"Same results first: every point agrees with vectorbt (trades equal, final equity within "
+            f"{sw['vectorbt_diff']:.1e} relative)" + (f"; the backtesting.py points within {sw['backtesting_diff']:.1e}"
+                                                     if "backtesting_diff" in sw else "") + ".")
+        add("")
+        add("| tool | wall s | sets/s | CPU s | sets per CPU-second |")
+        add("|---|---|---|---|---|")
+        for w in sorted(sw["ours_s"], key=int):
+            wall, cpu = sw["ours_s"][w], sw[f"ours_{w}_cpu_s"]
+            add(f"| ours, {w} process{'es' if w != '1' else ''} | {wall:.2f} | {sw['points'] / wall:.1f} | {cpu:.2f} | "
+                f"{sw['points'] / cpu:.1f} |")
+        add(f"| vectorbt, {sw['points']} columns broadcast | {sw['vectorbt_s']:.2f} | {sw['points'] / sw['vectorbt_s']:.1f} | "
+            f"{sw['vectorbt_cpu_s']:.2f} | {sw['points'] / sw['vectorbt_cpu_s']:.1f} |")
+        if "backtesting_s" in sw:
+            p = sw["backtesting_points"]
+            add(f"| backtesting.py `optimize`, {p} points, {cores} processes | {sw['backtesting_s']:.2f} | "
+                f"{p / sw['backtesting_s']:.2f} | {sw['backtesting_cpu_s']:.2f} | {p / sw['backtesting_cpu_s']:.2f} |")
+        add("")
+        add(f"Scaling from 1 to {cores} processes: {sw['scaling'] * 100:.0f} % of linear in wall time. The kernel "
+            "groups a session's processes (autogroup): on a loaded machine a session gets about one core's share "
+            "whatever the number of its processes, and the wall times follow that share.")
         add("")
     add("## Method")
     add("")

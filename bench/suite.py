@@ -32,9 +32,11 @@ PEERS = {"ta-lib": "talib", "backtesting": "backtesting", "backtrader": "backtra
          "orjson": "orjson", "tarvel-impact (ours)": "tarvel_impact"}
 
 FULL = {"indicator_bars": 1_000_000, "crossover_sizes": [100_000, 1_000_000], "books_bars": 100_000,
-        "heavy_bars": 1_000_000, "repeats": 3, "peer_repeats": {100_000: 2, 1_000_000: 1}, "profile": True}
+        "heavy_bars": 1_000_000, "repeats": 3, "peer_repeats": {100_000: 2, 1_000_000: 1}, "profile": True,
+        "sweep_bars": 100_000, "sweep_peer_points": 10}
 QUICK = {"indicator_bars": 1_000_000, "crossover_sizes": [100_000], "books_bars": 20_000, "heavy_bars": 100_000,
-         "repeats": 2, "peer_repeats": {100_000: 1}, "profile": False}
+         "repeats": 2, "peer_repeats": {100_000: 1}, "profile": False,
+         "sweep_bars": 20_000, "sweep_peer_points": 2}
 
 
 def log(msg: str) -> None:
@@ -87,15 +89,15 @@ def run_json(args: list[str], timeout: float) -> dict:
 
 
 def crossover(plan: dict, peers: dict) -> list[dict]:
-    tools = [("ours", "tarvel-impact (ours)"), ("vectorbt", "vectorbt"), ("backtesting", "backtesting"),
-             ("backtrader", "backtrader")]
+    tools = [("ours", "tarvel-impact (ours)"), ("ours_columns", "tarvel-impact (ours)"), ("vectorbt", "vectorbt"),
+             ("backtesting", "backtesting"), ("backtrader", "backtrader")]
     rows = []
     for n in plan["crossover_sizes"]:
         for tool, peer in tools:
             if not peers[peer]["ok"]:
                 rows.append({"tool": tool, "bars": n, "error": f"not installed: {peers[peer]['error']}"})
                 continue
-            reps = plan["repeats"] if tool in ("ours", "vectorbt") else plan["peer_repeats"][n]
+            reps = plan["repeats"] if tool in ("ours", "ours_columns", "vectorbt") else plan["peer_repeats"][n]
             log(f"  crossover: {tool}, {n:,} bars, {reps} run(s)")
             r = run_json(["crossover.py", tool, str(n), str(reps)], timeout=900)
             r.setdefault("tool", tool)
@@ -157,6 +159,13 @@ def main() -> None:
 
     log(f"4. indicator-heavy, {plan['heavy_bars']:,} bars")
     results["heavy"] = run_json(["engine_scenarios.py", "heavy", str(plan["heavy_bars"]), str(plan["repeats"])], 900)
+
+    log("6. parameter sweeps")
+    if all(peers[p]["ok"] for p in ("vectorbt", "backtesting")):
+        results["sweep"] = run_json(["sweep_bench.py", "--bars", str(plan["sweep_bars"]), "--peer-points",
+                                     str(plan["sweep_peer_points"])], 1800)
+    else:
+        results["sweep"] = {"error": "vectorbt or backtesting.py is not installed"}
 
     if plan["profile"]:
         log("where the time goes: profiles")

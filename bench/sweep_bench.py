@@ -225,6 +225,7 @@ def finish(args, out: dict, ours_by_workers: dict, points: int, cores: int) -> N
           f"CPU per set {cpu_ratio:.2f}x that of one process")
     if args.json:
         Path(args.json).write_text(json.dumps(out, indent=1))
+    print(json.dumps(out))  # the suite reads the last line
 
 
 if __name__ == "__main__":

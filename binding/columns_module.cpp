@@ -36,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "columns_run.hpp"
 #include "python_errors.hpp"
 #include "tarvel/registry.hpp"
 
@@ -445,6 +446,8 @@ PyMethodDef module_methods[] = {
     {"compute", columns_compute, METH_VARARGS,
      "compute(name, params, n, time, open, high, low, close, volume, reference, /)\n--\n\n"
      "Run one indicator over n bars given as columns; (values, ((output, values), ...))."},
+    {"run", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(tarvel_binding::columns_run)),
+     METH_VARARGS | METH_KEYWORDS, tarvel_binding::kColumnsRunDoc},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -454,7 +457,7 @@ int module_exec(PyObject* module) noexcept {
   if (stream_type == nullptr) return -1;
   const int status = PyModule_AddObjectRef(module, "Stream", stream_type);
   Py_DECREF(stream_type);
-  return status;
+  return status < 0 ? status : tarvel_binding::add_run_result_type(module);
 }
 
 PyModuleDef_Slot module_slots[] = {

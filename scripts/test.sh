@@ -14,13 +14,13 @@ echo "== [${SECONDS}s] building and installing tarvel_impact (with C++ tests)"
 python -m pip install "${pip_args[@]}" .
 
 echo "== [${SECONDS}s] C++ tests"
-ctest --test-dir "$build_dir" --output-on-failure
+ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
 
 echo "== [${SECONDS}s] Python tests"
 # The HTML report is rendered in headless Chromium on every run: install it when missing.
 ./scripts/browser.sh
 export TARVEL_REQUIRE_BROWSER=1 TARVEL_SCREENSHOT_DIR="$PWD/$build_dir"
-python -m pytest -q tests
+python -m pytest -q -n "$(nproc)" tests
 
 echo "== [${SECONDS}s] the wheel, installed into a fresh environment"
 ./scripts/wheel.sh
@@ -37,7 +37,7 @@ if [ "${TARVEL_SANITIZE_TESTS:-1}" != 0 ]; then
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
   echo "== [${SECONDS}s] C++ tests (ASan + UBSan)"
-  ctest --test-dir "$san_dir" --output-on-failure
+  ctest --test-dir "$san_dir" --output-on-failure -j "$(nproc)"
 
   echo "== [${SECONDS}s] Python tests (ASan + UBSan)"
   # The package as it stands in the source tree, with the sanitized extension beside it.
@@ -64,7 +64,7 @@ PY
   grep -v '^command' .venv/pyvenv.cfg > "$san_env/pyvenv.cfg"
   ln -sfn "$PWD/.venv/lib" "$san_env/lib"
   PYTHONPATH="$PWD/$san_dir/py" TARVEL_SERIES_TOOL="$PWD/$san_dir/tarvel-core/tarvel_series" \
-    "$san_env/bin/python" -m pytest -q -p no:cacheprovider tests
+    "$san_env/bin/python" -m pytest -q -p no:cacheprovider -n "$(nproc)" tests
 fi
 
 # A short fuzzing round over the C++ core when clang is installed (scripts/fuzz.sh installs it and runs

@@ -573,6 +573,194 @@ def initial_balance(b, minutes):
     return opening_range(b, minutes)[:2]
 
 
+def fib_levels(capacity, needs, levels):
+    """The Fibonacci members: levels(held pivots, bar index) once `needs` pivots are held."""
+
+    def reference(b):
+        out = None
+        for i, held in enumerate(pivots_by_bar(b, capacity)):
+            if len(held) < needs:
+                continue
+            row = levels(held, i)
+            if out is None:
+                out = [np.full(len(b["close"]), NaN) for _ in row]
+            for j, v in enumerate(row):
+                out[j][i] = v
+        return out
+
+    return reference
+
+
+def _golden_pocket(held, i):
+    pa, pb = held[-2][1], held[-1][1]
+    a, b = pb + 0.618 * (pa - pb), pb + 0.65 * (pa - pb)
+    return [min(a, b), safe_mid(min(a, b), max(a, b)), max(a, b)]
+
+
+def _fib_extension(held, i):
+    pa, pb = held[-2][1], held[-1][1]
+    return [pa + r * (pb - pa) for r in (1.272, 1.414, 1.618, 2, 2.618)]
+
+
+def _fib_projection(held, i):
+    (_, pa, _), (_, pb, _), (_, pc, _) = held
+    return [pc + r * (pb - pa) for r in (0.618, 1, 1.618, 2.618)]
+
+
+def _fib_fan(held, i):
+    (ia, pa, _), (ib, pb, _) = held[-2:]
+    u = (i - ia) / (ib - ia)
+    return [pa + r * (pb - pa) * u for r in (0.618, 0.5, 0.382)]
+
+
+def _fib_arcs(held, i):
+    (ia, pa, _), (ib, pb, _) = held[-2:]
+    u = (i - ib) / (ib - ia)
+    w = np.sqrt(max(1 - u * u, 0))
+    return [pb + r * (pa - pb) * w for r in (0.382, 0.5, 0.618)]
+
+
+def _fib_time_zones(held, i):
+    e = i - held[-1][0]
+    zones = [1, 2]
+    while zones[-1] <= e:
+        zones.append(zones[-1] + zones[-2])
+    return [1.0 if e in zones else 0.0, next(z for z in zones if z > e) - e]
+
+
+def camarilla(b):
+    h, l, c = b["high"], b["low"], b["close"]
+    r = (h - l) * 1.1
+    up, down = [c + r / 12, c + r / 6, c + 0.25 * r, c + 0.5 * r], [c - r / 12, c - r / 6, c - 0.25 * r, c - 0.5 * r]
+    return [(l + h + c) / 3, *up, *down]
+
+
+def woodie(b):
+    h, l, c = b["high"], b["low"], b["close"]
+    pp = (2 * c + (l + h)) * 0.25
+    return [pp, 2 * pp - l, h - l + pp, 2 * pp - h, pp - (h - l)]
+
+
+def fibonacci_pivots(b):
+    h, l, c = b["high"], b["low"], b["close"]
+    pp, r = (c + (l + h)) / 3, h - l
+    return [pp, pp + 0.382 * r, pp + 0.618 * r, pp + r, pp - 0.382 * r, pp - 0.618 * r, pp - r]
+
+
+def td_range_projection(b):
+    pp, high, low = demark(b)
+    return [high, low]
+
+
+def atr_bands(b, n, k):
+    atr, c = wilder_atr(b["high"], b["low"], b["close"], n), b["close"]
+    return [c + k * atr, np.where(np.isnan(atr), NaN, c), c - k * atr]
+
+
+def time_based_stop(b, n):
+    return [np.minimum(np.arange(1, len(b["close"]) + 1) / n, 1.0)]
+
+
+def hurst(b, n, k):
+    m = rolling(safe_mid(b["high"], b["low"]), n, flat_mean)
+    return [m + np.abs(m) * k / 100, m, m - np.abs(m) * k / 100]
+
+
+def td_moving_average(b, n1, n2):
+    m1, m2 = rolling(b["close"], n1, flat_mean), rolling(b["close"], n2, flat_mean)
+    return [np.where(np.isnan(m2), NaN, m1), m2]
+
+
+def modified_ma_stop(b, n):
+    c = b["close"]
+    mma = np.full(len(c), NaN)
+    mma[n - 1] = c[:n].mean()
+    for i in range(n, len(c)):
+        mma[i] = (mma[i - 1] * (n - 1) + c[i]) / n
+    return [mma, np.where(np.isnan(mma), NaN, np.where(c >= mma, 1.0, -1.0))]
+
+
+def step_stop(b, step):
+    c = b["close"]
+    below = np.floor((c - step) / step) * step  # the highest multiple of step at or under close - step
+    above = np.ceil((c + step) / step) * step
+    return [flip(c, below, above)[0]]
+
+
+def atr_ratchet(b, n, k, step):
+    atr = wilder_atr(b["high"], b["low"], b["close"], n)
+    ll, hh = rolling(b["low"], n, np.min), rolling(b["high"], n, np.max)
+    val, d = np.full(len(atr), NaN), np.full(len(atr), NaN)
+    long, stop, age = True, None, 0  # age: bars the side has lasted before this one
+    for i in range(len(atr)):
+        if np.isnan(atr[i]):
+            continue
+        x, fresh_below, fresh_above = b["close"][i], ll[i] - k * atr[i], hh[i] + k * atr[i]
+        if stop is None:
+            stop = fresh_below
+        elif long and x < stop:
+            long, stop, age = False, fresh_above, 0
+        elif not long and x > stop:
+            long, stop, age = True, fresh_below, 0
+        elif long:
+            stop = max(stop, ll[i] + (step * age - k) * atr[i])
+        else:
+            stop = min(stop, hh[i] - (step * age - k) * atr[i])
+        val[i], d[i], age = stop, 1 if long else -1, age + 1
+    return [val, d]
+
+
+def fractals(h, l, n):
+    """(bar, centre, is high, is low) for every bar from 2n on: the centre n bars back, strictly beyond
+    the n bars on each side."""
+    out = []
+    for i in range(2 * n, len(h)):
+        j = i - n
+        others = np.r_[j - n : j, j + 1 : i + 1]
+        out.append((i, j, bool(np.all(h[j] > h[others])), bool(np.all(l[j] < l[others]))))
+    return out
+
+
+def line_through(t1, p1, t2, p2, t):
+    return p1 + (p2 - p1) * (t - t1) / (t2 - t1)
+
+
+def td_lines(b, level, lookback):
+    h, l = b["high"], b["low"]
+    res, sup = np.full(len(h), NaN), np.full(len(h), NaN)
+    highs, lows = [], []
+    for i, j, hi, lo in fractals(h, l, level):
+        if hi:
+            highs.append((j, h[j]))
+        if lo:
+            lows.append((j, l[j]))
+        if len(highs) >= 2 and len(lows) >= 2 and i - highs[-2][0] < lookback and i - lows[-2][0] < lookback:
+            res[i] = line_through(*highs[-2], *highs[-1], i)
+            sup[i] = line_through(*lows[-2], *lows[-1], i)
+    return [res, sup]
+
+
+def pitchfork(b, n):
+    h, l = b["high"], b["low"]
+    out = [np.full(len(h), NaN) for _ in range(3)]
+    piv = []  # (bar, price, kind), kinds alternating
+    for i, j, hi, lo in fractals(h, l, n):
+        if hi != lo:
+            p = (j, h[j], 1) if hi else (j, l[j], -1)
+            if piv and piv[-1][2] == p[2]:
+                if (p[1] > piv[-1][1]) if hi else (p[1] < piv[-1][1]):
+                    piv[-1] = p
+            else:
+                piv.append(p)
+        if len(piv) >= 3:
+            (ta, pa, _), (tb, pb, _), (tc, pc, _) = piv[-3:]
+            median = line_through(ta, pa, (tb + tc) / 2, (pb + pc) / 2, i)
+            slope = (median - pa) / (i - ta)
+            tine_b, tine_c = pb + slope * (i - tb), pc + slope * (i - tc)
+            out[0][i], out[1][i], out[2][i] = median, max(tine_b, tine_c), min(tine_b, tine_c)
+    return out
+
+
 Reference = Callable[..., list[np.ndarray]]
 
 ROWS: list[tuple[str, tuple[float, ...], Reference]] = [
@@ -620,6 +808,25 @@ ROWS: list[tuple[str, tuple[float, ...], Reference]] = [
     ("TtmTrend", (6,), ttm),
     ("SessionRange", (120,), session_range),
     ("InitialBalance", (60,), initial_balance),
+    ("GoldenPocket", (), fib_levels(2, 2, _golden_pocket)),
+    ("FibExtension", (), fib_levels(2, 2, _fib_extension)),
+    ("FibProjection", (), fib_levels(3, 3, _fib_projection)),
+    ("FibFan", (), fib_levels(2, 2, _fib_fan)),
+    ("FibArcs", (), fib_levels(2, 2, _fib_arcs)),
+    ("FibTimeZones", (), fib_levels(2, 1, _fib_time_zones)),
+    ("Camarilla", (), camarilla),
+    ("WoodiePivots", (), woodie),
+    ("FibonacciPivots", (), fibonacci_pivots),
+    ("TdRangeProjection", (), td_range_projection),
+    ("AtrBands", (14, 2), atr_bands),
+    ("TimeBasedStop", (100,), time_based_stop),
+    ("HurstChannel", (10, 2), hurst),
+    ("TdMovingAverage", (5, 13), td_moving_average),
+    ("ModifiedMaStop", (10,), modified_ma_stop),
+    ("StepTrailingStop", (0.5,), step_stop), ("StepTrailingStop", (2,), step_stop),
+    ("AtrRatchet", (10, 3, 0.05), atr_ratchet), ("AtrRatchet", (5, 1, 0.2), atr_ratchet),
+    ("TdLines", (2, 60), td_lines), ("TdLines", (1, 12), td_lines),
+    ("AndrewsPitchfork", (1,), pitchfork), ("AndrewsPitchfork", (2,), pitchfork), ("AndrewsPitchfork", (4,), pitchfork),
 ]
 
 
@@ -658,6 +865,10 @@ def test_matches_definition(row, kind: str) -> None:
         ("LinRegChannel", (20, 2), lambda o: (o["upper"] - o["lower"],)),
         ("BomarBands", (20, 0.9), lambda o: (o["upper"] - o["lower"],)),
         ("MurreyMathLines", (20,), lambda o: (o["mm8_8"] - o["mm0_8"],)),
+        ("HurstChannel", (20, 2), lambda o: ()),
+        ("TdMovingAverage", (5, 20), lambda o: (o["st1"] - o["st2"],)),
+        ("TdRangeProjection", (), lambda o: (o["high"] - o["low"],)),
+        ("WoodiePivots", (), lambda o: (o["r2"] - o["s2"], o["r1"] - o["s1"])),
     ],
 )
 def test_a_constant_window_has_exactly_zero_width(name, params, flat_width) -> None:

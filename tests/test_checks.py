@@ -170,3 +170,13 @@ def test_check_command_prints_findings_and_exits_1_on_errors(tmp_path, capsys):
     (tmp_path / "broken.json").write_text('{"strategy":')
     assert main(["check", str(tmp_path / "broken.json")]) == 1
     assert "error:" in capsys.readouterr().out
+
+
+@pytest.mark.parametrize("values", [[5, 5, 5, 1, 9], [1, 5, 5, 5, 9, 9], [3, 1, 2], [7], [2, 2, 1, 1], [4, 4, 9, 9, 9]])
+def test_the_typical_spacing_is_the_middle_of_the_sorted_steps(values):
+    import numpy as np
+
+    from tarvel_impact.checks import _middle
+
+    steps = np.array(values, dtype=np.int64)
+    assert _middle(np, steps) == int(np.sort(steps)[len(values) // 2])

@@ -122,3 +122,79 @@ def test_ten_thousand_commands_leave_no_trace(tmp_path):
     if not SANITIZED:  # ASan holds freed memory in quarantine: its resident size says nothing here
         # Each run claims a 2000-bar window and writes a report: a lost one would be megabytes.
         assert after["rss"] - before["rss"] < 8 << 20, (before, after)
+
+
+COLUMN_CHILD = textwrap.dedent(
+    r"""
+    import gc, json, resource, sys
+    from array import array
+    from tarvel_impact import _columns
+
+    spec = sys.argv[1]
+    n = 30
+    time = array("q", [60_000 * i for i in range(n)])
+    price = array("d", [10.0 + i % 3 for i in range(n)])
+    offsets = array("q", [2 * i for i in range(n + 1)])
+    levels = array("d", [9.9, 9.5] * n)
+    sizes = array("d", [2.0, 5.0] * n)
+    books = (offsets, levels, sizes, offsets, array("d", [10.1, 10.6] * n), sizes)
+    bad_offsets = (array("q", [0, 3] + [2] * (n - 1)), levels, sizes, offsets, levels, sizes)
+    held = [time, price, offsets, levels, sizes]
+
+    def step(i):
+        k = i % 6
+        if k == 0:                                            # a result, every column read, the text
+            r = _columns.run(spec, 1000.0, time, price, price, price, price, price, books=books)
+            (r.metrics, r.values, r.equity, r.equity_time, r.drawdown, r.trades, r.fills, r.report_text())
+        elif k == 1:                                          # data: walk without books
+            _columns.run(spec, 1000.0, time, price, price, price, price, price)
+        elif k == 2:                                          # ValueError: offsets out of order
+            try:
+                _columns.run(spec, 1000.0, time, price, price, price, price, price, books=bad_offsets)
+            except ValueError:
+                pass
+        elif k == 3:                                          # TypeError: a float time column
+            try:
+                _columns.run(spec, 1000.0, price, price, price, price, price, price)
+            except TypeError:
+                pass
+        elif k == 4:                                          # ValueError: the specification does not read
+            try:
+                _columns.run('{"strategy": 1}', 1000.0, time, price, price, price, price, price)
+            except ValueError:
+                pass
+        else:                                                 # a result dropped unread
+            _columns.run(spec, 1000.0, time, price, price, price, price, None, books=books)
+
+    def measure():
+        gc.collect()
+        with open("/proc/self/statm") as f:
+            rss = int(f.read().split()[1]) * resource.getpagesize()
+        return {"blocks": sys.getallocatedblocks(), "rss": rss, "refs": [sys.getrefcount(h) for h in held]}
+
+    for i in range(600):
+        step(i)
+    before = measure()
+    for i in range(6000):
+        step(i)
+    after = measure()
+    price.append(1.0)  # every buffer was released: the array can grow
+    print(json.dumps([before, after]))
+    """
+)
+
+
+def test_column_runs_leave_no_trace(tmp_path):
+    env = dict(os.environ)
+    if SANITIZED:
+        (tmp_path / "lsan.supp").write_text(SUPPRESSIONS)
+        env["ASAN_OPTIONS"] = "detect_leaks=1"
+        env["LSAN_OPTIONS"] = f"suppressions={tmp_path / 'lsan.supp'}"
+    proc = subprocess.run([sys.executable, "-c", COLUMN_CHILD, json.dumps(SPEC)], capture_output=True, text=True,
+                          timeout=900, env=env)
+    assert proc.returncode == 0, f"child exited with {proc.returncode}:\n{proc.stderr[-6000:]}"
+    before, after = json.loads(proc.stdout)
+    assert after["refs"] == before["refs"], (before, after)
+    assert after["blocks"] - before["blocks"] < 300, (before, after)
+    if not SANITIZED:
+        assert after["rss"] - before["rss"] < 8 << 20, (before, after)

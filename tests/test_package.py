@@ -349,10 +349,19 @@ class TestReport:
             assert fills["participation"].between(0, 1).all()
 
     def test_fills_need_the_run_inputs(self, reference_text, sample):
+        # A report read from text has the engine's fills only through a run of the same inputs again,
+        # and only when that run closes the very same trades: the sample pays funding from its derivs,
+        # so without them the sizes differ and there are no fills to show.
         assert Report.from_json(reference_text).fills().empty
+        partial = Report.from_json(reference_text, spec=json.dumps(SAMPLE_SPEC), candles=sample["candles"],
+                                   books=sample["books"])
+        assert partial.fills().empty
         again = Report.from_json(reference_text, spec=json.dumps(SAMPLE_SPEC), candles=sample["candles"],
-                                 books=sample["books"])
+                                 books=sample["books"], trades=sample["trades"], derivs=sample["derivs"])
         assert len(again.fills()) > 0
+        ran = backtest(SAMPLE_SPEC, sample["candles"], books=sample["books"], trades=sample["trades"],
+                       derivs=sample["derivs"], capital=sample["capital"])
+        assert again.fills().equals(ran.fills())
 
 
 class TestCatalogue:

@@ -14,8 +14,6 @@
 
 namespace impact {
 
-namespace {
-
 std::string error_response(const RunError& e) {
   std::string out = "{\"ok\":false,\"error\":";
   try {
@@ -28,6 +26,8 @@ std::string error_response(const RunError& e) {
   out += '}';
   return out;
 }
+
+namespace {
 
 RunError parse_error(std::string text) { return {RunError::Kind::Parse, std::move(text)}; }
 

@@ -233,6 +233,7 @@ TEST(WriteReport, ExactText) {
       .avg_slippage_bps = 12.5,
       .liquidity_consumed = 1e-8,
       .orders_partially_filled = 3,
+      .fills = {},
   };
   const Metrics metrics{-10.0, -1.0, 0.25, kNan, kInf, 2.5, 50.0, 1.5, 2};
   RunResult empty;

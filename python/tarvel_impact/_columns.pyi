@@ -24,3 +24,53 @@ class Stream:
     def warmup_period(self) -> int: ...
     @property
     def name(self) -> str: ...
+
+_Candles = tuple[Buffer, Buffer, Buffer, Buffer, Buffer, Buffer | None]
+
+def run(spec: str, capital: float, time: Buffer, open: Buffer, high: Buffer, low: Buffer, close: Buffer,
+        volume: Buffer | None = None,
+        books: tuple[Buffer, Buffer, Buffer, Buffer, Buffer, Buffer] | None = None,
+        prints: tuple[Buffer, Buffer, Buffer, Buffer, Buffer | None] | None = None,
+        derivs: tuple[Buffer, Buffer, Buffer, Buffer, Buffer, Buffer, Buffer, Buffer, Buffer, Buffer, Buffer,
+                      Buffer | None] | None = None,
+        reference: _Candles | None = None) -> RunResult | str:
+    """Run a backtest over columns; a RunResult, or the error response text when the engine refuses the run.
+
+    Times and offsets int64, values float64, print sides uint8 (0 buy, 1 sell). books: (bid_offsets,
+    bid_price, bid_size, ask_offsets, ask_price, ask_size); prints: (offsets, price, size, side,
+    timestamp); derivs: the eleven values and the timestamp; reference: like the candles."""
+
+@final
+class RunResult:
+    """The outcome of a run over columns: metrics, equity, drawdown, trades and fills as bytes numpy reads
+    without a copy, and the report text on demand."""
+
+    @property
+    def symbol(self) -> str: ...
+    @property
+    def timeframe(self) -> str: ...
+    @property
+    def bars(self) -> int: ...
+    @property
+    def values(self) -> dict[str, float | int]:
+        """fees_paid, initial_capital, avg_slippage_bps, liquidity_consumed, orders_partially_filled."""
+    @property
+    def metrics(self) -> dict[str, float | int]:
+        """The nine metrics in report order (num_trades an int)."""
+    @property
+    def equity_time(self) -> bytearray:
+        """int64 times of the equity points."""
+    @property
+    def equity(self) -> bytearray:
+        """float64 equity at each bar's close."""
+    @property
+    def drawdown(self) -> bytearray:
+        """float64 percent below the running peak."""
+    @property
+    def trades(self) -> dict[str, bytearray | tuple[str, ...]]:
+        """entry_time, exit_time (int64), entry_price, exit_price, qty, pnl, return_pct (float64), reason."""
+    @property
+    def fills(self) -> dict[str, bytearray]:
+        """bar, book_bar, time (int64), sell, exit (uint8), qty, price, benchmark, slippage_bps, depth (float64)."""
+    def report_text(self) -> str:
+        """The report text, exactly as the run command answers it."""

@@ -119,7 +119,7 @@ def _price_chart(r: dict[str, Any], candles: Table | None, go: Any, make_subplot
     times = [p["time"] for p in equity]
     values = [p["equity"] for p in equity]
     trades = r["trades"]
-    candle_times = list(candles.columns["time"]) if candles is not None and candles.rows else []
+    candle_times = [int(t) for t in candles.columns["time"]] if candles is not None and candles.rows else []
     # One shared axis: of dates when every time is one, else of epoch milliseconds.
     dates = date_axis(times + candle_times + [t[k] for t in trades for k in ("entry_time", "exit_time")])
 
@@ -255,8 +255,8 @@ def render(raw: dict[str, Any], metrics: dict[str, Any], *, candles: Table | Non
                         "Stops, take-profits, liquidations and the close at the end of the data are not fills of "
                         "the impact model.</p>")
     else:
-        fill_section = ('<p class="note">No fills to show: the report has no trades, or it was made without the '
-                        "candles and specification it ran on.</p>")
+        fill_section = ('<p class="note">No fills to show: the report has no trades, or it was read from text '
+                        "without the inputs it ran on.</p>")
     return f"""<!DOCTYPE html>
 <html lang="en">
 <head>

@@ -72,7 +72,8 @@ class Table:
 
     def records(self) -> list[tuple]:
         if self._records is None:
-            self._records = list(zip(*(self.columns[name] for name in self.names)))
+            columns = (self.columns[name] for name in self.names)
+            self._records = list(zip(*(c.tolist() if hasattr(c, "tolist") else c for c in columns)))
         return self._records
 
 
@@ -117,8 +118,9 @@ def _is_pandas(obj: Any) -> bool:
     return type(obj).__module__.startswith("pandas")
 
 
-def _times(column: Any, what: str) -> list[int]:
-    """Epoch milliseconds from datetimes (naive ones count as UTC) or from integers (taken as milliseconds)."""
+def _times(column: Any, what: str, arrays: bool = False) -> Any:
+    """Epoch milliseconds from datetimes (naive ones count as UTC) or from integers (taken as milliseconds);
+    a list, or with `arrays` an int64 numpy array when the column is an array."""
     if _is_pandas(column):
         import pandas as pd
 
@@ -135,19 +137,19 @@ def _times(column: Any, what: str) -> list[int]:
             missing = np.isnat(ms)
             if missing.any():
                 raise ValueError(f"{what}: row {int(missing.argmax())}: time is missing (NaT)")
-            return ms.astype(np.int64).tolist()
+            return _listed(ms.view(np.int64), arrays)
         if kind == "i":
-            return column.astype(np.int64).tolist()
+            return _listed(column.astype(np.int64, copy=False), arrays)
         if kind == "u":
             _check_time_range(column >= np.uint64(_TIME_LIMIT), column, what)
-            return column.astype(np.int64).tolist()
+            return _listed(column.astype(np.int64), arrays)
         if kind == "f":
             bad = ~(np.isfinite(column) & (np.floor(column) == column))
             if bad.any():
                 row = int(bad.argmax())
                 raise ValueError(f"{what}: row {row}: time {column[row]!r} is not a whole number of milliseconds")
             _check_time_range((column >= float(_TIME_LIMIT)) | (column < -float(_TIME_LIMIT)), column, what)
-            return column.astype(np.int64).tolist()
+            return _listed(column.astype(np.int64), arrays)
         column = column.tolist()
     out = list(column)
     if all(type(v) is int for v in out):
@@ -184,7 +186,11 @@ def float64_column(column: Any, what: str) -> Any:
         raise TypeError(f"{what}: the column holds values that are not numbers") from None
 
 
-def _numbers(column: Any, what: str) -> list[float]:
+def _listed(values: Any, arrays: bool) -> Any:
+    return values if arrays else values.tolist()
+
+
+def _numbers(column: Any, what: str, arrays: bool = False) -> Any:
     if hasattr(column, "dtype") and hasattr(column, "astype"):
         import numpy as np
 
@@ -194,7 +200,7 @@ def _numbers(column: Any, what: str) -> list[float]:
             row = int(bad.argmax())
             raise ValueError(f"{what}: row {row}: {values[row]!r} is not a finite number (JSON has no NaN or infinity;"
                              f" drop or fill the row)")
-        return values.tolist()
+        return _listed(values, arrays)
     try:
         values = [float(v) for v in column]
     except (TypeError, ValueError):
@@ -208,6 +214,27 @@ def _numbers(column: Any, what: str) -> list[float]:
 
 # ---------------------------------------------------------------------------------------------
 # Tables
+
+
+def _is_arrow_or_polars(obj: Any) -> bool:
+    module = type(obj).__module__
+    return (module.startswith("pyarrow") and hasattr(obj, "column_names")) or (
+        module.startswith("polars") and hasattr(obj, "columns") and hasattr(obj, "get_column"))
+
+
+def _table_names(data: Any) -> list[Any]:
+    return list(data.column_names) if hasattr(data, "column_names") else list(data.columns)
+
+
+def _table_column(data: Any, name: str) -> Any:
+    """One column of a pyarrow or polars table as a numpy array (missing values as NaN, NaT)."""
+    column = data.column(name) if hasattr(data, "column_names") else data.get_column(name)
+    if hasattr(column, "combine_chunks"):  # a pyarrow ChunkedArray
+        column = column.combine_chunks()
+    try:
+        return column.to_numpy(zero_copy_only=False) if hasattr(column, "is_valid") else column.to_numpy()
+    except TypeError:
+        return column.to_numpy()
 
 
 def _lookup(names: Sequence[Any], what: str) -> dict[str, Any]:
@@ -304,14 +331,24 @@ def _fast_records(rows: Sequence[Any], fields: Sequence[Field], what: str) -> Ta
     return Table([f.name for f in present], len(records), records=records)
 
 
-def read_table(data: Any, fields: Sequence[Field], what: str) -> Table:
-    """Checked values from a DataFrame, a structured array, a dict of columns or a list of rows."""
+def read_table(data: Any, fields: Sequence[Field], what: str, arrays: bool = False) -> Table:
+    """Checked values from a DataFrame, a structured array, a dict of columns, a list of rows, or a
+    polars or pyarrow table. Columns are lists, or with `arrays` numpy arrays where the input holds
+    arrays."""
     if isinstance(data, list) and data:
         table = _fast_records(data, fields, what)
         if table is not None:
             return table
     if _is_pandas(data) and hasattr(data, "columns"):
         raw = _columns_from_frame(data, fields, what)
+    elif _is_arrow_or_polars(data):
+        names = _lookup(_table_names(data), what)
+        raw = {}
+        for field in fields:
+            if field.name in names:
+                raw[field.name] = _table_column(data, names[field.name])
+            elif field.required:
+                raise _missing(field, what, _table_names(data))
     elif getattr(getattr(data, "dtype", None), "names", None):
         names = _lookup(list(data.dtype.names), what)
         raw = {}
@@ -343,7 +380,7 @@ def read_table(data: Any, fields: Sequence[Field], what: str) -> Table:
         if field.name not in raw:
             continue
         label = f"{what}.{field.name}"
-        column = _times(raw[field.name], label) if field.is_time else _numbers(raw[field.name], label)
+        column = _times(raw[field.name], label, arrays) if field.is_time else _numbers(raw[field.name], label, arrays)
         if rows >= 0 and len(column) != rows:
             raise ValueError(f"{what}: column {field.name!r} has {len(column)} values, "
                              f"{next(iter(columns))!r} has {rows}")

@@ -1,12 +1,14 @@
 """Parameter sweeps: one specification run over many parameter sets, on every core or on a cluster.
 
-The run data is written once into the engine's run command text and placed on each worker once (a
-process pool's initializer, a file read once per process, Dask's `scatter(broadcast=True)`, Ray's
-object store); a task carries only its specification text. Since the command text does not depend on
-the specification, a worker sends the very same text to a fresh `Impact(spec_text)` for every task:
-nothing is copied or concatenated per task. A worker sends back the metrics only, found in the
-response text without reading its equity curve; the full reports kept are made again in the calling
-process, once the best rows are known.
+The run data is turned once into the columns the engine runs on (`_columns.run`), or, when it cannot
+be (JSON text given, or books and prints in a form only the JSON reader takes), into the run
+command's text, and placed on each worker once (a process pool's initializer, a file read once per
+process, Dask's `scatter(broadcast=True)`, Ray's object store); a task carries only its specification
+text. The data do not depend on the specification, so a worker runs every task over the very same
+columns (or text): nothing is copied or concatenated per task. A worker sends back the metrics only:
+over columns no report text is written at all, over text they are found in the response without
+reading its equity curve; the full reports kept are made again in the calling process, once the best
+rows are known.
 """
 
 from __future__ import annotations
@@ -16,6 +18,7 @@ import itertools
 import json
 import math
 import os
+import pickle
 import sys
 import tempfile
 import warnings
@@ -23,11 +26,12 @@ from collections.abc import Callable, Iterable, Mapping, Sequence
 from concurrent.futures import Executor, ProcessPoolExecutor, ThreadPoolExecutor, as_completed
 from typing import Any, NamedTuple
 
+from ._columnar import RunColumns
 from ._serialise import CANDLE, DERIVS, Table, encode_value, read_table, run_data_text
 from ._tarvel_impact import Impact
 from .checks import TarvelWarning
 from .errors import TarvelError, error_from_message
-from .report import Report
+from .report import Report, Rerun
 
 __all__ = ["sweep", "walk_forward", "WalkForward", "optuna_objective", "SweepError", "METRIC_COLUMNS"]
 
@@ -83,6 +87,44 @@ def metrics_from_response(text: str) -> dict[str, Any]:
     return out
 
 
+def _run_columns(columns: RunColumns, spec_text: str) -> Any:
+    """The engine's result over the columns (`_columns.RunResult`); a refusal raises its `TarvelError`."""
+    try:
+        result = columns.run(spec_text)
+    except ValueError as e:  # the specification does not read
+        raise error_from_message(str(e)) from None
+    if isinstance(result, str):
+        raise error_from_message(json.loads(result)["error"], result)
+    return result
+
+
+def _plain(value: Any) -> Any:
+    return None if isinstance(value, float) and not math.isfinite(value) else value
+
+
+def metrics_from_result(result: Any) -> dict[str, Any]:
+    """The same values as `metrics_from_response`, read from the engine's result of a run over columns."""
+    out = {}
+    for key, value in result.metrics.items():
+        value = _plain(value)
+        out[key] = (math.inf if key in _UNBOUNDED else math.nan) if value is None else value
+    values = result.values
+    out["fees_paid"] = _plain(values["fees_paid"])
+    for key in ("avg_slippage_bps", "liquidity_consumed", "orders_partially_filled"):
+        out[key] = _plain(values[key])
+    return out
+
+
+# What a worker runs over: the run command's text, or the run data as columns.
+Payload = Any
+
+
+def _run_payload(spec_text: str, payload: Payload) -> dict[str, Any]:
+    if isinstance(payload, RunColumns):
+        return metrics_from_result(_run_columns(payload, spec_text))
+    return metrics_from_response(_run_text(spec_text, payload))
+
+
 def _run_text(spec_text: str, command: str) -> str:
     try:
         handle = Impact(spec_text)
@@ -96,32 +138,32 @@ def _run_text(spec_text: str, command: str) -> str:
         del handle
 
 
-def _init_worker(key: str, commands: tuple[str, ...]) -> None:
+def _init_worker(key: str, commands: tuple[Payload, ...]) -> None:
     """A pool's initializer: the command texts stay in the process for every later task."""
     _COMMANDS[key] = commands
 
 
-def _commands_from_file(path: str) -> tuple[str, ...]:
+def _commands_from_file(path: str) -> tuple[Payload, ...]:
     commands = _COMMANDS.get(path)
     if commands is None:
-        with open(path, encoding="utf-8") as f:
-            commands = tuple(json.load(f))
+        with open(path, "rb") as f:
+            commands = tuple(pickle.load(f))
         _COMMANDS.clear()  # one sweep's data at a time in a process that outlives a sweep
         _COMMANDS[path] = commands
     return commands
 
 
 def _task_placed(key: str, spec_text: str, index: int) -> dict[str, Any]:
-    return metrics_from_response(_run_text(spec_text, _COMMANDS[key][index]))
+    return _run_payload(spec_text, _COMMANDS[key][index])
 
 
 def _task_file(path: str, spec_text: str, index: int) -> dict[str, Any]:
-    return metrics_from_response(_run_text(spec_text, _commands_from_file(path)[index]))
+    return _run_payload(spec_text, _commands_from_file(path)[index])
 
 
-def _task_given(commands: Sequence[str], spec_text: str, index: int) -> dict[str, Any]:
+def _task_given(commands: Sequence[Payload], spec_text: str, index: int) -> dict[str, Any]:
     """Dask and Ray hand the placed value itself to the task; threads share it."""
-    return metrics_from_response(_run_text(spec_text, commands[index]))
+    return _run_payload(spec_text, commands[index])
 
 
 # ---------------------------------------------------------------------------------------------
@@ -155,7 +197,7 @@ class _PoolBackend(_Backend):
     """A process pool made for this sweep: the initializer hands the texts to each process once (by
     inheritance where processes fork, pickled once per process otherwise)."""
 
-    def __init__(self, commands: tuple[str, ...], workers: int | None) -> None:
+    def __init__(self, commands: tuple[Payload, ...], workers: int | None) -> None:
         key = f"pool-{os.getpid()}-{id(commands)}"
         self.pool = ProcessPoolExecutor(max_workers=workers or _cores(), initializer=_init_worker,
                                         initargs=(key, commands))
@@ -169,7 +211,7 @@ class _PoolBackend(_Backend):
 
 
 class _ThreadBackend(_Backend):
-    def __init__(self, executor: Executor, commands: tuple[str, ...]) -> None:
+    def __init__(self, executor: Executor, commands: tuple[Payload, ...]) -> None:
         self.executor, self.commands = executor, commands
 
     def submit(self, spec_text: str, index: int) -> Any:
@@ -177,14 +219,14 @@ class _ThreadBackend(_Backend):
 
 
 class _FileBackend(_Backend):
-    """Any other executor (its processes made without our initializer): the texts go into a temporary
+    """Any other executor (its processes made without our initializer): the data go into a temporary
     file that each process reads once, on its first task, and keeps."""
 
-    def __init__(self, executor: Executor, commands: tuple[str, ...]) -> None:
+    def __init__(self, executor: Executor, commands: tuple[Payload, ...]) -> None:
         self.executor = executor
-        fd, self.path = tempfile.mkstemp(prefix="tarvel-sweep-", suffix=".json")
-        with os.fdopen(fd, "w", encoding="utf-8") as f:
-            json.dump(list(commands), f)
+        fd, self.path = tempfile.mkstemp(prefix="tarvel-sweep-", suffix=".pickle")  # readable by this user only
+        with os.fdopen(fd, "wb") as f:
+            pickle.dump(list(commands), f, protocol=pickle.HIGHEST_PROTOCOL)
 
     def submit(self, spec_text: str, index: int) -> Any:
         return self.executor.submit(_task_file, self.path, spec_text, index)
@@ -199,7 +241,7 @@ class _FileBackend(_Backend):
 class _DaskBackend(_Backend):
     """A `distributed.Client`: the texts are scattered to every worker once; each task names them."""
 
-    def __init__(self, client: Any, commands: tuple[str, ...]) -> None:
+    def __init__(self, client: Any, commands: tuple[Payload, ...]) -> None:
         self.client = client
         self.placed = client.scatter(commands, broadcast=True, hash=False)
 
@@ -223,7 +265,7 @@ class _DaskBackend(_Backend):
 class _RayBackend(_Backend):
     """Ray: the texts go into the object store once; every task reads them from there."""
 
-    def __init__(self, commands: tuple[str, ...]) -> None:
+    def __init__(self, commands: tuple[Payload, ...]) -> None:
         import ray
 
         if not ray.is_initialized():
@@ -248,7 +290,7 @@ class _RayBackend(_Backend):
                     yield position[f], None, cause if isinstance(cause, BaseException) else e
 
 
-def _backend(executor: Any, commands: tuple[str, ...]) -> _Backend:
+def _backend(executor: Any, commands: tuple[Payload, ...]) -> _Backend:
     """The backend for `executor`; only a pool the sweep made itself is shut down after it."""
     if executor is None or isinstance(executor, int):
         if isinstance(executor, int) and executor < 1:
@@ -366,7 +408,25 @@ class _RunData(NamedTuple):
         return run_data_text(self.candles, self.capital, books=self.books, trades=self.trades, derivs=self.derivs,
                              reference=self.reference, use_orjson=use_orjson)
 
+    def payload(self, use_orjson: bool | None) -> Payload:
+        """The data as columns, or as the run command's text when books or prints (or a time beyond
+        64 bits) take the JSON reader."""
+        from ._columnar import ColumnsUnfit, column_entry
+
+        if column_entry() is None:
+            return _command(self.text(use_orjson))
+        try:
+            return RunColumns.of(self.capital, self.candles, self.books, self.trades, self.derivs, self.reference)
+        except ColumnsUnfit:
+            return _command(self.text(use_orjson))
+
     def window(self, start: int, stop: int) -> _RunData:
+        from ._columnar import is_book_columns, is_print_columns
+
+        if is_book_columns(self.books) or is_print_columns(self.trades):
+            raise ValueError("splits: books and trades given as columns are not cut into windows; give them as "
+                             "one book (one list of prints) per candle")
+
         def rows(table: Table | None) -> Table | None:
             return None if table is None else Table(table.names, stop - start, records=table.records()[start:stop])
 
@@ -517,8 +577,8 @@ def sweep(spec: Any, grid: Any, data: Any, *, executor: Any = None, progress: An
     run_data = _read_data(data, capital)
 
     if splits is None:
-        data_text = run_data if isinstance(run_data, str) else run_data.text(use_orjson)
-        commands: tuple[str, ...] = (_command(data_text),)
+        commands: tuple[Payload, ...] = (_command(run_data) if isinstance(run_data, str)
+                                         else run_data.payload(use_orjson),)
         tasks = [(i, 0) for i in range(len(sets))]
         windows: list[tuple[tuple[int, int], tuple[int, int]]] = []
     else:
@@ -529,7 +589,7 @@ def sweep(spec: Any, grid: Any, data: Any, *, executor: Any = None, progress: An
         if not windows:
             raise ValueError(f"splits: {splits.n_train} + {splits.n_test} bars do not fit in the "
                              f"{run_data.candles.rows} candles")
-        commands = tuple(_command(run_data.window(*w).text(use_orjson)) for pair in windows for w in pair)
+        commands = tuple(run_data.window(*w).payload(use_orjson) for pair in windows for w in pair)
         tasks = [(i, c) for i in range(len(sets)) for c in range(len(commands))]
 
     results: list[Any] = [None] * len(tasks)
@@ -564,10 +624,7 @@ def sweep(spec: Any, grid: Any, data: Any, *, executor: Any = None, progress: An
                 key=lambda i: _rank_key(by)(rows[i]))[:best]
             for i in chosen:
                 if rows[i]["error"] is None:
-                    text = _run_text(spec_texts[i], commands[0])
-                    rows[i]["report"] = Report(text, spec=sets[i][1],
-                                               candles=None if isinstance(run_data, str) else run_data.candles,
-                                               books=None if isinstance(run_data, str) else run_data.books)
+                    rows[i]["report"] = _report(spec_texts[i], sets[i][1], commands[0], run_data)
     else:
         rows = []
         for p in range(0, len(tasks), 2):
@@ -583,6 +640,20 @@ def sweep(spec: Any, grid: Any, data: Any, *, executor: Any = None, progress: An
             row["error"] = "; ".join(problems) or None
             rows.append(row)
     return _as_table(rows, as_frame)
+
+
+def _report(spec_text: str, spec: dict[str, Any], payload: Payload, run_data: _RunData | str) -> Report:
+    """The full report of one kept row, run again in this process."""
+    if isinstance(payload, RunColumns):
+        assert isinstance(run_data, _RunData)
+        return Report._of_result(_run_columns(payload, spec_text), spec=spec, candles=run_data.candles,
+                                 books=run_data.books)
+    report = Report(_run_text(spec_text, payload), spec=spec,
+                    candles=None if isinstance(run_data, str) else run_data.candles,
+                    books=None if isinstance(run_data, str) else run_data.books)
+    if not isinstance(run_data, str):  # its fills come from the engine on demand
+        report._rerun = Rerun(spec_text, run_data.capital, run_data.trades, run_data.derivs, run_data.reference)
+    return report
 
 
 def _row(params: dict[str, Any], metrics: dict[str, Any] | None, error: BaseException | None) -> dict[str, Any]:
@@ -624,7 +695,7 @@ def optuna_objective(spec: Any, space: Mapping[str, Any], data: Any, metric: str
         raise ValueError(f"metric must be one of {', '.join(METRIC_COLUMNS)}, not {metric!r}")
     spec_value = _spec_value(spec)
     run_data = _read_data(data, capital)
-    command = _command(run_data if isinstance(run_data, str) else run_data.text(use_orjson))
+    payload = _command(run_data) if isinstance(run_data, str) else run_data.payload(use_orjson)
 
     def suggest(trial: Any, path: str, how: Any) -> Any:
         if callable(how):
@@ -643,7 +714,7 @@ def optuna_objective(spec: Any, space: Mapping[str, Any], data: Any, metric: str
         for path, how in space.items():
             set_path(full, path, suggest(trial, path, how))
         try:
-            values = metrics_from_response(_run_text(encode_value(full, use_orjson), command))
+            values = _run_payload(encode_value(full, use_orjson), payload)
         except TarvelError as e:
             import optuna
 

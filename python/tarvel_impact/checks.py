@@ -193,6 +193,16 @@ def _rows(rows: Sequence[int]) -> str:
     return shown + (f" and {len(rows) - 5} more" if len(rows) > 5 else "")
 
 
+def _middle(np: Any, values: Any) -> int:
+    """The element at the middle of the sorted values (index len // 2). A value that fills more than
+    half of them is that element, whatever the order: regular spacing is found without sorting."""
+    first = values[0]
+    if 2 * int(np.count_nonzero(values == first)) > len(values):
+        return int(first)
+    middle = len(values) // 2
+    return int(np.partition(values, middle)[middle])
+
+
 def _scan(times: Sequence[int], o: Sequence[float], h: Sequence[float], lo: Sequence[float],
           c: Sequence[float]) -> tuple[list[int], list[int], list[int], int | None]:
     """Rows whose time is before the previous row's, rows that repeat it, impossible candles, and the
@@ -208,7 +218,7 @@ def _scan(times: Sequence[int], o: Sequence[float], h: Sequence[float], lo: Sequ
         backwards = (np.flatnonzero(d < 0) + 1).tolist()
         repeated = (np.flatnonzero(d == 0) + 1).tolist()
         forward = d[d > 0]
-        steps = int(np.sort(forward)[len(forward) // 2]) if len(forward) else None
+        steps = _middle(np, forward) if len(forward) else None
         bad: list[int] = []
         if len(c):
             oa, ha, la, ca = (np.asarray(x, dtype=np.float64) for x in (o, h, lo, c))
@@ -228,7 +238,7 @@ def data_findings(spec: Any, columns: Mapping[str, Sequence[Any]], *, has_books:
     spacing of the times, and an impact model that needs candle volume on data without it. `columns`
     maps "time", "open", "high", "low", "close" and optionally "volume" to equal-length sequences."""
     found: list[Finding] = []
-    times, o, h, lo, c = (columns.get(k) or () for k in ("time", "open", "high", "low", "close"))
+    times, o, h, lo, c = (() if columns.get(k) is None else columns[k] for k in ("time", "open", "high", "low", "close"))
     backwards, repeated, bad, steps = _scan(times, o, h, lo, c)
     if backwards:
         found.append(Finding("error", f"{what}.time",
@@ -256,7 +266,7 @@ def data_findings(spec: Any, columns: Mapping[str, Sequence[Any]], *, has_books:
     kind = model.get("kind") if isinstance(model, Mapping) else None
     volume = columns.get("volume")
     if kind in ("linear_impact", "square_root") and not has_books and (
-            volume is None or not any(v > 0 for v in volume)):
+            volume is None or not (bool((volume > 0).any()) if hasattr(volume, "dtype") else any(v > 0 for v in volume))):
         found.append(Finding("error", "book_model.kind",
                              f"{kind!r} without order books measures each order against the candle volume, and the "
                              f"candles have {'no volume column' if volume is None else 'no volume'}: nothing would fill",

@@ -186,9 +186,10 @@ const std::vector<LinesCase> kOtherCases = {
      {bar(10, 9, 9.5), bar(11, 8, 10), bar(12, 9, 11), bar(12.5, 10, 12), bar(12, 7, 7.5)},
      {kNo, kNo, L{6, 1}, L{9, 1}, L{13.5, -1}}, 3},
     {"Wilder average of the closes", "ModifiedMaStop", {2}, flat_candles({10, 12, 9}), {kNo, L{11, 1}, L{10, -1}}, 2},
-    // ATR(1) of flat candles 0, 1, 1, 4; multiples -1, -0.5, 0 on the lows; the reversal starts 1 ATR over 8
-    {"a multiple growing with the side's age", "AtrRatchet", {1, 1, 0.5}, flat_candles({10, 11, 12, 8}),
-     {L{10, 1}, L{10.5, 1}, L{12, 1}, L{12, -1}}, 1},
+    // ATR(1) of flat candles 0, 1, 1, 4, 1, 1; multiples -1, -0.5, 0 on the lows; the reversal starts 1 ATR
+    // over 8 and is the short side's first bar: the next bars are 1 and 2 bars old, multiples -0.5 and 0
+    {"a multiple growing with the side's age", "AtrRatchet", {1, 1, 0.5}, flat_candles({10, 11, 12, 8, 7, 6}),
+     {L{10, 1}, L{10.5, 1}, L{12, 1}, L{12, -1}, L{7.5, -1}, L{6, -1}}, 1},
     {"TD moving averages 1 and 2", "TdMovingAverage", {1, 2}, flat_candles({10, 12}), {kNo, L{12, 11}}, 2},
     // closes 10, 9, 8 complete a buy setup of 2 (each below the close before): lows 8.5, 7.5, the lower one's
     // true range 1.5; closes 9, 10 a sell setup: highs 9.2, 10.4, true range of the higher 1.4

@@ -17,6 +17,9 @@ namespace json {
 class Document;
 }
 
+// The error response of a command: {"ok":false,"error":"<label><text>"}.
+std::string error_response(const RunError& e);
+
 class Session {
  public:
   Session() noexcept;

@@ -149,19 +149,19 @@ void Run::open_position(bool short_side, bool maker, std::size_t i, double ref, 
   if (!(f.filled_qty > 0)) return;
   stats_.fee(account_.book_entry(short_side, f.filled_qty, f.avg_price, i, candles_[i].time, maker));
   risk_.start(f.avg_price);
-  stats_.entry(f);
+  stats_.entry(f, {i, book_bar, candles_[i].time, short_side, !(short_side ? book.bids : book.asks).empty()});
 }
 
 // Closes the whole position on bar i through the book of `book_bar`; what the book cannot take
 // closes at the average of what it gave, or at `ref` when it gave nothing.
 void Run::exit_on_signal(std::size_t i, double ref, std::optional<std::size_t> book_bar) {
   const double q = std::fabs(account_.position());
+  const bool sell = account_.position() > 0;
   const BookView book = book_at(book_bar);
-  const FillResult f =
-      fill_against_book(account_.position() > 0, book.bids, book.asks, model_, q, ref, book.fallback_depth);
+  const FillResult f = fill_against_book(sell, book.bids, book.asks, model_, q, ref, book.fallback_depth);
   const double price = f.filled_qty > 0 ? f.avg_price : ref;
   close_position(candles_[i].time, "signal", price);
-  stats_.exit(f, q, price);
+  stats_.exit(f, q, price, {i, book_bar, candles_[i].time, sell, !(sell ? book.bids : book.asks).empty()});
 }
 
 // With a position, the exit rule (the short exit rule for a short, when given) closes it; without

@@ -12,6 +12,8 @@ FillResult fill_against_book(bool sell, BookSide bids, BookSide asks, const Impa
     const double mid = tarvel::safe_mid(bids[0].price, asks[0].price);
     if (mid > 0) bench = mid;
   }
+  FillResult r;
+  r.benchmark = bench;
   const BookSide side = sell ? bids : asks;
   const double cap = model.participation_cap;
   double price = ref, filled = 0, notional = 0;
@@ -19,7 +21,7 @@ FillResult fill_against_book(bool sell, BookSide bids, BookSide asks, const Impa
   if (model.kind == ImpactModel::Kind::OrderbookWalk) {
     std::size_t n = side.size();
     if (model.levels && *model.levels < n) n = static_cast<std::size_t>(*model.levels);
-    double depth = 0;
+    double& depth = r.depth;
     for (std::size_t k = 0; k < n; ++k) depth += side[k].size;
     const double capped = cap * depth;
     const double target = std::isnan(capped) ? qty : std::fmin(qty, capped);
@@ -36,7 +38,7 @@ FillResult fill_against_book(bool sell, BookSide bids, BookSide asks, const Impa
       notional = cost;
     }
   } else {
-    double depth = 0;
+    double& depth = r.depth;
     for (const tarvel::Level& l : side) depth += l.size;
     if (side.empty()) depth = fallback_depth;
     if (depth > 0) {
@@ -60,7 +62,6 @@ FillResult fill_against_book(bool sell, BookSide bids, BookSide asks, const Impa
     notional = 0;
   }
 
-  FillResult r;
   r.avg_price = round8(price);
   r.filled_qty = round8(filled);
   r.unfilled_qty = round8(qty - filled);

@@ -29,6 +29,8 @@ struct FillResult {
   double unfilled_qty = 0;
   double notional = 0;
   double slippage_bps = 0;  // against the mid, positive when worse for the trader
+  double benchmark = 0;     // what the slippage is measured against: the book's mid, else the reference
+  double depth = 0;         // the depth the model measured on the consumed side (levels, or the volume)
 };
 
 // Fills `qty` (> 0) at reference price `ref`: a sell consumes `bids`, a buy `asks`. The book is

@@ -27,7 +27,24 @@ struct EquityPoint {
   double equity = 0;
 };
 
-// Everything the report shows of one run.
+// One fill of the impact model: an entry, or an exit on a signal (stops, take-profits, liquidations
+// and the close at the end of the data fill at their own price and are not logged). Prices and
+// quantities as booked; benchmark is the book's mid, or the order's reference price without a
+// two-sided book; depth is what the model measured on the consumed side (NaN when no level was there).
+struct FillRecord {
+  std::uint64_t bar = 0;       // the bar whose time the trade shows
+  std::int64_t book_bar = -1;  // the bar of the book met (the latency's shift); -1: beyond the data
+  std::int64_t time = 0;
+  bool sell = false;
+  bool exit = false;
+  double qty = 0;
+  double price = 0;
+  double benchmark = 0;
+  double slippage_bps = 0;
+  double depth = 0;
+};
+
+// Everything the report shows of one run, and the log of its fills (which the report text leaves out).
 struct RunResult {
   std::string symbol;
   std::string timeframe;  // as written
@@ -38,6 +55,7 @@ struct RunResult {
   double avg_slippage_bps = 0;    // already rounded to 1e-8
   double liquidity_consumed = 0;  // already rounded to 1e-8
   std::uint64_t orders_partially_filled = 0;
+  std::vector<FillRecord> fills;
 };
 
 // The run's performance. Sharpe and Sortino are per bar, not annualised: the mean simple return of

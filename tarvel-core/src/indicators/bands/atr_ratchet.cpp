@@ -24,7 +24,8 @@ class AtrRatchet final : public CandleLines<AtrRatchet, TypeId::AtrRatchet> {
     const bool up = stop_.is_long();
     const double stop = stop_.step(c.close, range_.min() + (up ? aged : fresh) * *atr,
                                    range_.max() - (up ? fresh : aged) * *atr);
-    bars_ = stop_.flipped() ? 0 : bars_ + 1;
+    // the reversal bar is the new side's first bar, as the very first bar is the first side's
+    bars_ = stop_.flipped() ? 1 : bars_ + 1;
     return publish(stop, stop_.direction());
   }
   std::size_t warmup_period() const noexcept override { return atr_.period(); }

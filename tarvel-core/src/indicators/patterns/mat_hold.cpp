@@ -1,7 +1,8 @@
 // Mat hold (penetration 0.5): a long bullish body (>= 0.6 range); a small bearish body (<= 0.3 range)
-// gapping above it; two more small bodies; the three holding above the first close less half the
-// first body, their tops falling and below the second top; then a bullish candle that opens above the
-// fourth close and closes above the highs of the three. One form: +1 or 0.
+// gapping above it; two more small bodies that reach down into the first body (their bottoms below the
+// first close); the three holding above the first close less half the first body, their tops falling
+// (each below the one before); then a bullish candle that opens above the fourth close and closes
+// above the highs of the three. One form: +1 or 0.
 #include "tarvel/blocks/candle_pattern.hpp"
 
 namespace tarvel {
@@ -17,7 +18,7 @@ struct MatHoldRule {
     for (const CandleShape* s : {&b, &c, &d}) {
       if (!s->small_body() || s->bottom < floor) return 0;
     }
-    if (!(c.top < b.top && d.top < b.top)) return 0;
+    if (!(c.bottom < a.close && d.bottom < a.close) || !(c.top < b.top && d.top < c.top)) return 0;
     return e.open > d.close && e.close > std::max({b.high, c.high, d.high}) ? 1 : 0;
   }
 };
