@@ -204,7 +204,7 @@ TEST(BlockUpdate, OwnLoopsOverEveryPath) {
   for (const Candle& c : candles) closes.push_back(c.close);
   for (const Candle& c : candles) contexts.push_back({.candle = c});
   const std::size_t n = candles.size();
-  for (const char* type : {"Sma", "Ema", "Atr", "MidPoint", "MidPrice"}) {
+  for (const char* type : {"Sma", "Ema", "Atr", "MidPoint", "MidPrice", "WilliamsR"}) {
     for (const double period : {1.0, 2.0, 13.0, 300.0, 4097.0, 5000.0}) {
       SCOPED_TRACE(std::string(type) + " " + std::to_string(period));
       Created reference = create_indicator(type, std::vector<double>{period});

@@ -31,25 +31,31 @@ class SlidingRange {
     return mid();
   }
 
-  // push_mid() for each bar of a block that gives a pair: input(i, high, low) answers whether bar i
-  // does and sets the pair; what each gives goes into values[i] and present[i] (NaN, 0 for a bar without
-  // a pair). The same results as push_mid() one by one. The first n - 1 pairs of the block go through the
-  // deques, as their windows reach back into earlier blocks; the windows of the later ones lie within
-  // the block and come from prefix and suffix extremes over segments of n pairs (van Herk, Gil and
-  // Werman: three comparisons a pair whatever n), and the deques are rebuilt from the last n pairs at
-  // the end. Ties go to the newest value on both paths, so that even a zero keeps its sign.
-  template <class Input>
-  TARVEL_BLOCK_LOOP void push_mid_block(std::size_t count, Input&& input, double* values,
-                                        std::uint8_t* present) noexcept {
+  // push() for each bar of a block that gives a pair: input(i, high, low) answers whether bar i does and
+  // sets the pair; then emit(i, full, min, max) for every bar of the block in order, full when the bar
+  // gave a pair and n pairs have been pushed (min and max the extremes after its push; else 0). The
+  // same extremes as push() one by one. The first n - 1 pairs of the block go through the deques, as
+  // their windows reach back into earlier blocks; the windows of the later ones lie within the block and
+  // come from prefix and suffix extremes over segments of n pairs (van Herk, Gil and Werman: three
+  // comparisons a pair whatever n), and the deques are rebuilt from the last n pairs at the end. Ties go
+  // to the newest value on both paths, so that even a zero keeps its sign.
+  template <class Input, class Emit>
+  TARVEL_BLOCK_LOOP void push_range_block(std::size_t count, Input&& input, Emit&& emit) noexcept {
     const std::size_t n = period();
     Scratch* scratch_or_null = n <= kMaxSegment ? scratch(n) : nullptr;
     if (scratch_or_null == nullptr) {
       // A window this long gains little: the deques take every pair.
       for (std::size_t i = 0; i < count; ++i) {
         double h = 0, l = 0;
-        const std::optional<double> v = input(i, h, l) ? push_mid(h, l) : std::nullopt;
-        present[i] = v.has_value();
-        values[i] = v ? *v : std::numeric_limits<double>::quiet_NaN();
+        if (!input(i, h, l)) {
+          emit(i, false, 0.0, 0.0);
+          continue;
+        }
+        push(h, l);
+        if (full())
+          emit(i, true, min(), max());
+        else
+          emit(i, false, 0.0, 0.0);
       }
       return;
     }
@@ -69,8 +75,7 @@ class SlidingRange {
     for (std::size_t i = 0; i < count; ++i) {
       double h = 0, l = 0;
       if (!input(i, h, l)) {
-        present[i] = 0;
-        values[i] = std::numeric_limits<double>::quiet_NaN();
+        emit(i, false, 0.0, 0.0);
         continue;
       }
       cur_hi[r] = h;
@@ -78,14 +83,13 @@ class SlidingRange {
       run_max = newer_max(run_max, h);
       run_min = newer_min(run_min, l);
       if (j + 1 < n) {
-        const std::optional<double> v = push_mid(h, l);
-        present[i] = v.has_value();
-        values[i] = v ? *v : std::numeric_limits<double>::quiet_NaN();
+        push(h, l);
+        if (full())
+          emit(i, true, min(), max());
+        else
+          emit(i, false, 0.0, 0.0);
       } else {
-        const double hi = newer_max(suf_max[r + 1], run_max);
-        const double lo = newer_min(suf_min[r + 1], run_min);
-        present[i] = 1;
-        values[i] = safe_mid(lo, hi);
+        emit(i, true, newer_min(suf_min[r + 1], run_min), newer_max(suf_max[r + 1], run_max));
       }
       if (r + 1 == n) {
         // The segment is complete: its suffix extremes serve the windows that start inside it.
@@ -112,6 +116,16 @@ class SlidingRange {
     min_.restart(before + j - n);
     for (std::size_t t = in_current; t < n; ++t) push(prev_hi[t], prev_lo[t]);
     for (std::size_t t = 0; t < in_current; ++t) push(cur_hi[t], cur_lo[t]);
+  }
+
+  // push_mid() for each bar of a block that gives a pair (see push_range_block); what each gives goes
+  // into values[i] and present[i] (NaN, 0 for none).
+  template <class Input>
+  void push_mid_block(std::size_t count, Input&& input, double* values, std::uint8_t* present) noexcept {
+    push_range_block(count, input, [&](std::size_t i, bool full, double lo, double hi) noexcept {
+      present[i] = full;
+      values[i] = full ? safe_mid(lo, hi) : std::numeric_limits<double>::quiet_NaN();
+    });
   }
 
   std::size_t period() const noexcept { return max_.period(); }
