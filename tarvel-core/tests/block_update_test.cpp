@@ -11,6 +11,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tarvel/registry.hpp"
@@ -204,10 +205,12 @@ TEST(BlockUpdate, OwnLoopsOverEveryPath) {
   for (const Candle& c : candles) closes.push_back(c.close);
   for (const Candle& c : candles) contexts.push_back({.candle = c});
   const std::size_t n = candles.size();
-  for (const char* type : {"Sma", "Ema", "Atr", "MidPoint", "MidPrice", "WilliamsR"}) {
+  for (const char* type : {"Sma", "Ema", "Atr", "MidPoint", "MidPrice", "WilliamsR", "Stochastic"}) {
     for (const double period : {1.0, 2.0, 13.0, 300.0, 4097.0, 5000.0}) {
       SCOPED_TRACE(std::string(type) + " " + std::to_string(period));
-      Created reference = create_indicator(type, std::vector<double>{period});
+      std::vector<double> params{period};
+      if (std::string_view(type) == "Stochastic") params.push_back(3);  // and a %D of 3
+      Created reference = create_indicator(type, params);
       ASSERT_TRUE(reference);
       std::vector<double> want(n);
       std::vector<std::uint8_t> want_present(n);
@@ -218,7 +221,7 @@ TEST(BlockUpdate, OwnLoopsOverEveryPath) {
       }
       for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{1000}, std::size_t{4096}}) {
         SCOPED_TRACE("block of " + std::to_string(block));
-        Created made = create_indicator(type, std::vector<double>{period});
+        Created made = create_indicator(type, params);
         std::vector<double> got(n);
         std::vector<std::uint8_t> got_present(n);
         for (std::size_t from = 0; from < n; from += block) {
@@ -231,7 +234,7 @@ TEST(BlockUpdate, OwnLoopsOverEveryPath) {
         EXPECT_TRUE(same_bits(got, want)) << "bar " << first_difference(got, want);
       }
       // Blocks and single bars may follow each other on one indicator.
-      Created mixed = create_indicator(type, std::vector<double>{period});
+      Created mixed = create_indicator(type, params);
       std::vector<double> got(n);
       std::vector<std::uint8_t> got_present(n);
       for (std::size_t from = 0; from < n;) {
