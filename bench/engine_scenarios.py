@@ -78,6 +78,19 @@ def interleaved(specs: dict[str, dict], text: str, repeats: int) -> tuple[dict[s
     return times, reports
 
 
+def command_added(spec: dict, text: str) -> float:
+    """MiB one command adds to the resident set over its input: the engine's own peak, apart from what the
+    harness keeps and decodes around it."""
+    from tarvel_impact import Impact
+    handle = Impact(json.dumps(spec))
+    gc.collect()
+    before = reset_peak()
+    response = handle.command(text)
+    added = peak() - before
+    assert response.startswith('{"report"'), response[:200]
+    return added
+
+
 def paired(a: list[float], b: list[float]) -> float:
     """Median over the rounds of a - b."""
     return float(np.median(np.array(a) - np.array(b)))
@@ -163,6 +176,7 @@ def books_scenario(n: int, repeats: int) -> dict:
     res = {"bars": n, "levels": BOOK_LEVELS, "prints_per_bar": BOOK_PRINTS, "qty": BOOK_QTY,
            "text_mb": len(text) / 1e6, "levels_walked": walked}
     specs = {**variants(books_spec("orderbook_walk")), **{k: books_spec(k) for k in BOOK_MODELS}}
+    res["command_added_mib"] = command_added(specs["orderbook_walk"], text)
     reset_peak()
     times, reports = interleaved(specs, text, repeats)
     res["peak_mib"] = peak()
@@ -255,6 +269,7 @@ def heavy_scenario(n: int, repeats: int) -> dict:
            **measure(repeats, once)}
     command = None  # the dict is no longer needed
     text = kept.pop("text")
+    res["command_added_mib"] = command_added(spec, text)
     times, reports = interleaved({**variants(spec), "full": spec}, text, repeats)
     res["parse_s"], res["never_s"] = min(times["parse"]), min(times["never"])
     res["loop_s"] = paired(times["never"], times["parse"])

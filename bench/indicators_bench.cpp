@@ -33,6 +33,7 @@ struct Bars {
   std::vector<double> reference;
   std::vector<std::vector<TradePrint>> trades;
   std::vector<OrderBook> books;
+  std::vector<BookView> views;  // of books
   std::vector<DerivativesTick> ticks;
   CrossSection cross_section{{{0.01, 100, true, false, true, true}, {-0.02, 50, false, true, false, false}}};
 
@@ -58,6 +59,7 @@ struct Bars {
       books.push_back({{{mid - 0.005, 3}, {mid - 0.01, 5}}, {{mid + 0.005, 2}, {mid + 0.01, 4}}});
       ticks.push_back({0.0001, mid, mid - 0.01, mid + 0.02, 1e6, 500, 400, 30, 20, 1, 2, static_cast<std::int64_t>(i)});
     }
+    views.assign(books.begin(), books.end());
   }
 
   BarContext at(std::size_t i) const {
@@ -66,7 +68,7 @@ struct Bars {
             .derivatives = &ticks[k],
             .candle = candles[i],
             .trades = trades[k],
-            .book = &books[k],
+            .book = &views[k],
             .cross_section = &cross_section};
   }
 };

@@ -29,6 +29,12 @@ def fmt(x, digits: int = 3) -> str:
     return f"{x:.{digits}g}"
 
 
+def added_text(res: dict) -> str:
+    """What one command added to the resident set over its input, when the scenario measured it."""
+    added = res.get("command_added_mib")
+    return "" if added is None else f"; one command alone adds {added:,.0f} MiB to its input"
+
+
 def ms(seconds) -> str:
     return "n/a" if seconds is None else f"{seconds * 1e3:,.1f}"
 
@@ -360,7 +366,7 @@ def write(res: dict, path: Path, png: Path) -> None:
                 f"{r['avg_slippage_bps']:.2f} | {column_cell(r)} |")
         add("")
         add(f"Parse rate: {b['text_mb'] / b['parse_s']:,.0f} MB/s of command text. Peak memory of the process: "
-            f"{b['peak_mib']:,.0f} MiB.")
+            f"{b['peak_mib']:,.0f} MiB{added_text(b)}.")
         add("")
 
     # 4 ---------------------------------------------------------------------------------------------
@@ -399,7 +405,7 @@ def write(res: dict, path: Path, png: Path) -> None:
                 f"the risk checks and funding add about {p['loop'] * eng / n * 1e9 - mx['ours_ns_per_bar']:,.0f} ns "
                 "per bar.")
         add("")
-        add(f"Peak memory: {h['peak_mib']:,.0f} MiB (before the run {h['rss_before_mib']:,.0f} MiB).")
+        add(f"Peak memory: {h['peak_mib']:,.0f} MiB (before the run {h['rss_before_mib']:,.0f} MiB){added_text(h)}.")
         add("")
 
     # 5 ---------------------------------------------------------------------------------------------

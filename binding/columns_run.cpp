@@ -224,40 +224,41 @@ std::vector<tarvel::Candle> candles_of(const CandleColumns& c) {
   return out;
 }
 
-std::vector<tarvel::Level> levels_of(std::span<const double> price, std::span<const double> size, std::int64_t from,
-                                     std::int64_t to) {
-  std::vector<tarvel::Level> out(static_cast<std::size_t>(to - from));
-  for (std::size_t k = 0; k < out.size(); ++k) {
-    const auto j = static_cast<std::size_t>(from) + k;
-    out[k] = {price[j], size[j]};
-  }
-  return out;
+// Appends the levels [from, to) of one side's columns.
+void append_levels(std::vector<tarvel::Level>& out, std::span<const double> price, std::span<const double> size,
+                   std::int64_t from, std::int64_t to) {
+  for (auto j = static_cast<std::size_t>(from); j < static_cast<std::size_t>(to); ++j)
+    out.push_back({price[j], size[j]});
 }
 
-// The run data of checked columns. The one place that knows how RunData holds books and prints.
+// The run data of checked columns. The one place that knows how RunData holds books and prints: flat,
+// as the columns are, with the levels and the prints of every bar in one array each.
 impact::RunData to_run_data(const Columns& c) {
   impact::RunData d;
   d.capital = c.capital;
   d.candles = candles_of(c.candles);
   if (c.books) {
     const BookColumns& b = *c.books;
-    auto& books = d.books.emplace(b.bid_offsets.size() - 1);
-    for (std::size_t i = 0; i < books.size(); ++i) {
-      books[i].bids = levels_of(b.bid_price, b.bid_size, b.bid_offsets[i], b.bid_offsets[i + 1]);
-      books[i].asks = levels_of(b.ask_price, b.ask_size, b.ask_offsets[i], b.ask_offsets[i + 1]);
+    const std::size_t bars = b.bid_offsets.size() - 1;
+    impact::Ragged<tarvel::Level>& sides = d.books.emplace().sides();
+    sides.reserve(2 * bars, b.bid_price.size() + b.ask_price.size());
+    for (std::size_t i = 0; i < bars; ++i) {
+      append_levels(sides.items(), b.bid_price, b.bid_size, b.bid_offsets[i], b.bid_offsets[i + 1]);
+      sides.close();
+      append_levels(sides.items(), b.ask_price, b.ask_size, b.ask_offsets[i], b.ask_offsets[i + 1]);
+      sides.close();
     }
   }
   if (c.prints) {
     const PrintColumns& p = *c.prints;
-    auto& prints = d.trades.emplace(p.offsets.size() - 1);
-    for (std::size_t i = 0; i < prints.size(); ++i) {
-      const auto from = static_cast<std::size_t>(p.offsets[i]);
-      prints[i].resize(static_cast<std::size_t>(p.offsets[i + 1]) - from);
-      for (std::size_t k = 0; k < prints[i].size(); ++k) {
-        const std::size_t j = from + k;
-        prints[i][k] = {p.price[j], p.size[j], p.side[j] != 0 ? tarvel::TradeSide::Sell : tarvel::TradeSide::Buy,
-                        p.timestamp.empty() ? 0 : p.timestamp[j]};
-      }
+    const std::size_t bars = p.offsets.size() - 1;
+    impact::Ragged<tarvel::TradePrint>& lists = d.trades.emplace().lists();
+    lists.reserve(bars, p.price.size());
+    for (std::size_t i = 0; i < bars; ++i) {
+      for (auto j = static_cast<std::size_t>(p.offsets[i]); j < static_cast<std::size_t>(p.offsets[i + 1]); ++j)
+        lists.items().push_back({p.price[j], p.size[j], p.side[j] != 0 ? tarvel::TradeSide::Sell : tarvel::TradeSide::Buy,
+                                 p.timestamp.empty() ? 0 : p.timestamp[j]});
+      lists.close();
     }
   }
   if (c.derivs) {

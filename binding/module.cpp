@@ -9,6 +9,7 @@
 #endif
 #include <Python.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "impact/session.hpp"
 #include "python_errors.hpp"
@@ -52,8 +56,12 @@ using tarvel_binding::raise_from_current_exception;
 using tarvel_binding::set_error;
 
 // Reads a `str` argument as UTF-8. On failure sets TypeError naming the argument (or the encoder's
-// UnicodeEncodeError for lone surrogates) and returns false. The view lives as long as `arg`.
-bool utf8_argument(PyObject* arg, const char* function, const char* name, std::string_view& out) noexcept {
+// UnicodeEncodeError for lone surrogates) and returns false. The view lives as long as `arg` and, when
+// `encoded` is given, as long as what it then holds: a str that is not all ASCII is encoded into a new
+// bytes object there, given back after the call, instead of the UTF-8 copy the interpreter would keep
+// beside the caller's str for as long as that lives (an ASCII str is read in place either way).
+bool utf8_argument(PyObject* arg, const char* function, const char* name, std::string_view& out,
+                   PyObject** encoded = nullptr) noexcept {
   if (!PyUnicode_Check(arg)) {
     PyObject* type_name = PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(arg)), "__name__");
     if (type_name == nullptr) {
@@ -65,11 +73,75 @@ bool utf8_argument(PyObject* arg, const char* function, const char* name, std::s
     }
     return false;
   }
+  if (encoded != nullptr) {
+    PyObject* ascii = PyObject_CallMethod(arg, "isascii", nullptr);
+    if (ascii == nullptr) return false;
+    const int is_ascii = PyObject_IsTrue(ascii);
+    Py_DECREF(ascii);
+    if (is_ascii < 0) return false;
+    if (is_ascii == 0) {
+      *encoded = PyUnicode_AsUTF8String(arg);
+      if (*encoded == nullptr) return false;
+      char* data = nullptr;
+      Py_ssize_t size = 0;
+      if (PyBytes_AsStringAndSize(*encoded, &data, &size) < 0) return false;
+      out = std::string_view(data, static_cast<std::size_t>(size));
+      return true;
+    }
+  }
   Py_ssize_t size = 0;
   const char* data = PyUnicode_AsUTF8AndSize(arg, &size);
   if (data == nullptr) return false;
   out = std::string_view(data, static_cast<std::size_t>(size));
   return true;
+}
+
+// Owns one reference until the scope ends.
+struct OwnedRef {
+  PyObject* object = nullptr;
+  ~OwnedRef() { Py_XDECREF(object); }
+};
+
+// The response as a str. A long response (the report of a long run) is handed over a piece at a
+// time: each piece is decoded and appended to the str, which CPython grows in place while no one else
+// holds it, and the pages of the text already handed over are returned to the system at once. The text
+// and the str so never both exist in full. Pieces end before a UTF-8 lead byte, so that decoding them
+// one by one gives what decoding the whole would.
+PyObject* response_str(std::string& text) noexcept {
+  constexpr std::size_t kWhole = std::size_t{8} << 20;  // decoded at once up to this size
+  constexpr std::size_t kPiece = 4096;
+  const std::size_t size = text.size();
+  if (size <= kWhole) return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(size), "replace");
+  const long page_size = sysconf(_SC_PAGESIZE);
+  const auto page = static_cast<std::uintptr_t>(page_size > 0 ? page_size : 4096);
+  char* const data = text.data();
+  PyObject* out = nullptr;
+  std::size_t at = 0;
+  std::uintptr_t released = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
+  while (at < size) {
+    std::size_t n = std::min(kPiece, size - at);
+    while (at + n < size && n > 1 && (static_cast<unsigned char>(data[at + n]) & 0xC0) == 0x80) --n;
+    PyObject* piece = PyUnicode_DecodeUTF8(data + at, static_cast<Py_ssize_t>(n), "replace");
+    if (piece == nullptr) {
+      Py_XDECREF(out);
+      return nullptr;
+    }
+    if (out == nullptr) {
+      out = piece;
+    } else {
+      PyUnicode_Append(&out, piece);
+      Py_DECREF(piece);
+      if (out == nullptr) return nullptr;
+    }
+    at += n;
+    // The whole pages handed over go back, a megabyte at a time; the text is not read again, only freed.
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(data + at) / page * page;
+    if (end >= released + (std::uintptr_t{1} << 20)) {
+      madvise(reinterpret_cast<void*>(released), end - released, MADV_DONTNEED);
+      released = end;
+    }
+  }
+  return out;
 }
 
 // Releases the borrow flag when a command leaves, whichever way it leaves.
@@ -149,12 +221,13 @@ PyObject* impact_command(PyObject* self, PyObject* args, PyObject* kwargs) noexc
   BorrowGuard guard(handle.borrow_flag);
 
   std::string_view text;
-  if (!utf8_argument(arg, "command()", "cmd_json", text)) return nullptr;
+  OwnedRef encoded;
+  if (!utf8_argument(arg, "command()", "cmd_json", text, &encoded.object)) return nullptr;
   try {
     std::string response = handle.session.command(text);
     // Only a command that could not even build its error text answers nothing.
     if (response.empty()) return PyErr_NoMemory();
-    return PyUnicode_DecodeUTF8(response.data(), static_cast<Py_ssize_t>(response.size()), "replace");
+    return response_str(response);
   } catch (...) {
     return raise_from_current_exception();
   }

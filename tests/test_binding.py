@@ -321,6 +321,29 @@ def test_command_responses(cmd, response):
     assert ask(Impact(""), cmd) == response
 
 
+def test_long_response_arrives_whole():
+    # A report of some 13 MB, past the size decoded at once: it reaches Python piece by piece.
+    n = 120_000
+    symbol = "\u00c9TH-\u20ac-\U0001d11e"
+    candles = [[i * 60_000, 10 + i % 7, 12 + i % 7, 9 + i % 7, 11 + i % 7, 1e9] for i in range(n)]
+    handle = Impact(json.dumps(minimal_spec(symbol)))
+    text = handle.command(json.dumps({"cmd": "run", "data": {"candles": candles}}))
+    assert len(text.encode()) > 8 << 20
+    report = json.loads(text)["report"]
+    assert report["symbol"] == symbol
+    assert [p["time"] for p in report["equity"]] == [c[0] for c in candles]
+    assert len(report["trades"]) == report["metrics"]["num_trades"] > n // 3
+    assert text.endswith("}}") and text.count(symbol) == 1
+
+
+def test_command_text_beyond_ascii_gets_no_lasting_copy():
+    # The interpreter would keep a UTF-8 copy of such a str for as long as it lives (its size shows it).
+    text = '{"cmd":"version","note":"d\u00e9j\u00e0 \u20ac"}'
+    size = sys.getsizeof(text)
+    assert Impact("").command(text) == VERSION_RESPONSE
+    assert sys.getsizeof(text) == size
+
+
 def test_quote_in_unknown_command_is_escaped():
     text = Impact("").command('{"cmd":"a\\"b"}')
     assert text == '{"ok":false,"error":"bad spec: unknown cmd: a\\"b"}'

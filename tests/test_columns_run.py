@@ -334,7 +334,7 @@ def test_every_int64_is_a_time():
 def test_backtest_keeps_its_errors_on_the_column_path():
     frame = pd.DataFrame({"time": [0, 60_000], "open": [1.0, 1.0], "high": [1.0, 1.0], "low": [1.0, 1.0],
                           "close": [1.0, math.nan], "volume": [1.0, 1.0]})
-    with pytest.raises(ValueError, match=r"candles.close: row 1: .*nan.* is not a finite number \(JSON has no NaN"):
+    with pytest.raises(ValueError, match=r"candles.close: row 1: nan is not a finite number \(JSON has no NaN"):
         backtest(minimal_spec(), frame)
     good = frame.assign(close=1.0)
     with pytest.raises(DataError) as caught:

@@ -2,6 +2,7 @@
 
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "impact/data/run_data.hpp"
 #include "impact/errors.hpp"
@@ -65,12 +66,16 @@ struct ScratchTrim {
 
 }  // namespace
 
-std::string Session::run_command(const RunData& data, RunError::Kind& stage) const {
+// Takes the data so that they are given back before the report is written: the report of a long run
+// is about as large as its candles.
+std::string Session::run_command(RunData data, RunError::Kind& stage) const {
   if (!spec_) return error_response({RunError::Kind::BadSpec, "no spec set"});
   stage = RunError::Kind::Backtest;
   auto result = run_backtest(*spec_, data);
+  const double capital = data.capital;
+  data = RunData{};
   if (!result) return error_response(result.error());
-  return write_report(*result, compute_metrics(result->equity, result->trades, data.capital));
+  return write_report(*result, compute_metrics(result->equity, result->trades, capital));
 }
 
 std::string Session::command(std::string_view cmd_text) noexcept {
@@ -81,7 +86,8 @@ std::string Session::command(std::string_view cmd_text) noexcept {
     // other text, and every text with an error, takes the exact reader below.
     {
       RunData data;
-      if (json::fast_read_run_command(cmd_text, data) == json::FastRead::Handled) return run_command(data, stage);
+      if (json::fast_read_run_command(cmd_text, data) == json::FastRead::Handled)
+        return run_command(std::move(data), stage);
     }
     if (!scratch_) scratch_ = std::make_unique<json::Document>();
     json::Document& doc = *scratch_;
@@ -95,7 +101,9 @@ std::string Session::command(std::string_view cmd_text) noexcept {
       if (data_node == 0) return error_response(parse_error("missing data"));
       auto data = json::read_value<RunData>(doc, data_node);
       if (!data) return error_response(parse_error(std::move(data).error().message));
-      return run_command(*data, stage);
+      // The parsed text of a long command is not kept through the run.
+      if (doc.footprint() > kKeepScratch) scratch_.reset();
+      return run_command(std::move(*data), stage);
     }
     if (name == "set_spec") {
       const std::uint32_t spec_node = json::find_last(doc, 0, "spec");

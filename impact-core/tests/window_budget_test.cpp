@@ -90,9 +90,10 @@ std::optional<std::size_t> peak_of(const tarvel::TypeInfo& t, const std::vector<
   {
     tarvel::Created made = tarvel::create_indicator(t.name, params);
     if (!made) return std::nullopt;
+    const tarvel::BookView book = feed.book;
     for (std::size_t i = 0; i < bars; ++i) {
       const std::size_t k = i % feed.candles.size();
-      const tarvel::BarContext ctx{feed.reference[k], &feed.tick, feed.candles[k], feed.prints, &feed.book, nullptr};
+      const tarvel::BarContext ctx{feed.reference[k], &feed.tick, feed.candles[k], feed.prints, &book, nullptr};
       (*made)->update(ctx);
     }
     peak = peak_bytes - base;

@@ -147,7 +147,7 @@ def _times(column: Any, what: str, arrays: bool = False) -> Any:
             bad = ~(np.isfinite(column) & (np.floor(column) == column))
             if bad.any():
                 row = int(bad.argmax())
-                raise ValueError(f"{what}: row {row}: time {column[row]!r} is not a whole number of milliseconds")
+                raise ValueError(f"{what}: row {row}: time {float(column[row])!r} is not a whole number of milliseconds")
             _check_time_range((column >= float(_TIME_LIMIT)) | (column < -float(_TIME_LIMIT)), column, what)
             return _listed(column.astype(np.int64), arrays)
         column = column.tolist()
@@ -198,7 +198,7 @@ def _numbers(column: Any, what: str, arrays: bool = False) -> Any:
         bad = ~np.isfinite(values)
         if bad.any():
             row = int(bad.argmax())
-            raise ValueError(f"{what}: row {row}: {values[row]!r} is not a finite number (JSON has no NaN or infinity;"
+            raise ValueError(f"{what}: row {row}: {float(values[row])!r} is not a finite number (JSON has no NaN or infinity;"
                              f" drop or fill the row)")
         return _listed(values, arrays)
     try:

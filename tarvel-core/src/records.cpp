@@ -35,7 +35,7 @@ std::optional<CoreError> validate(const Level& l) noexcept {
   return std::nullopt;
 }
 
-std::optional<CoreError> validate(const OrderBook& b) noexcept {
+std::optional<CoreError> validate(const BookView& b) noexcept {
   if (b.bids.empty() || b.asks.empty())
     return CoreError{K::InvalidOrderBook, "order book must have at least one bid and one ask"};
   for (const Level& l : b.bids)

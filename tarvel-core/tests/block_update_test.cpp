@@ -31,6 +31,7 @@ struct RandomBars {
   std::vector<double> closes;
   std::vector<std::vector<TradePrint>> trades;
   std::vector<OrderBook> books;
+  std::vector<BookView> views;  // of books
   std::vector<DerivativesTick> ticks;
   std::vector<std::optional<double>> reference;
   std::vector<std::uint8_t> has_book, has_tick, has_cross_section;
@@ -77,13 +78,14 @@ struct RandomBars {
       has_cross_section.push_back(unit(rng) < 0.5);
     }
     for (const Candle& c : candles) closes.push_back(c.close);
+    views.assign(books.begin(), books.end());
     contexts.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
       contexts.push_back({.reference_close = reference[i],
                           .derivatives = has_tick[i] ? &ticks[i] : nullptr,
                           .candle = candles[i],
                           .trades = trades[i],
-                          .book = has_book[i] ? &books[i] : nullptr,
+                          .book = has_book[i] ? &views[i] : nullptr,
                           .cross_section = has_cross_section[i] ? &cross_section : nullptr});
   }
 

@@ -201,6 +201,7 @@ struct Bars {
   std::vector<Candle> candles;
   std::vector<std::vector<TradePrint>> trades;
   std::vector<OrderBook> books;
+  std::vector<BookView> views;  // of books
   std::vector<DerivativesTick> ticks;
   CrossSection cross_section{{{0.01, 100, true, false, true, true}, {-0.02, 50, false, true, false, false}}};
 
@@ -215,6 +216,7 @@ struct Bars {
       ticks.push_back({0.0001 * static_cast<double>(i % 5), close, close - 0.1, close + 0.2, 1e6 + static_cast<double>(i),
                        500, 400, 30, 20, 1, 2, static_cast<std::int64_t>(i)});
     }
+    views.assign(books.begin(), books.end());
   }
   BarContext at(std::size_t i) const {
     // The reference follows the close but not exactly linearly: regressions of one on the other (the
@@ -223,7 +225,7 @@ struct Bars {
             .derivatives = &ticks[i],
             .candle = candles[i],
             .trades = trades[i],
-            .book = &books[i],
+            .book = &views[i],
             .cross_section = &cross_section};
   }
 };

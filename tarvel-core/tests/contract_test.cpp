@@ -100,7 +100,7 @@ struct TradeProbe final : TradeIndicator<TradeProbe>, Probe {
   std::size_t warmup_period() const noexcept override { return 1; }
 };
 struct BookProbe final : BookIndicator<BookProbe>, Probe {
-  std::optional<double> on_book(const OrderBook& b) noexcept { return seen(b.bids[0].price); }
+  std::optional<double> on_book(const BookView& b) noexcept { return seen(b.bids[0].price); }
   std::size_t warmup_period() const noexcept override { return 1; }
 };
 struct TradeQuoteProbe final : TradeQuoteIndicator<TradeQuoteProbe>, Probe {
@@ -122,7 +122,8 @@ TEST(Adapters, MissingOrUnusableInputNeverReachesTheIndicator) {
   const Candle nan_close{0, 10, 12, 9, kNaN, 5};
   const Candle inf_close{0, 10, 12, 9, kInf, 5};
   const std::vector<TradePrint> prints{{11, 1, TradeSide::Buy, 0}, {11.5, 2, TradeSide::Sell, 1}};
-  const OrderBook book{{{10, 1}}, {{10.5, 1}}};
+  const OrderBook owned{{{10, 1}}, {{10.5, 1}}};
+  const BookView book = owned;
   const DerivativesTick tick{0.0001, 100, 100, 100, 1, 1, 1, 1, 1, 0, 0, 0};
   const CrossSection cs{{{}, {}, {}}};
 

@@ -37,11 +37,12 @@ struct Bar {
 
 std::optional<double> feed(Indicator& ind, const Bar& b) {
   const Candle candle{0, b.close, b.close, b.close, b.close, 1};
+  const BookView view = b.book ? BookView(*b.book) : BookView{};
   return ind.update(BarContext{.reference_close = b.reference,
                                .derivatives = b.tick ? &*b.tick : nullptr,
                                .candle = candle,
                                .trades = b.trades,
-                               .book = b.book ? &*b.book : nullptr});
+                               .book = b.book ? &view : nullptr});
 }
 
 OrderBook book(std::vector<Level> bids, std::vector<Level> asks) { return {std::move(bids), std::move(asks)}; }

@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
     const tarvel::Candle candle{static_cast<std::int64_t>(f[0]), f[1], f[2], f[3], f[4], f[5]};
     std::optional<double> reference;
     if (f.size() > 6 && !std::isnan(f[6])) reference = f[6];
-    const tarvel::OrderBook book{x.bids, x.asks};
+    const tarvel::BookView book{x.bids, x.asks};
     std::vector<tarvel::TradePrint> prints;
     for (const tarvel::TradePrint& t : x.trades)
       if (!tarvel::validate(t)) prints.push_back(t);

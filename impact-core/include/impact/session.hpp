@@ -40,7 +40,7 @@ class Session {
  private:
   // Runs the specification over read data and answers the report or the run's error; `stage` is
   // the kind given to an exception thrown from here on.
-  std::string run_command(const RunData& data, RunError::Kind& stage) const;
+  std::string run_command(RunData data, RunError::Kind& stage) const;
 
   std::unique_ptr<ImpactSpec> spec_;
   // The parse tape and text copy of the last command, kept (up to a size) so that the next command

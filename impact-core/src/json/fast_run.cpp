@@ -147,6 +147,17 @@ class Scanner {
     return eat(']');
   }
 
+  // The books and the prints go straight into their flat arrays, bar after bar.
+  bool value(BookSeries& out) {
+    out = BookSeries{};
+    return series(out.sides(), [this](Ragged<Level>& r) { return book(r); });
+  }
+
+  bool value(PrintSeries& out) {
+    out = PrintSeries{};
+    return series(out.lists(), [this](Ragged<TradePrint>& r) { return group(r); });
+  }
+
   template <class T, class = decltype(Record<T>::fields)>
   bool value(T& out) {
     using R = RecordReader<T>;
@@ -222,6 +233,105 @@ class Scanner {
     return true;
   }
 
+  // The flat arrays are reserved once from the text their first 64 records (or groups) took, as the
+  // long arrays above; up to then, and beyond an estimate that fell short, they grow by doubling.
+  class Growth {
+   public:
+    explicit Growth(const char* start) : start_(start) {}
+    template <class T>
+    void operator()(Ragged<T>& r, const char* p, const char* end) {
+      std::vector<T>& items = r.items();
+      if (!items_done_ && items.size() >= 64) {
+        items_done_ = true;
+        reserve(items, items.size(), p, end);
+      }
+      if (!ends_done_ && r.groups() >= 64) {
+        ends_done_ = true;
+        reserve(r.ends(), r.groups(), p, end);
+      }
+    }
+
+   private:
+    template <class V>
+    void reserve(V& v, std::size_t count, const char* p, const char* end) const {
+      const std::size_t per = std::max<std::size_t>(static_cast<std::size_t>(p - start_) / count, 2);
+      v.reserve(count + static_cast<std::size_t>(end - p) / per + 16);
+    }
+    const char* start_;
+    bool items_done_ = false, ends_done_ = false;
+  };
+
+  // A list whose elements `element` appends to `r` one by one.
+  template <class T, class F>
+  bool series(Ragged<T>& r, F element) {
+    if (!eat('[')) return false;
+    if (eat(']')) return true;
+    Growth grow(p_);
+    do {
+      if (!element(r)) return false;
+      grow(r, p_, end_);
+    } while (eat(','));
+    return eat(']');
+  }
+
+  // A list of records appended to `items`.
+  template <class T>
+  bool list(std::vector<T>& items) {
+    if (!eat('[')) return false;
+    if (eat(']')) return true;
+    do {
+      if (!value(items.emplace_back())) return false;
+    } while (eat(','));
+    return eat(']');
+  }
+
+  // A list of records appended to `r` as its next group.
+  template <class T>
+  bool group(Ragged<T>& r) {
+    if (!list(r.items())) return false;
+    r.close();
+    return true;
+  }
+
+  // A book as the bar's two groups of levels, bids then asks.
+  bool book(Ragged<Level>& sides) {
+    if (eat('[')) return group(sides) && eat(',') && group(sides) && eat(']');
+    if (!eat('{')) return false;
+    // Each side's levels are appended where its key comes; the last list of each side counts.
+    std::vector<Level>& items = sides.items();
+    const std::size_t start = items.size();
+    std::size_t bids[2] = {0, 0}, asks[2] = {0, 0};
+    bool has_bids = false, has_asks = false;
+    if (!eat('}')) {
+      do {
+        std::string_view key;
+        if (!plain_string(key) || !eat(':')) return false;
+        const bool is_bids = key == "bids";
+        if (!is_bids && key != "asks") return false;
+        std::size_t* run = is_bids ? bids : asks;
+        (is_bids ? has_bids : has_asks) = true;
+        run[0] = items.size();
+        if (!list(items)) return false;
+        run[1] = items.size();
+      } while (eat(','));
+      if (!eat('}')) return false;
+    }
+    if (!has_bids || !has_asks) return false;
+    if (bids[0] != start || asks[0] != bids[1] || asks[1] != items.size()) {
+      // Keys reversed or repeated: the two lists are put in place, bids first.
+      scratch_.assign(items.begin() + static_cast<std::ptrdiff_t>(bids[0]),
+                      items.begin() + static_cast<std::ptrdiff_t>(bids[1]));
+      scratch_.insert(scratch_.end(), items.begin() + static_cast<std::ptrdiff_t>(asks[0]),
+                      items.begin() + static_cast<std::ptrdiff_t>(asks[1]));
+      items.resize(start);
+      items.insert(items.end(), scratch_.begin(), scratch_.end());
+      bids[1] = start + (bids[1] - bids[0]);
+    }
+    sides.ends().push_back(bids[1]);
+    sides.ends().push_back(items.size());
+    return true;
+  }
+
   template <class T, std::size_t... J>
   bool field(std::size_t j, T& out, std::index_sequence<J...>) {
     bool ok = false;
@@ -286,6 +396,7 @@ class Scanner {
 
   const char* p_;
   const char* end_;
+  std::vector<Level> scratch_;  // a book whose sides came out of order
 };
 
 }  // namespace

@@ -83,7 +83,7 @@ class Run {
  private:
   BookView book_at(std::optional<std::size_t> bar) const {
     if (!bar) return {};
-    if (data_.books) return {(*data_.books)[*bar].bids, (*data_.books)[*bar].asks, 0};
+    if (data_.books) return {data_.books->bids(*bar), data_.books->asks(*bar), 0};
     return {{}, {}, candles_[*bar].volume};
   }
 

@@ -131,7 +131,7 @@ namespace {
 constexpr std::size_t kAllPrints = static_cast<std::size_t>(-1);
 
 // The valid prints among `all`: kAllPrints when every one is.
-std::size_t count_valid(const std::vector<tarvel::TradePrint>& all) {
+std::size_t count_valid(std::span<const tarvel::TradePrint> all) {
   const auto valid = static_cast<std::size_t>(
       std::count_if(all.begin(), all.end(), [](const tarvel::TradePrint& t) { return is_valid(t); }));
   return valid == all.size() ? kAllPrints : valid;
@@ -142,6 +142,7 @@ std::size_t count_valid(const std::vector<tarvel::TradePrint>& all) {
 void BlockContexts::reserve(const RunData& data, Needs needs, std::size_t block) {
   const std::size_t n = data.candles.size();
   contexts_.reserve(std::min(n, block));
+  books_.reserve(std::min(n, block));
   kept_.reserve(std::min(n, block));
   if (!needs.trades || !data.trades) return;
   std::size_t most = 0;
@@ -174,14 +175,20 @@ std::span<const tarvel::BarContext> BlockContexts::build(const RunData& data, st
           if (is_valid(t)) valid_prints_.push_back(t);
   }
   contexts_.clear();
+  books_.clear();
+  books_.reserve(count);  // allocates only for a block longer than any before: the views must not move
   std::size_t next_print = 0;
   for (std::size_t i = from; i < from + count; ++i) {
     std::optional<double> reference_close;
     if (data.reference) reference_close = (*data.reference)[i].close;
     const tarvel::DerivativesTick* derivs = nullptr;
     if (needs.derivs && data.derivs && is_valid((*data.derivs)[i])) derivs = &(*data.derivs)[i];
-    const tarvel::OrderBook* book = nullptr;
-    if (needs.books && data.books && is_valid((*data.books)[i])) book = &(*data.books)[i];
+    // The views of the block's books stay in books_ (reserved for the block: it never moves).
+    const tarvel::BookView* book = nullptr;
+    if (needs.books && data.books) {
+      const tarvel::BookView view = (*data.books)[i];
+      if (is_valid(view)) book = &books_.emplace_back(view);
+    }
     std::span<const tarvel::TradePrint> prints;
     if (trades) {
       const std::size_t kept = kept_[i - from];

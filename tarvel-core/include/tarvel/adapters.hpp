@@ -7,7 +7,7 @@
 //   CandleIndicator<D>      on_candle(const Candle&)                     validated candles only
 //   PairIndicator<D>        on_pair(double close, double reference)      both finite
 //   TradeIndicator<D>       on_trades(std::span<const TradePrint>)       at least one print
-//   BookIndicator<D>        on_book(const OrderBook&)                    a (validated) book, both sides
+//   BookIndicator<D>        on_book(const BookView&)                     a (validated) book, both sides
 //   TradeQuoteIndicator<D>  on_trades(std::span<const TradePrint>, double mid)   at least one print and a
 //                                                                        finite mid > 0
 //   DerivativesIndicator<D> on_tick(const DerivativesTick&)              an observation that passes validate
@@ -161,7 +161,7 @@ class TradeQuoteIndicator : public Indicator {
   // The adapter's checks, then the hook, for one bar.
   std::optional<double> take_bar(const BarContext& ctx) noexcept {
     if (ctx.trades.empty()) return std::nullopt;
-    const OrderBook* b = ctx.book;
+    const BookView* b = ctx.book;
     const double mid = (b != nullptr && !b->bids.empty() && !b->asks.empty())
                            ? safe_mid(b->bids.front().price, b->asks.front().price)
                            : ctx.candle.close;

@@ -24,7 +24,7 @@ struct BarContext {
   const DerivativesTick* derivatives = nullptr;      // validated
   const Candle& candle;                              // always present, not validated
   std::span<const TradePrint> trades = {};           // the prints that passed validation, input order
-  const OrderBook* book = nullptr;                   // validated
+  const BookView* book = nullptr;                    // validated
   const CrossSection* cross_section = nullptr;       // never supplied by the run driver
 };
 

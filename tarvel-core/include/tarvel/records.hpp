@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "tarvel/errors.hpp"
@@ -24,10 +25,17 @@ struct Level {
   double size = 0;
 };
 
-// A book snapshot, best level first on both sides.
+// A book snapshot lent by its owner, best level first on both sides: what indicators and checks read.
+struct BookView {
+  std::span<const Level> bids;
+  std::span<const Level> asks;
+};
+
+// A book snapshot that owns its levels, best level first on both sides.
 struct OrderBook {
   std::vector<Level> bids;
   std::vector<Level> asks;
+  operator BookView() const noexcept { return {bids, asks}; }  // NOLINT(google-explicit-constructor)
 };
 
 enum class TradeSide : std::uint8_t { Buy = 0, Sell = 1 };
@@ -97,7 +105,7 @@ inline bool is_valid_candle(const Candle& c) noexcept {
 }
 
 std::optional<CoreError> validate(const Level& l) noexcept;
-std::optional<CoreError> validate(const OrderBook& b) noexcept;
+std::optional<CoreError> validate(const BookView& b) noexcept;
 std::optional<CoreError> validate(const TradePrint& t) noexcept;
 std::optional<CoreError> validate(const DerivativesTick& d) noexcept;
 

@@ -46,9 +46,7 @@ inline bool same(const tarvel::DerivativesTick& a, const tarvel::DerivativesTick
          same(a.long_liquidation, b.long_liquidation) && same(a.short_liquidation, b.short_liquidation) &&
          same(a.timestamp, b.timestamp);
 }
-template <class T>
-bool same(const std::vector<T>& a, const std::vector<T>& b);
-inline bool same(const tarvel::OrderBook& a, const tarvel::OrderBook& b) { return same(a.bids, b.bids) && same(a.asks, b.asks); }
+inline bool same(std::size_t a, std::size_t b) { return a == b; }
 template <class T>
 bool same(const std::vector<T>& a, const std::vector<T>& b) {
   if (a.size() != b.size()) return false;
@@ -56,6 +54,13 @@ bool same(const std::vector<T>& a, const std::vector<T>& b) {
     if (!same(a[i], b[i])) return false;
   return true;
 }
+// The flat series hold the same records in the same groups.
+template <class T>
+bool same(const Ragged<T>& a, const Ragged<T>& b) {
+  return same(a.items(), b.items()) && same(a.ends(), b.ends());
+}
+inline bool same(const BookSeries& a, const BookSeries& b) { return same(a.sides(), b.sides()); }
+inline bool same(const PrintSeries& a, const PrintSeries& b) { return same(a.lists(), b.lists()); }
 template <class T>
 bool same(const std::optional<T>& a, const std::optional<T>& b) {
   return a.has_value() == b.has_value() && (!a || same(*a, *b));

@@ -36,6 +36,7 @@ class BlockContexts {
 
  private:
   std::vector<tarvel::BarContext> contexts_;
+  std::vector<tarvel::BookView> books_;           // the valid books of the block
   std::vector<tarvel::TradePrint> valid_prints_;  // the valid prints of the bars where some are not
   std::vector<std::size_t> kept_;                 // per bar of the block: its valid prints, or kAll
 };

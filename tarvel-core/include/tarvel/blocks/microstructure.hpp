@@ -43,7 +43,7 @@ inline double depth_of(std::span<const Level> side, std::size_t depth, double sc
 // Book imbalance over the first `depth` levels of each side: (B - A) / (B + A) with B and A the bid and
 // ask depth; 0 when B + A is not > 0. Depth sums that overflow are taken again with the sizes scaled down
 // so that no sum can exceed the largest double.
-inline double depth_imbalance(const OrderBook& book, std::size_t depth) noexcept {
+inline double depth_imbalance(const BookView& book, std::size_t depth) noexcept {
   double bids = depth_of(book.bids, depth), asks = depth_of(book.asks, depth);
   if (std::isinf(bids) || std::isinf(asks)) {
     const std::size_t levels = std::min(depth, std::max(book.bids.size(), book.asks.size()));
@@ -55,7 +55,7 @@ inline double depth_imbalance(const OrderBook& book, std::size_t depth) noexcept
 }
 
 // The midpoint of the book's best bid and best ask (both sides non-empty).
-inline double book_mid(const OrderBook& book) noexcept {
+inline double book_mid(const BookView& book) noexcept {
   return safe_mid(book.bids.front().price, book.asks.front().price);
 }
 
@@ -70,10 +70,10 @@ inline std::optional<double> relative_premium(double a, double b) noexcept { ret
 
 // The members whose value is one formula of the bar's book or of its derivatives observation, warm-up 1
 // and no state: `std::make_unique<BookFormula<quoted_spread>>()`.
-template <std::optional<double> (*F)(const OrderBook&) noexcept>
+template <std::optional<double> (*F)(const BookView&) noexcept>
 class BookFormula final : public BookIndicator<BookFormula<F>> {
  public:
-  std::optional<double> on_book(const OrderBook& b) noexcept { return F(b); }
+  std::optional<double> on_book(const BookView& b) noexcept { return F(b); }
   std::size_t warmup_period() const noexcept override { return 1; }
 };
 

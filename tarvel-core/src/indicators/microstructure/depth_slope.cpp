@@ -30,7 +30,7 @@ double side_slope(std::span<const Level> levels, double mid, double side) noexce
   return sxy / sxx;
 }
 
-std::optional<double> depth_slope(const OrderBook& b) noexcept {
+std::optional<double> depth_slope(const BookView& b) noexcept {
   if (b.bids.size() < 2 || b.asks.size() < 2) return 0.0;
   const double mid = book_mid(b);
   return finite_value(safe_mid(side_slope(b.bids, mid, -1.0), side_slope(b.asks, mid, 1.0)));

@@ -9,7 +9,7 @@
 namespace tarvel {
 namespace {
 
-std::optional<double> microprice(const OrderBook& b) noexcept {
+std::optional<double> microprice(const BookView& b) noexcept {
   const Level& bid = b.bids.front();
   const Level& ask = b.asks.front();
   double qb = bid.size, qa = ask.size;

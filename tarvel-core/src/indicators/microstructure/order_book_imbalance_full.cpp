@@ -8,7 +8,7 @@
 namespace tarvel {
 namespace {
 
-std::optional<double> full_imbalance(const OrderBook& b) noexcept {
+std::optional<double> full_imbalance(const BookView& b) noexcept {
   return depth_imbalance(b, std::numeric_limits<std::size_t>::max());
 }
 

@@ -4,7 +4,7 @@
 namespace tarvel {
 namespace {
 
-std::optional<double> top_imbalance(const OrderBook& b) noexcept { return depth_imbalance(b, 1); }
+std::optional<double> top_imbalance(const BookView& b) noexcept { return depth_imbalance(b, 1); }
 
 }  // namespace
 

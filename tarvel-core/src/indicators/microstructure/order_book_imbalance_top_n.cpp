@@ -8,7 +8,7 @@ namespace {
 class OrderBookImbalanceTopN final : public BookIndicator<OrderBookImbalanceTopN> {
  public:
   explicit OrderBookImbalanceTopN(std::size_t n) noexcept : n_(n) {}
-  std::optional<double> on_book(const OrderBook& b) noexcept { return depth_imbalance(b, n_); }
+  std::optional<double> on_book(const BookView& b) noexcept { return depth_imbalance(b, n_); }
   std::size_t warmup_period() const noexcept override { return 1; }
 
  private:

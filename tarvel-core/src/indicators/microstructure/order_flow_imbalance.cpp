@@ -15,7 +15,7 @@ class OrderFlowImbalance final : public BookIndicator<OrderFlowImbalance> {
  public:
   explicit OrderFlowImbalance(std::size_t n) : events_(n) {}
 
-  std::optional<double> on_book(const OrderBook& b) noexcept {
+  std::optional<double> on_book(const BookView& b) noexcept {
     const Level bid = b.bids.front(), ask = b.asks.front();
     const Level prev_bid = bid_, prev_ask = ask_;
     const bool first = !has_previous_;

@@ -4,7 +4,7 @@
 namespace tarvel {
 namespace {
 
-std::optional<double> quoted_spread(const OrderBook& b) noexcept {
+std::optional<double> quoted_spread(const BookView& b) noexcept {
   return finite_value((b.asks.front().price - b.bids.front().price) / book_mid(b) * 10000);
 }
 
