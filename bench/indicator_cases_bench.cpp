@@ -6,16 +6,21 @@
 // --bars   binary bars: a little-endian u64 count n, then n i64 times (ms) and n f64 each of open, high,
 //          low, close and volume, column after column.
 // --cases  one indicator a line, "label Type p1 p2 ...": one benchmark per line, named by the label,
-//          updating that indicator once per bar. Counter "update": ns per update call.
-// --mix    the same format: one benchmark "mix" that updates every listed indicator on each bar, in
-//          list order. Counters "bar": ns per bar, "update": ns per update call.
-// --dump   instead of benchmarking, write DIR/<label>.f64 for every case: for each bar the primary value
-//          followed by the named outputs (f64, NaN on bars that gave no value), then exit.
+//          running that indicator over the bars a block of 4096 at a time (its block update), and one
+//          named "label/per_bar" updating it once per bar. Counter "update": ns per bar.
+// --mix    the same format: one benchmark "mix" that runs every listed indicator over each block in
+//          turn, in list order, and "mix/per_bar" that updates every one on each bar. Counters "bar":
+//          ns per bar, "update": ns per indicator and bar.
+// --dump   instead of benchmarking, write DIR/<label>.f64 for every case, computed by the block update:
+//          for each bar the primary value followed by the named outputs (f64, NaN on bars that gave no
+//          value), then exit.
 //
 // Each benchmark iteration builds a fresh indicator (outside the timed region) and feeds it every bar
-// with a candle-only context, which is what a price-only batch function receives.
+// with a candle-only context (or the candle and close columns), which is what a price-only batch
+// function receives.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +29,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -43,6 +49,7 @@ struct Case {
 };
 
 std::vector<Candle> g_candles;
+std::vector<double> g_closes;  // the closes of g_candles
 
 [[noreturn]] void fail(const std::string& message) {
   std::fprintf(stderr, "tarvel_indicator_cases_bench: %s\n", message.c_str());
@@ -89,13 +96,63 @@ std::unique_ptr<Indicator> build(const Case& c) {
   return std::move(*made);
 }
 
+constexpr std::size_t kBlockBars = 4096;
+
+// The bars as a host hands them to a block update: the candles and their closes as columns, contexts
+// (candle only, what a price-only batch function receives) built block by block when an indicator
+// reads them, and the values and presence written into columns of all the bars.
+struct BlockRun {
+  std::vector<BarContext> contexts;
+  std::vector<double> values;
+  std::vector<std::uint8_t> present;
+  std::vector<double> outputs_storage;
+  std::vector<double*> outputs;
+
+  explicit BlockRun(std::size_t output_count)
+      : values(g_candles.size()), present(g_candles.size()), outputs(output_count) {
+    contexts.reserve(kBlockBars);
+    outputs_storage.assign(output_count * g_candles.size(), std::numeric_limits<double>::quiet_NaN());
+  }
+
+  // Every bar through ind's block update; the number of values.
+  std::size_t run(Indicator& ind) {
+    const std::size_t n = g_candles.size();
+    const BlockFeed feed = ind.block_feed();
+    for (std::size_t from = 0; from < n; from += kBlockBars) {
+      const std::size_t size = std::min(kBlockBars, n - from);
+      BarBlock block{size, {}, std::span(g_candles).subspan(from, size), std::span(g_closes).subspan(from, size)};
+      if (feed == BlockFeed::Bars) {
+        contexts.clear();
+        for (std::size_t i = from; i < from + size; ++i) contexts.push_back(BarContext{.candle = g_candles[i]});
+        block.bars = contexts;
+      }
+      for (std::size_t k = 0; k < outputs.size(); ++k) outputs[k] = outputs_storage.data() + k * n + from;
+      ind.update_block(block, BlockOut{values.data() + from, present.data() + from, outputs});
+    }
+    return static_cast<std::size_t>(present[n - 1]);
+  }
+};
+
+// Named outputs the benchmark asks for: those of the type when `with_outputs`, else none.
+std::size_t output_count(const Case& c, bool with_outputs) {
+  const TypeInfo* type = find_type(resolve_alias(c.type));
+  return with_outputs && type ? type->outputs.size() : 0;
+}
+
+// One indicator over every bar: its block update, or (kBarByBar) its virtual update bar by bar.
+template <bool kBarByBar>
 void run_one(benchmark::State& state, const Case* c) {
   std::size_t values = 0;
+  BlockRun out(output_count(*c, true));
   for (auto _ : state) {
     state.PauseTiming();
     std::unique_ptr<Indicator> ind = build(*c);
     state.ResumeTiming();
-    for (const Candle& candle : g_candles) values += ind->update(BarContext{.candle = candle}).has_value();
+    if constexpr (kBarByBar) {
+      for (const Candle& candle : g_candles) values += ind->update(BarContext{.candle = candle}).has_value();
+    } else {
+      values += out.run(*ind);
+    }
     state.PauseTiming();
     ind.reset();
     state.ResumeTiming();
@@ -105,48 +162,66 @@ void run_one(benchmark::State& state, const Case* c) {
                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Every indicator of the mix over each block in turn, as a run computes them (the primary values only:
+// a run asks for the outputs its rules read), or (kBarByBar) every indicator's virtual update on each bar.
+template <bool kBarByBar>
 void run_mix(benchmark::State& state, const std::vector<Case>* cases) {
   std::size_t values = 0;
+  const std::size_t n = g_candles.size();
+  std::vector<std::vector<double>> columns(cases->size(), std::vector<double>(std::min(n, kBlockBars)));
+  std::vector<std::vector<std::uint8_t>> present(cases->size(), std::vector<std::uint8_t>(std::min(n, kBlockBars)));
+  std::vector<BarContext> contexts;
+  contexts.reserve(kBlockBars);
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<std::unique_ptr<Indicator>> inds;
     for (const Case& c : *cases) inds.push_back(build(c));
+    bool need_contexts = false;
+    for (const auto& ind : inds) need_contexts |= ind->block_feed() == BlockFeed::Bars;
     state.ResumeTiming();
-    for (const Candle& candle : g_candles) {
-      const BarContext ctx{.candle = candle};
-      for (auto& ind : inds) values += ind->update(ctx).has_value();
+    if constexpr (kBarByBar) {
+      for (const Candle& candle : g_candles) {
+        const BarContext ctx{.candle = candle};
+        for (auto& ind : inds) values += ind->update(ctx).has_value();
+      }
+    } else {
+      for (std::size_t from = 0; from < n; from += kBlockBars) {
+        const std::size_t size = std::min(kBlockBars, n - from);
+        BarBlock block{size, {}, std::span(g_candles).subspan(from, size), std::span(g_closes).subspan(from, size)};
+        if (need_contexts) {
+          contexts.clear();
+          for (std::size_t i = from; i < from + size; ++i) contexts.push_back(BarContext{.candle = g_candles[i]});
+          block.bars = contexts;
+        }
+        for (std::size_t k = 0; k < inds.size(); ++k)
+          inds[k]->update_block(block, BlockOut{columns[k].data(), present[k].data()});
+      }
+      for (const auto& p : present) values += p[0];
     }
     state.PauseTiming();
     inds.clear();
     state.ResumeTiming();
   }
   benchmark::DoNotOptimize(values);
-  const auto bars = static_cast<double>(state.iterations() * g_candles.size());
+  const auto bars = static_cast<double>(state.iterations() * n);
   state.counters["bar"] = benchmark::Counter(bars, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["update"] = benchmark::Counter(bars * static_cast<double>(cases->size()),
                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void dump(const std::vector<Case>& cases, const std::string& dir) {
-  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::size_t n = g_candles.size();
   for (const Case& c : cases) {
     std::unique_ptr<Indicator> ind = build(c);
-    const TypeInfo* type = find_type(resolve_alias(c.type));
-    const std::size_t width = 1 + (type ? type->outputs.size() : 0);
+    const std::size_t outputs = output_count(c, true);
+    BlockRun run(outputs);
+    run.run(*ind);
+    // Bar by bar: the value, then the named outputs.
     std::vector<double> out;
-    out.reserve(g_candles.size() * width);
-    for (const Candle& candle : g_candles) {
-      const std::optional<double> v = ind->update(BarContext{.candle = candle});
-      if (!v) {
-        out.insert(out.end(), width, nan);
-        continue;
-      }
-      out.push_back(*v);
-      std::size_t k = 1;
-      for (const Output& o : ind->outputs()) {
-        if (k++ < width) out.push_back(o.value);
-      }
-      while (k++ < width) out.push_back(nan);
+    out.reserve(n * (1 + outputs));
+    for (std::size_t i = 0; i < n; ++i) {
+      out.push_back(run.values[i]);
+      for (std::size_t k = 0; k < outputs; ++k) out.push_back(run.outputs_storage[k * n + i]);
     }
     const std::string path = dir + "/" + c.label + ".f64";
     std::ofstream f(path, std::ios::binary);
@@ -174,14 +249,21 @@ int main(int argc, char** argv) {
   }
   if (bars_path.empty() || cases_path.empty()) fail("usage: --bars=FILE --cases=FILE [--mix=FILE] [--dump=DIR]");
   g_candles = read_bars(bars_path);
+  for (const Candle& c : g_candles) g_closes.push_back(c.close);
   static const std::vector<Case> cases = read_cases(cases_path);
   static const std::vector<Case> mix = mix_path.empty() ? std::vector<Case>{} : read_cases(mix_path);
   if (!dump_dir.empty()) {
     dump(cases, dump_dir);
     return 0;
   }
-  for (const Case& c : cases) benchmark::RegisterBenchmark(c.label.c_str(), run_one, &c)->Unit(benchmark::kMillisecond);
-  if (!mix.empty()) benchmark::RegisterBenchmark("mix", run_mix, &mix)->Unit(benchmark::kMillisecond);
+  for (const Case& c : cases) {
+    benchmark::RegisterBenchmark(c.label.c_str(), run_one<false>, &c)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((c.label + "/per_bar").c_str(), run_one<true>, &c)->Unit(benchmark::kMillisecond);
+  }
+  if (!mix.empty()) {
+    benchmark::RegisterBenchmark("mix", run_mix<false>, &mix)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("mix/per_bar", run_mix<true>, &mix)->Unit(benchmark::kMillisecond);
+  }
   int rest_argc = static_cast<int>(rest.size());
   benchmark::Initialize(&rest_argc, rest.data());
   if (benchmark::ReportUnrecognizedArguments(rest_argc, rest.data())) return 1;

@@ -1,9 +1,10 @@
-"""Indicators: our streaming update (Google Benchmark, ns per update) against TA-Lib's batch functions
-(ns per value) on the same bars, and a check that the values agree after the warm-up.
+"""Indicators: our block update (Google Benchmark, ns per bar; the indicator runs over blocks of 4096 bars
+as in a run) against TA-Lib's batch functions (ns per value) on the same bars, and a check that the values
+agree after the warm-up. The headline cases and the mix also carry the figure of the update bar by bar.
 
 The headline cases are the common indicators; those whose type is not built yet are listed as such
-and skipped. The mix is 60 indicators of the built types that have a TA-Lib counterpart, updated
-together bar by bar (one pass), against the 60 batch calls.
+and skipped. The mix is 60 indicators of the built types that have a TA-Lib counterpart, run over each
+block in turn (one pass), against the 60 batch calls.
 """
 
 from __future__ import annotations
@@ -223,6 +224,7 @@ def run(tool: Path, n: int, quick: bool, log) -> dict:
             row["ratio"] = row["ours_ns"] / row["talib_ns"]
             if row["headline"]:
                 row["ours_ns_cached"] = ours(c.label, "cached.bin")["update"]
+                row["ours_ns_bar_by_bar"] = ours(c.label + "/per_bar")["update"]
             res["cases"].append(row)
 
         if mix:
@@ -231,4 +233,5 @@ def run(tool: Path, n: int, quick: bool, log) -> dict:
             res["mix"] = {"count": len(mix), "ours_ns_per_bar": m["bar"], "ours_ns_per_update": m["update"],
                           "talib_ns_per_bar": total / n * 1e9, "talib_ns_per_value": total / n / len(mix) * 1e9}
             res["mix"]["ratio"] = res["mix"]["ours_ns_per_bar"] / res["mix"]["talib_ns_per_bar"]
+            res["mix"]["ours_ns_per_bar_bar_by_bar"] = ours("mix/per_bar")["bar"]
     return res

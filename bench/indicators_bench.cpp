@@ -1,6 +1,6 @@
 // Update cost of every built indicator: each type, built with default parameters (4 for counts, 0.5 for
-// reals, 0 signed, 1 unsigned; a few types have their own), runs over 1e6 synthetic bars. The counter
-// "update" is the time of one update call (ns).
+// reals, 0 signed, 1 unsigned; a few types have their own), runs over 1e6 synthetic bars through its block
+// update, 4096 bars at a time. The counter "update" is the time per bar (ns).
 //
 //   tarvel_indicators_bench [--benchmark_filter=Kama] [--benchmark_min_time=...]
 #include <benchmark/benchmark.h>
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,7 @@ constexpr std::size_t kPool = 1024;  // distinct trade lists, books and ticks, r
 // A random walk of valid candles with every optional input present.
 struct Bars {
   std::vector<Candle> candles;
+  std::vector<double> closes;
   std::vector<double> reference;
   std::vector<std::vector<TradePrint>> trades;
   std::vector<OrderBook> books;
@@ -49,6 +51,7 @@ struct Bars {
       const double low = std::min(open, close) * (1 - 0.001 * unit(rng));
       candles.push_back({static_cast<std::int64_t>(i) * 60'000, open, high, low, close, 100 + 900 * unit(rng)});
       reference.push_back(close * 0.5 + 10 + unit(rng));
+      closes.push_back(close);
     }
     for (std::size_t i = 0; i < kPool; ++i) {
       const double mid = candles[i].close;
@@ -75,10 +78,18 @@ const Bars& bars() {
   return b;
 }
 
+constexpr std::size_t kBlockBars = 4096;
+
+// The indicator over blocks of kBlockBars, as a run computes it: the contexts of a block are built when
+// the indicator reads them (and timed), the candles and closes are columns, the values go into a block.
 void run(benchmark::State& state, const TypeInfo* type) {
   const Bars& b = bars();
   const std::vector<double> params = testing::walk_params(*type);
   std::size_t values = 0;
+  std::vector<BarContext> contexts;
+  contexts.reserve(kBlockBars);
+  std::vector<double> out(kBlockBars);
+  std::vector<std::uint8_t> present(kBlockBars);
   for (auto _ : state) {
     state.PauseTiming();
     Created made = create_indicator(type->name, params);
@@ -87,8 +98,19 @@ void run(benchmark::State& state, const TypeInfo* type) {
       return;
     }
     Indicator& ind = **made;
+    const bool need_contexts = ind.block_feed() == BlockFeed::Bars;
     state.ResumeTiming();
-    for (std::size_t i = 0; i < kBars; ++i) values += ind.update(b.at(i)).has_value();
+    for (std::size_t from = 0; from < kBars; from += kBlockBars) {
+      const std::size_t size = std::min(kBlockBars, kBars - from);
+      BarBlock block{size, {}, std::span(b.candles).subspan(from, size), std::span(b.closes).subspan(from, size)};
+      if (need_contexts) {
+        contexts.clear();
+        for (std::size_t i = from; i < from + size; ++i) contexts.push_back(b.at(i));
+        block.bars = contexts;
+      }
+      ind.update_block(block, BlockOut{out.data(), present.data()});
+      values += present[size - 1];
+    }
   }
   benchmark::DoNotOptimize(values);
   state.counters["update"] = benchmark::Counter(static_cast<double>(state.iterations() * kBars),

@@ -226,8 +226,9 @@ def write(res: dict, path: Path, png: Path) -> None:
     if "error" in ind:
         add(f"Not measured: {ind['error']}")
     else:
-        add(f"{ind['bars']:,} bars (one seeded random walk). Ours: one `update` per bar through the indicator "
-            "interface with a candle-only bar context, Google Benchmark, ns per update. TA-Lib "
+        add(f"{ind['bars']:,} bars (one seeded random walk). Ours: the indicator's block update over blocks of "
+            "4,096 bars (the columns of candles and closes, as a run and `ta` hand them), Google Benchmark, ns "
+            "per bar; beside it the virtual `update` called bar by bar with a candle-only context. TA-Lib "
             f"{ind['talib_version']}: the batch function called from Python on the same arrays, ns per value "
             "(output allocation included). Agreement: the largest difference relative to max(|a|, |b|, 1) "
             "over every bar after both warm-ups (and, where TA-Lib seeds differently, 600 more bars).")
@@ -235,23 +236,23 @@ def write(res: dict, path: Path, png: Path) -> None:
         if ind["not_built"]:
             add("Not built yet, so not measured: " + ", ".join(ind["not_built"]) + ".")
             add("")
-        add("| indicator | ours ns/update | TA-Lib ns/value | ours / TA-Lib | ours on 10k bars (in cache) | "
-            "bars compared | max rel. diff | agree (1e-9)? |")
-        add("|---|---|---|---|---|---|---|---|")
+        add("| indicator | ours ns/value | TA-Lib ns/value | ours / TA-Lib | ours on 10k bars (in cache) | "
+            "ours bar by bar | bars compared | max rel. diff | agree (1e-9)? |")
+        add("|---|---|---|---|---|---|---|---|---|")
         for c in ind["cases"]:
             if c["headline"]:
                 add(f"| {c['label']} ({c['talib']}) | {c['ours_ns']:.2f} | {c['talib_ns']:.2f} | {c['ratio']:.2f} | "
-                    f"{fmt(c.get('ours_ns_cached'))} | {c['compared']:,} | {fmt(c['max_rel_diff'], 2)} | {agrees(c)} |")
+                    f"{fmt(c.get('ours_ns_cached'))} | {fmt(c.get('ours_ns_bar_by_bar'))} | {c['compared']:,} | "
+                    f"{fmt(c['max_rel_diff'], 2)} | {agrees(c)} |")
         mx = ind.get("mix")
         if mx:
             add(f"| one pass of {mx['count']} mixed (per bar) | {mx['ours_ns_per_bar']:.1f} | "
-                f"{mx['talib_ns_per_bar']:.1f} | {mx['ratio']:.2f} | | | | |")
+                f"{mx['talib_ns_per_bar']:.1f} | {mx['ratio']:.2f} | | {fmt(mx.get('ours_ns_per_bar_bar_by_bar'))} "
+                "| | | |")
             add(f"| the same, per value | {mx['ours_ns_per_update']:.2f} | {mx['talib_ns_per_value']:.2f} | "
-                f"{mx['ratio']:.2f} | | | | |")
+                f"{mx['ratio']:.2f} | | | | | |")
         add("")
-        add("The in-cache column runs the same update loop over the first 10,000 bars only (480 KB of candles): "
-            "the difference from the million-bar figure is the cost of streaming 48-byte candle records from "
-            "memory, which a batch function over one column of doubles does not pay.")
+        add("The in-cache column runs the same block loop over the first 10,000 bars only (480 KB of candles).")
         add("")
         detail = [c for c in ind["cases"] if not c["headline"]]
         if detail:

@@ -1,16 +1,18 @@
 // Stream.feed of `tarvel_impact._columns`: one indicator of any feed over bars given as columns.
 //
 // The columns become run data through the same reader as run() (MarketColumns), and every bar reaches
-// the indicator through the same bar context as in a run (impact::bar_context): books and derivatives
-// records that fail their checks are absent for their bar, prints that fail are dropped one by one,
-// the reference close is the reference series' close. Breadth snapshots, which a run never has, are
-// handed over as given. The columns are read with the interpreter lock; the bars run without it.
+// the indicator through the contexts a run builds for its indicators (impact::BlockContexts): books
+// and derivatives records that fail their checks are absent for their bar, prints that fail are
+// dropped one by one, the reference close is the reference series' close. Breadth snapshots, which a
+// run never has, are handed over as given. The columns are read with the interpreter lock; the bars
+// run without it.
 #define PY_SSIZE_T_CLEAN
 #ifndef Py_LIMITED_API
 #define Py_LIMITED_API 0x030B0000
 #endif
 #include <Python.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -37,7 +39,10 @@ PyObject* new_values(Py_ssize_t n, double*& data) noexcept {
   return bytes;
 }
 
-impact::FeedNeeds needs_of(tarvel::Feed feed) noexcept {
+// Bars whose contexts are built at a time, as in a run.
+constexpr std::size_t kBlockBars = impact::IndicatorSet::kBlockBars;
+
+impact::BlockContexts::Needs needs_of(tarvel::Feed feed) noexcept {
   switch (feed) {
     case tarvel::Feed::Orderbook: return {.books = true};
     case tarvel::Feed::Trade: return {.trades = true};
@@ -49,25 +54,31 @@ impact::FeedNeeds needs_of(tarvel::Feed feed) noexcept {
 
 // The bars of `data` (and the breadth snapshots) through the indicator, values and outputs written
 // per bar; `last` keeps the named values of the last bar that gave a value. Allocates nothing:
-// `scratch` holds room for the prints of the busiest bar.
+// `contexts` is reserved for the blocks of `data`.
 void feed_bars(FedIndicator& t, const impact::RunData& data, const std::vector<tarvel::CrossSection>* cross,
-               impact::BarScratch& scratch, double* values, double* const* outputs,
+               impact::BlockContexts& contexts, double* values, double* const* outputs,
                std::size_t output_count) noexcept {
-  const impact::FeedNeeds needs = needs_of(t.feed);
-  for (std::size_t i = 0; i < data.candles.size(); ++i) {
-    const tarvel::BarContext run = impact::bar_context(data, i, needs, scratch);
-    const tarvel::BarContext ctx{run.reference_close, run.derivatives, run.candle, run.trades, run.book,
-                                 cross != nullptr ? &(*cross)[i] : nullptr};
-    const std::optional<double> v = t.indicator.update(ctx);
-    values[i] = v ? *v : kNaN;
-    if (!v) {
-      for (std::size_t k = 0; k < output_count; ++k) outputs[k][i] = kNaN;
-      continue;
+  const impact::BlockContexts::Needs needs = needs_of(t.feed);
+  const std::size_t n = data.candles.size();
+  for (std::size_t from = 0; from < n; from += kBlockBars) {
+    const std::size_t count = std::min(kBlockBars, n - from);
+    const std::span<const tarvel::BarContext> block = contexts.build(data, from, count, needs);
+    for (std::size_t j = 0; j < count; ++j) {
+      const std::size_t i = from + j;
+      const tarvel::BarContext& run = block[j];
+      const tarvel::BarContext ctx{run.reference_close, run.derivatives, run.candle, run.trades, run.book,
+                                   cross != nullptr ? &(*cross)[i] : nullptr};
+      const std::optional<double> v = t.indicator.update(ctx);
+      values[i] = v ? *v : kNaN;
+      if (!v) {
+        for (std::size_t k = 0; k < output_count; ++k) outputs[k][i] = kNaN;
+        continue;
+      }
+      t.has_value = true;
+      const std::span<const tarvel::Output> named = t.indicator.outputs();
+      for (std::size_t k = 0; k < t.last.size(); ++k) t.last[k] = k < named.size() ? named[k] : tarvel::Output{};
+      for (std::size_t k = 0; k < output_count; ++k) outputs[k][i] = t.last[k].value;
     }
-    t.has_value = true;
-    const std::span<const tarvel::Output> named = t.indicator.outputs();
-    for (std::size_t k = 0; k < t.last.size(); ++k) t.last[k] = k < named.size() ? named[k] : tarvel::Output{};
-    for (std::size_t k = 0; k < output_count; ++k) outputs[k][i] = t.last[k].value;
   }
 }
 
@@ -121,12 +132,12 @@ PyObject* feed_columns(FedIndicator target, PyObject* args, PyObject* kwargs) no
     if (!columns.take(candles, books, prints, derivs, reference, cross, true)) return nullptr;
     const impact::RunData data = columns.run_data();
     const std::optional<std::vector<tarvel::CrossSection>> sections = columns.cross_sections();
-    impact::BarScratch scratch;
-    if (data.trades) scratch.valid_prints.reserve(data.trades->most());
+    impact::BlockContexts contexts;
+    contexts.reserve(data, needs_of(target.feed), kBlockBars);
     ResultColumns result;
     if (!result.make(static_cast<Py_ssize_t>(columns.bars()), target.output_names)) return nullptr;
     Py_BEGIN_ALLOW_THREADS;
-    feed_bars(target, data, sections ? &*sections : nullptr, scratch, result.values(), result.outputs(),
+    feed_bars(target, data, sections ? &*sections : nullptr, contexts, result.values(), result.outputs(),
               result.output_count());
     Py_END_ALLOW_THREADS;
     return result.release();

@@ -2,9 +2,9 @@
 // arrive through the buffer protocol, and single indicators updated bar by bar from Python.
 //
 //   compute(name, params, n, time, open, high, low, close, volume, reference) -> (values, outputs)
-//     Runs one indicator over n bars. Each column is None or a contiguous 1-d buffer of n items:
-//     int64 for time, float64 for the others. A missing time reads as 0, a missing price or volume as
-//     NaN, a missing reference as no reference close. The values and every named output come back as
+//     Runs one indicator over n bars, a block of bars at a time. Each column is None or a contiguous
+//     1-d buffer of n items: int64 for time, float64 for the others. A missing time reads as 0, a
+//     missing price or volume as NaN, a missing reference as no reference close. The values and every named output come back as
 //     bytearrays of n float64 (NaN on the bars without a value), which numpy reads without a copy;
 //     `outputs` is a tuple of (name, bytearray) in the type's output order.
 //
@@ -21,6 +21,7 @@
 #endif
 #include <Python.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -151,29 +152,61 @@ Reals reals_of(const Column& c) noexcept {
   return c.present() ? Reals{c.reals(), 1} : Reals{&kMissing, 0};
 }
 
-// The bar loop: every bar exactly as a run lends it to the indicator, the values and named outputs
-// written column by column.
-template <bool HasReference>
+// Bars computed at a time: a block's candles and contexts are built once, then the indicator runs over
+// them in one loop. A type that reads closes takes them straight from the column; the candles of the
+// others are copied from the columns a smaller block at a time, so that they are still in the first-level
+// cache when the indicator reads them.
+constexpr std::size_t kBlockBars = 4096;
+constexpr std::size_t kCandleBlockBars = 512;
+
+// The buffers of the block loop, sized once per call (before the interpreter lock is released).
+struct BlockBuffers {
+  std::vector<tarvel::Candle> candles;
+  std::vector<tarvel::BarContext> contexts;
+  std::vector<double> missing;         // what an absent price column reads: NaN
+  std::vector<std::uint8_t> present;
+  std::vector<double*> outputs;
+
+  BlockBuffers(std::size_t n, std::size_t output_count) : present(std::min(n, kBlockBars)), outputs(output_count) {
+    candles.reserve(std::min(n, kBlockBars));
+    contexts.reserve(std::min(n, kBlockBars));
+  }
+};
+
+// The bar loop: every bar exactly as a run lends it to the indicator, a block at a time; the values go
+// straight into `values` and the named outputs into their columns (NaN on the bars without a value).
 void run_bars(tarvel::Indicator& ind, std::size_t n, const std::int64_t* time, Reals open, Reals high, Reals low,
               Reals close, Reals volume, const double* reference, double* values, double* const* outputs,
-              std::size_t output_count) noexcept {
-  for (std::size_t i = 0; i < n; ++i) {
-    const tarvel::Candle candle{time != nullptr ? time[i] : 0, open[i], high[i], low[i], close[i], volume[i]};
-    std::optional<double> ref;
-    if constexpr (HasReference) {
-      if (!std::isnan(reference[i])) ref = reference[i];
-    }
-    const std::optional<double> v = ind.update(tarvel::BarContext{.reference_close = ref, .candle = candle});
-    if (v) {
-      values[i] = *v;
-      if (output_count != 0) {
-        const std::span<const tarvel::Output> named = ind.outputs();
-        for (std::size_t k = 0; k < output_count; ++k) outputs[k][i] = k < named.size() ? named[k].value : kNaN;
-      }
+              std::size_t output_count, BlockBuffers& buf) noexcept {
+  const tarvel::BlockFeed feed = ind.block_feed();
+  for (std::size_t k = 0; k < output_count; ++k) std::fill_n(outputs[k], n, kNaN);
+  const std::size_t step = feed == tarvel::BlockFeed::Closes ? kBlockBars : kCandleBlockBars;
+  for (std::size_t from = 0; from < n; from += step) {
+    const std::size_t size = std::min(step, n - from);
+    tarvel::BarBlock block{.size = size};
+    if (feed == tarvel::BlockFeed::Closes) {
+      block.closes = close.step != 0 ? std::span(close.data + from, size) : std::span(buf.missing).first(size);
     } else {
-      values[i] = kNaN;
-      for (std::size_t k = 0; k < output_count; ++k) outputs[k][i] = kNaN;
+      // One pass over plain pointers: an absent column reads the block of NaN.
+      buf.candles.resize(size);
+      tarvel::Candle* candles = buf.candles.data();
+      const auto at = [&](Reals column) { return column.step != 0 ? column.data + from : buf.missing.data(); };
+      const double *o = at(open), *h = at(high), *l = at(low), *c = at(close), *v = at(volume);
+      const std::int64_t* t = time != nullptr ? time + from : nullptr;
+      for (std::size_t j = 0; j < size; ++j) candles[j] = {t != nullptr ? t[j] : 0, o[j], h[j], l[j], c[j], v[j]};
+      block.candles = buf.candles;
+      if (feed == tarvel::BlockFeed::Bars) {
+        buf.contexts.clear();
+        for (std::size_t j = 0; j < size; ++j) {
+          std::optional<double> ref;
+          if (reference != nullptr && !std::isnan(reference[from + j])) ref = reference[from + j];
+          buf.contexts.push_back(tarvel::BarContext{.reference_close = ref, .candle = buf.candles[j]});
+        }
+        block.bars = buf.contexts;
+      }
     }
+    for (std::size_t k = 0; k < output_count; ++k) buf.outputs[k] = outputs[k] + from;
+    ind.update_block(block, tarvel::BlockOut{values + from, buf.present.data(), buf.outputs});
   }
 }
 
@@ -208,6 +241,8 @@ PyObject* columns_compute(PyObject*, PyObject* args) noexcept {
     const std::size_t output_count = type.outputs.size();
 
     // Everything that may throw is done before the interpreter lock is released.
+    BlockBuffers buffers(static_cast<std::size_t>(n), output_count);
+    buffers.missing.assign(std::min(static_cast<std::size_t>(n), kBlockBars), kNaN);
     ResultColumns result;
     if (!result.make(n, type.outputs)) return nullptr;
     double* values = result.values();
@@ -216,12 +251,8 @@ PyObject* columns_compute(PyObject*, PyObject* args) noexcept {
     const std::int64_t* times = time.present() ? time.integers() : nullptr;
     const std::size_t bars = static_cast<std::size_t>(n);
     Py_BEGIN_ALLOW_THREADS;
-    if (reference.present())
-      run_bars<true>(*ind, bars, times, reals_of(open), reals_of(high), reals_of(low), reals_of(close),
-                     reals_of(volume), reference.reals(), values, outputs, output_count);
-    else
-      run_bars<false>(*ind, bars, times, reals_of(open), reals_of(high), reals_of(low), reals_of(close),
-                      reals_of(volume), nullptr, values, outputs, output_count);
+    run_bars(*ind, bars, times, reals_of(open), reals_of(high), reals_of(low), reals_of(close), reals_of(volume),
+             reference.present() ? reference.reals() : nullptr, values, outputs, output_count, buffers);
     Py_END_ALLOW_THREADS;
 
     return result.release();

@@ -133,25 +133,26 @@ INPUTS = {"kline": (), "orderbook": ("books",), "trade": ("trades",), "trade_quo
           "derivatives": ("derivs",), "cross_section": ("cross_section",)}
 
 
-def _sections(inputs) -> list[str]:
+def _sections(inputs, feeds=None) -> list[str]:
     """The tool's '|' sections of each bar for the inputs a type reads."""
     def text(values):
         return ",".join(map(repr, values))
 
+    feeds = feeds or FEEDS
     out = []
-    for i in range(N):
+    for i in range(len(feeds["books"])):
         parts = []
         if "books" in inputs:
-            book = FEEDS["books"][i]
+            book = feeds["books"][i]
             parts += [f"bids:{text(v for level in book['bids'] for v in level)}",
                       f"asks:{text(v for level in book['asks'] for v in level)}"]
         if "trades" in inputs:
-            parts.append("trades:" + text(v for p in FEEDS["trades"][i]
+            parts.append("trades:" + text(v for p in feeds["trades"][i]
                                           for v in (p["price"], p["size"], int(p["side"] == "sell"))))
         if "derivs" in inputs:
-            parts.append("tick:" + text(FEEDS["derivs"][i][k] for k in DERIV_FIELDS))
+            parts.append("tick:" + text(feeds["derivs"][i][k] for k in DERIV_FIELDS))
         if "cross_section" in inputs:
-            parts.append("cross:" + text(float(m[k]) for m in FEEDS["cross_section"][i]
+            parts.append("cross:" + text(float(m[k]) for m in feeds["cross_section"][i]
                                          for k in ("change", "volume", "new_high", "new_low", "above_ma", "bullish")))
         out.append("|".join(parts))
     return out
@@ -409,6 +410,21 @@ def test_feed_inputs_missing_or_malformed():
         with pytest.raises(kind) as info:
             call()
         assert text in str(info.value), (text, str(info.value))
+
+
+def test_feeds_across_blocks_of_bars():
+    # Longer than the blocks in which contexts are built (4096 bars): the prints and books of every block
+    # reach their own bars.
+    copies = 13
+    feeds = {k: v * copies for k, v in FEEDS.items()}
+    bars = {k: np.tile(BARS[k], copies) for k in ("time", "open", "high", "low", "close", "volume")}
+    bars["time"] = np.arange(N * copies, dtype=np.int64) * 60_000
+    for name, params in (("KylesLambda", (5.0,)), ("LiquidationFeatures", ())):
+        t = indicator_type(name)
+        inputs = INPUTS[t.feed]
+        expected = series(name, params, {**bars, "extra": _sections(inputs, feeds)})
+        got = ta.compute(name, bars, *params, **{k: feeds[k] for k in inputs})
+        _check(got, expected, t, "over blocks")
 
 
 def test_feed_inputs_forms_and_streaming():

@@ -75,10 +75,4 @@ std::optional<CoreError> validate(const DerivativesTick& d) noexcept {
   return std::nullopt;
 }
 
-double safe_mid(double bid, double ask) noexcept {
-  constexpr double half_max = std::numeric_limits<double>::max() * 0.5;
-  if (std::fabs(bid) <= half_max && std::fabs(ask) <= half_max) return (bid + ask) * 0.5;
-  return bid * 0.5 + ask * 0.5;
-}
-
 }  // namespace tarvel

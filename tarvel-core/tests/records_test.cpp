@@ -75,6 +75,8 @@ TEST(CandleValidate, FirstViolatedRule) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     expect_outcome(validate(c.candle), CoreError::Kind::InvalidCandle, "invalid candle: ", c.error);
+    // The branch-free check of the block loops gives the same answer.
+    EXPECT_EQ(is_valid_candle(c.candle), !c.error.has_value());
   }
 }
 

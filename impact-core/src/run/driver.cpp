@@ -120,7 +120,7 @@ void Run::compile(const SlotMap& slots) {
   indicators_.renumber(dense);
   const auto used = static_cast<std::size_t>(
       std::count_if(dense.begin(), dense.end(), [](std::uint32_t s) { return s != kUnusedSlot; }));
-  values_.reset(used, rules_.program.reach, candles_.size());
+  values_.reset(used, rules_.program.reach, candles_.size(), IndicatorSet::kBlockBars);
 }
 
 // The resting order meets bar i's open (or waits out its latency).
@@ -201,24 +201,27 @@ RunResult Run::walk() {
   const std::size_t n = candles_.size();
   r.equity.reserve(n);
   const bool funding = strategy_.costs.funding && data_.derivs;
-  for (std::size_t i = 0; i < n; ++i) {
-    const Candle& c = candles_[i];
-    // An order decided on an earlier bar meets this bar's open.
-    meet_pending_order(i);
-    // The indicators see the bar.
-    indicators_.feed(i, data_, values_);
-    // Stops, take profit and liquidation act on the bar's own prices.
-    if (account_.open())
-      if (const auto exit = risk_.check(c, account_.entry_price(), account_.position(), account_.cash()))
-        close_position(c.time, exit->reason, exit->price);
-    // The position pays (or receives) the bar's funding.
-    if (funding && account_.open()) {
-      const tarvel::DerivativesTick& d = (*data_.derivs)[i];
-      if (is_valid(d)) account_.pay_funding(d.funding_rate, d.mark_price);
+  // The indicators depend on the data alone: they see a block of bars before the rules walk through it.
+  for (std::size_t from = 0; from < n; from += IndicatorSet::kBlockBars) {
+    const std::size_t to = std::min(n, from + IndicatorSet::kBlockBars);
+    indicators_.feed_block(from, to - from, data_, values_);
+    for (std::size_t i = from; i < to; ++i) {
+      const Candle& c = candles_[i];
+      // An order decided on an earlier bar meets this bar's open.
+      meet_pending_order(i);
+      // Stops, take profit and liquidation act on the bar's own prices.
+      if (account_.open())
+        if (const auto exit = risk_.check(c, account_.entry_price(), account_.position(), account_.cash()))
+          close_position(c.time, exit->reason, exit->price);
+      // The position pays (or receives) the bar's funding.
+      if (funding && account_.open()) {
+        const tarvel::DerivativesTick& d = (*data_.derivs)[i];
+        if (is_valid(d)) account_.pay_funding(d.funding_rate, d.mark_price);
+      }
+      // Equity at the close, then the rules decide, once the warm-up is over.
+      r.equity.push_back({c.time, account_.equity(c.close)});
+      if (i >= warmup_) apply_rules(i);
     }
-    // Equity at the close, then the rules decide, once the warm-up is over.
-    r.equity.push_back({c.time, account_.equity(c.close)});
-    if (i >= warmup_) apply_rules(i);
   }
   // What is still open closes at the last close.
   if (account_.open()) close_position(candles_.back().time, "end", candles_.back().close);

@@ -97,14 +97,20 @@ tarvel::Expected<IndicatorSet, RunError> IndicatorSet::build(const StrategySpec&
     if (const tarvel::TypeInfo* info = tarvel::find_type(tarvel::resolve_alias(decl.type))) {
       for (std::string_view out : info->outputs) set.output_slots_.push_back(slot_of(name + "." + std::string(out)));
       switch (info->feed) {
-        case tarvel::Feed::Orderbook: set.needs_.books = true; break;
-        case tarvel::Feed::Trade: set.needs_.trades = true; break;
-        case tarvel::Feed::TradeQuote: set.needs_.books = set.needs_.trades = true; break;
-        case tarvel::Feed::Derivatives: set.needs_.derivs = true; break;
+        case tarvel::Feed::Orderbook: set.need_books_ = true; break;
+        case tarvel::Feed::Trade: set.need_trades_ = true; break;
+        case tarvel::Feed::TradeQuote: set.need_books_ = set.need_trades_ = true; break;
+        case tarvel::Feed::Derivatives: set.need_derivs_ = true; break;
         default: break;
       }
     }
     b.outputs = static_cast<std::uint32_t>(set.output_slots_.size()) - b.first_output;
+    switch (b.indicator->block_feed()) {
+      case tarvel::BlockFeed::Bars: set.need_contexts_ = true; break;
+      case tarvel::BlockFeed::Closes: set.need_closes_ = true; break;
+      case tarvel::BlockFeed::Candles: break;
+    }
+    set.output_columns_.reserve(std::max<std::size_t>(set.output_columns_.capacity(), b.outputs));
     set.built_.push_back(std::move(b));
   }
   return set;
@@ -120,51 +126,116 @@ void IndicatorSet::renumber(std::span<const std::uint32_t> dense) {
   }
 }
 
-tarvel::BarContext bar_context(const RunData& data, std::size_t i, FeedNeeds needs, BarScratch& scratch) {
-  std::optional<double> reference_close;
-  if (data.reference) reference_close = (*data.reference)[i].close;
-  const tarvel::DerivativesTick* derivs = nullptr;
-  if (needs.derivs && data.derivs && is_valid((*data.derivs)[i])) derivs = &(*data.derivs)[i];
-  const tarvel::BookView* book = nullptr;
-  if (needs.books && data.books) {
-    scratch.book = (*data.books)[i];
-    if (is_valid(scratch.book)) book = &scratch.book;
+namespace {
+
+constexpr std::size_t kAllPrints = static_cast<std::size_t>(-1);
+
+// The valid prints among `all`: kAllPrints when every one is.
+std::size_t count_valid(std::span<const tarvel::TradePrint> all) {
+  const auto valid = static_cast<std::size_t>(
+      std::count_if(all.begin(), all.end(), [](const tarvel::TradePrint& t) { return is_valid(t); }));
+  return valid == all.size() ? kAllPrints : valid;
+}
+
+}  // namespace
+
+void BlockContexts::reserve(const RunData& data, Needs needs, std::size_t block) {
+  const std::size_t n = data.candles.size();
+  contexts_.reserve(std::min(n, block));
+  books_.reserve(std::min(n, block));
+  kept_.reserve(std::min(n, block));
+  if (!needs.trades || !data.trades) return;
+  std::size_t most = 0;
+  for (std::size_t from = 0; from < n; from += block) {
+    std::size_t kept = 0;
+    for (std::size_t i = from; i < std::min(n, from + block); ++i)
+      if (const std::size_t valid = count_valid((*data.trades)[i]); valid != kAllPrints) kept += valid;
+    most = std::max(most, kept);
   }
-  std::span<const tarvel::TradePrint> prints;
-  if (needs.trades && data.trades) {
-    const std::span<const tarvel::TradePrint> all = data.trades->prints(i);
-    prints = all;
-    // Bad prints are dropped one by one; the rest keep their order.
-    if (!std::all_of(all.begin(), all.end(), [](const auto& t) { return is_valid(t); })) {
-      scratch.valid_prints.clear();
-      for (const auto& t : all)
-        if (is_valid(t)) scratch.valid_prints.push_back(t);
-      prints = scratch.valid_prints;
+  valid_prints_.reserve(most);
+}
+
+std::span<const tarvel::BarContext> BlockContexts::build(const RunData& data, std::size_t from, std::size_t count,
+                                                         Needs needs) {
+  // Bad prints are dropped one by one; the rest keep their order. The bars that have some are copied
+  // first, all of them, so that the buffer no longer moves when the contexts take views of it.
+  const bool trades = needs.trades && data.trades;
+  valid_prints_.clear();
+  kept_.clear();
+  if (trades) {
+    std::size_t total = 0;
+    for (std::size_t i = from; i < from + count; ++i) {
+      kept_.push_back(count_valid((*data.trades)[i]));
+      if (kept_.back() != kAllPrints) total += kept_.back();
     }
+    valid_prints_.reserve(total);
+    for (std::size_t j = 0; j < count; ++j)
+      if (kept_[j] != kAllPrints)
+        for (const auto& t : (*data.trades)[from + j])
+          if (is_valid(t)) valid_prints_.push_back(t);
   }
-  return tarvel::BarContext{reference_close, derivs, data.candles[i], prints, book, nullptr};
+  contexts_.clear();
+  books_.clear();
+  books_.reserve(count);  // allocates only for a block longer than any before: the views must not move
+  std::size_t next_print = 0;
+  for (std::size_t i = from; i < from + count; ++i) {
+    std::optional<double> reference_close;
+    if (data.reference) reference_close = (*data.reference)[i].close;
+    const tarvel::DerivativesTick* derivs = nullptr;
+    if (needs.derivs && data.derivs && is_valid((*data.derivs)[i])) derivs = &(*data.derivs)[i];
+    // The views of the block's books stay in books_ (reserved for the block: it never moves).
+    const tarvel::BookView* book = nullptr;
+    if (needs.books && data.books) {
+      const tarvel::BookView view = (*data.books)[i];
+      if (is_valid(view)) book = &books_.emplace_back(view);
+    }
+    std::span<const tarvel::TradePrint> prints;
+    if (trades) {
+      const std::size_t kept = kept_[i - from];
+      if (kept == kAllPrints) {
+        prints = (*data.trades)[i];
+      } else {
+        prints = std::span(valid_prints_).subspan(next_print, kept);
+        next_print += kept;
+      }
+    }
+    contexts_.push_back(tarvel::BarContext{reference_close, derivs, data.candles[i], prints, book, nullptr});
+  }
+  return contexts_;
 }
 
 void IndicatorSet::reserve_for(const RunData& data) {
-  if (!needs_.trades || !data.trades) return;
-  scratch_.valid_prints.reserve(data.trades->most());
+  contexts_.reserve(data, {need_books_, need_trades_, need_derivs_}, kBlockBars);
+  const std::size_t block = std::min(data.candles.size(), kBlockBars);
+  if (need_closes_) closes_.reserve(block);
+  spare_values_.resize(block);
+  spare_present_.resize(block);
 }
 
-void IndicatorSet::feed(std::size_t i, const RunData& data, ValueHistory& values) {
-  values.begin(i);
-  if (built_.empty()) return;
-  const tarvel::BarContext ctx = bar_context(data, i, needs_, scratch_);
+void IndicatorSet::feed_block(std::size_t from, std::size_t count, const RunData& data, ValueHistory& values) {
+  if (built_.empty() || count == 0) return;
+  tarvel::BarBlock block{.size = count, .candles = std::span(data.candles).subspan(from, count)};
+  if (need_contexts_) block.bars = contexts_.build(data, from, count, {need_books_, need_trades_, need_derivs_});
+  if (need_closes_) {
+    closes_.clear();
+    for (const tarvel::Candle& c : block.candles) closes_.push_back(c.close);
+    block.closes = closes_;
+  }
+  if (spare_values_.size() < count) {
+    spare_values_.resize(count);
+    spare_present_.resize(count);
+  }
   for (Built& b : built_) {
-    const std::optional<double> v = b.indicator->update(ctx);
-    if (!v) continue;
-    if (b.slot != kUnusedSlot) values.set(i, b.slot, *v);
-    if (b.outputs == 0) continue;
-    const auto outs = b.indicator->outputs();
-    const std::size_t count = std::min<std::size_t>(outs.size(), b.outputs);
-    for (std::size_t j = 0; j < count; ++j) {
-      const std::uint32_t slot = output_slots_[b.first_output + j];
-      if (slot != kUnusedSlot) values.set(i, slot, outs[j].value);
-    }
+    ValueHistory::Column primary{spare_values_.data(), spare_present_.data()};
+    if (b.slot != kUnusedSlot) primary = values.column(b.slot, from);
+    const auto slots = std::span(output_slots_).subspan(b.first_output, b.outputs);
+    output_columns_.clear();
+    for (const std::uint32_t slot : slots)
+      output_columns_.push_back(slot != kUnusedSlot ? values.column(slot, from).values : nullptr);
+    b.indicator->update_block(block, tarvel::BlockOut{primary.values, primary.present, output_columns_});
+    // An output is there exactly when the primary value is.
+    for (const std::uint32_t slot : slots)
+      if (slot != kUnusedSlot) std::copy_n(primary.present, count, values.column(slot, from).present);
   }
 }
 

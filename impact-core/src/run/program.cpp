@@ -1,21 +1,25 @@
 #include "impact/run/program.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace impact {
 
-void ValueHistory::reset(std::size_t slots, std::uint64_t reach, std::size_t bars) {
+void ValueHistory::reset(std::size_t slots, std::uint64_t reach, std::size_t bars, std::size_t block) {
   slots_ = slots;
+  block = std::max<std::size_t>(block, 1);
   const std::uint64_t most = bars > 0 ? bars - 1 : 0;
-  rows_ = static_cast<std::size_t>(std::min<std::uint64_t>(reach, most)) + 1;
+  const auto back = static_cast<std::size_t>(std::min<std::uint64_t>(reach, most));
+  // A block must not overwrite the rows its first bar still reads: the look-back plus a block, rounded
+  // up to whole blocks so that aligned blocks never wrap; never more rows than bars.
+  const std::size_t wanted = block * ((back + block - 1) / block + 1);
+  rows_ = std::max<std::size_t>(1, std::min(wanted, bars));
   values_.assign(rows_ * slots_, 0.0);
   present_.assign(rows_ * slots_, 0);
 }
 
 void ValueHistory::begin(std::size_t k) {
-  if (slots_ == 0) return;
-  std::uint8_t* row = present_.data() + (k % rows_) * slots_;
-  std::fill(row, row + slots_, std::uint8_t{0});
+  for (std::uint32_t slot = 0; slot < slots_; ++slot) present_[index(k, slot)] = 0;
 }
 
 std::optional<double> Program::value(std::uint32_t op, std::size_t k, const ValueHistory& h,

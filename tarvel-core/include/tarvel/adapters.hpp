@@ -13,22 +13,70 @@
 //   DerivativesIndicator<D> on_tick(const DerivativesTick&)              an observation that passes validate
 //   BreadthIndicator<D>     on_cross_section(const CrossSection&)        a snapshot
 // and warmup_period(); a multi-output type also overrides outputs().
+//
+// Each also implements update_block() as a loop that calls the hook directly (the derived classes are
+// final, so it inlines): the same checks, the same hook calls, in the same order, as update() bar by bar.
+// CloseIndicator reads the block's closes and CandleIndicator its candles, so a host needs no contexts
+// for them. A type may take a whole block itself, where a loop of its own keeps its state in registers:
+//   CloseIndicator<D>   on_closes(std::span<const double> closes, const BlockOut&)    every close, the
+//                                                                                     unusable ones too
+//   CandleIndicator<D>  on_candles(std::span<const Candle> candles, const BlockOut&)  every candle
+// with exactly the results of the adapter's checks and the hook bar by bar (outputs included).
 #pragma once
 
 #include <cmath>
 #include <optional>
 #include <span>
 
+#include "tarvel/blocks/block_loop.hpp"
 #include "tarvel/indicator.hpp"
 #include "tarvel/records.hpp"
 
 namespace tarvel {
 
+// The block loop of every adapter: step(i) is bar i's value, from the derived class's hook. The named
+// outputs are read from the derived class, so that call is direct too. The hook and what it calls are
+// inlined into the loop (TARVEL_BLOCK_LOOP), which is compiled with and without fused multiply-add, as
+// many smooth with std::fma.
+template <class D, class Step>
+TARVEL_BLOCK_LOOP inline void run_block(const D& d, std::size_t size, const BlockOut& out,
+                                        Step&& step) noexcept {
+  if (out.outputs.empty()) {
+    for (std::size_t i = 0; i < size; ++i) out.put(i, step(i));
+    return;
+  }
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::optional<double> v = step(i);
+    out.put(i, v);
+    if (v) out.put_outputs(i, d.outputs());
+  }
+}
+
+// The block update of the adapters that read the whole context: adapter.take_bar(bars[i]) for each bar.
+template <class D, class A>
+inline void run_bar_block(A& adapter, const BarBlock& block, const BlockOut& out) noexcept {
+  const BarContext* bars = block.bars.data();
+  run_block(static_cast<const D&>(adapter), block.size, out,
+            [&](std::size_t i) noexcept { return adapter.take_bar(bars[i]); });
+}
+
 template <class D>
 class CloseIndicator : public Indicator {
  public:
-  std::optional<double> update(const BarContext& ctx) noexcept final {
-    const double x = ctx.candle.close;
+  std::optional<double> update(const BarContext& ctx) noexcept final { return take_close(ctx.candle.close); }
+  void update_block(const BarBlock& block, const BlockOut& out) noexcept final {
+    D& d = *static_cast<D*>(this);
+    if constexpr (requires { d.on_closes(block.closes, out); }) {
+      d.on_closes(block.closes.first(block.size), out);
+    } else {
+      const double* closes = block.closes.data();
+      run_block(d, block.size, out, [&](std::size_t i) noexcept { return take_close(closes[i]); });
+    }
+  }
+  BlockFeed block_feed() const noexcept final { return BlockFeed::Closes; }
+
+ private:
+  std::optional<double> take_close(double x) noexcept {
     if (!std::isfinite(x)) return std::nullopt;
     return static_cast<D*>(this)->on_close(x);
   }
@@ -37,16 +85,34 @@ class CloseIndicator : public Indicator {
 template <class D>
 class CandleIndicator : public Indicator {
  public:
-  std::optional<double> update(const BarContext& ctx) noexcept final {
-    if (validate(ctx.candle)) return std::nullopt;
-    return static_cast<D*>(this)->on_candle(ctx.candle);
+  std::optional<double> update(const BarContext& ctx) noexcept final { return take_candle(ctx.candle); }
+  void update_block(const BarBlock& block, const BlockOut& out) noexcept final {
+    D& d = *static_cast<D*>(this);
+    if constexpr (requires { d.on_candles(block.candles, out); }) {
+      d.on_candles(block.candles.first(block.size), out);
+    } else {
+      const Candle* candles = block.candles.data();
+      run_block(d, block.size, out, [&](std::size_t i) noexcept { return take_candle(candles[i]); });
+    }
+  }
+  BlockFeed block_feed() const noexcept final { return BlockFeed::Candles; }
+
+ private:
+  std::optional<double> take_candle(const Candle& c) noexcept {
+    if (!is_valid_candle(c)) return std::nullopt;
+    return static_cast<D*>(this)->on_candle(c);
   }
 };
 
 template <class D>
 class PairIndicator : public Indicator {
  public:
-  std::optional<double> update(const BarContext& ctx) noexcept final {
+  std::optional<double> update(const BarContext& ctx) noexcept final { return take_bar(ctx); }
+  void update_block(const BarBlock& block, const BlockOut& out) noexcept final {
+    run_bar_block<D>(*this, block, out);
+  }
+  // The adapter's checks, then the hook, for one bar.
+  std::optional<double> take_bar(const BarContext& ctx) noexcept {
     const double x = ctx.candle.close;
     if (!ctx.reference_close || !std::isfinite(*ctx.reference_close) || !std::isfinite(x))
       return std::nullopt;
@@ -57,7 +123,12 @@ class PairIndicator : public Indicator {
 template <class D>
 class TradeIndicator : public Indicator {
  public:
-  std::optional<double> update(const BarContext& ctx) noexcept final {
+  std::optional<double> update(const BarContext& ctx) noexcept final { return take_bar(ctx); }
+  void update_block(const BarBlock& block, const BlockOut& out) noexcept final {
+    run_bar_block<D>(*this, block, out);
+  }
+  // The adapter's checks, then the hook, for one bar.
+  std::optional<double> take_bar(const BarContext& ctx) noexcept {
     if (ctx.trades.empty()) return std::nullopt;
     return static_cast<D*>(this)->on_trades(ctx.trades);
   }
@@ -67,7 +138,12 @@ class TradeIndicator : public Indicator {
 template <class D>
 class BookIndicator : public Indicator {
  public:
-  std::optional<double> update(const BarContext& ctx) noexcept final {
+  std::optional<double> update(const BarContext& ctx) noexcept final { return take_bar(ctx); }
+  void update_block(const BarBlock& block, const BlockOut& out) noexcept final {
+    run_bar_block<D>(*this, block, out);
+  }
+  // The adapter's checks, then the hook, for one bar.
+  std::optional<double> take_bar(const BarContext& ctx) noexcept {
     if (ctx.book == nullptr || ctx.book->bids.empty() || ctx.book->asks.empty()) return std::nullopt;
     return static_cast<D*>(this)->on_book(*ctx.book);
   }
@@ -78,7 +154,12 @@ class BookIndicator : public Indicator {
 template <class D>
 class TradeQuoteIndicator : public Indicator {
  public:
-  std::optional<double> update(const BarContext& ctx) noexcept final {
+  std::optional<double> update(const BarContext& ctx) noexcept final { return take_bar(ctx); }
+  void update_block(const BarBlock& block, const BlockOut& out) noexcept final {
+    run_bar_block<D>(*this, block, out);
+  }
+  // The adapter's checks, then the hook, for one bar.
+  std::optional<double> take_bar(const BarContext& ctx) noexcept {
     if (ctx.trades.empty()) return std::nullopt;
     const BookView* b = ctx.book;
     const double mid = (b != nullptr && !b->bids.empty() && !b->asks.empty())
@@ -93,7 +174,12 @@ class TradeQuoteIndicator : public Indicator {
 template <class D>
 class DerivativesIndicator : public Indicator {
  public:
-  std::optional<double> update(const BarContext& ctx) noexcept final {
+  std::optional<double> update(const BarContext& ctx) noexcept final { return take_bar(ctx); }
+  void update_block(const BarBlock& block, const BlockOut& out) noexcept final {
+    run_bar_block<D>(*this, block, out);
+  }
+  // The adapter's checks, then the hook, for one bar.
+  std::optional<double> take_bar(const BarContext& ctx) noexcept {
     if (ctx.derivatives == nullptr || validate(*ctx.derivatives)) return std::nullopt;
     return static_cast<D*>(this)->on_tick(*ctx.derivatives);
   }
@@ -102,7 +188,12 @@ class DerivativesIndicator : public Indicator {
 template <class D>
 class BreadthIndicator : public Indicator {
  public:
-  std::optional<double> update(const BarContext& ctx) noexcept final {
+  std::optional<double> update(const BarContext& ctx) noexcept final { return take_bar(ctx); }
+  void update_block(const BarBlock& block, const BlockOut& out) noexcept final {
+    run_bar_block<D>(*this, block, out);
+  }
+  // The adapter's checks, then the hook, for one bar.
+  std::optional<double> take_bar(const BarContext& ctx) noexcept {
     if (ctx.cross_section == nullptr) return std::nullopt;
     return static_cast<D*>(this)->on_cross_section(*ctx.cross_section);
   }

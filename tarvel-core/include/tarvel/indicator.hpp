@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -33,6 +35,43 @@ struct Output {
   friend bool operator==(const Output&, const Output&) = default;
 };
 
+// What a block update reads. A host builds, for a block of bars, at least the part the indicator asks
+// for (Indicator::block_feed): the contexts (Bars), or just the candles (Candles), or just their closes
+// (Closes). Every part it gives holds `size` bars, in the same order: candles[i] is bars[i].candle and
+// closes[i] is candles[i].close.
+struct BarBlock {
+  std::size_t size = 0;
+  std::span<const BarContext> bars = {};
+  std::span<const Candle> candles = {};
+  std::span<const double> closes = {};
+};
+
+// Which part of a BarBlock an indicator's block update reads.
+enum class BlockFeed : std::uint8_t { Bars, Candles, Closes };
+
+// Where a block update writes, bar by bar of the block: present[i] is 1 when bar i gave a value and
+// values[i] that value, else 0 and NaN. A multi-output type also writes its named outputs, in output
+// order, into outputs[k][i] on the bars that gave a value (exactly what outputs() would return after
+// that bar's update) and leaves the other bars untouched; a null column is not wanted, and outputs
+// beyond outputs.size() are not written (empty: none).
+struct BlockOut {
+  double* values = nullptr;
+  std::uint8_t* present = nullptr;
+  std::span<double* const> outputs = {};
+
+  // Bar i's primary value, or its absence.
+  void put(std::size_t i, std::optional<double> v) const noexcept {
+    present[i] = v.has_value();
+    values[i] = v ? *v : std::numeric_limits<double>::quiet_NaN();
+  }
+  // Bar i's named outputs (after a value).
+  void put_outputs(std::size_t i, std::span<const Output> named) const noexcept {
+    const std::size_t count = named.size() < outputs.size() ? named.size() : outputs.size();
+    for (std::size_t k = 0; k < count; ++k)
+      if (double* column = outputs[k]) column[i] = named[k].value;
+  }
+};
+
 // A streaming indicator: one update per bar, never fails.
 class Indicator {
  public:
@@ -40,6 +79,19 @@ class Indicator {
 
   // Consumes one bar; the primary value for this bar, or nothing (warming up or input unusable).
   virtual std::optional<double> update(const BarContext& ctx) noexcept = 0;
+
+  // Consumes the bars of a block in order, exactly as update() would one by one, and writes what each
+  // gives into `out`. The adapters override it with a loop that calls the indicator's own hook.
+  virtual void update_block(const BarBlock& block, const BlockOut& out) noexcept {
+    for (std::size_t i = 0; i < block.size; ++i) {
+      const std::optional<double> v = update(block.bars[i]);
+      out.put(i, v);
+      if (v && !out.outputs.empty()) out.put_outputs(i, outputs());
+    }
+  }
+
+  // The part of a BarBlock update_block reads.
+  virtual BlockFeed block_feed() const noexcept { return BlockFeed::Bars; }
 
   // The named values of the last update that returned a value; empty for single-output types. A
   // multi-output type returns the same names in the same order every time, the first being the

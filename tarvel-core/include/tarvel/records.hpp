@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -92,12 +93,27 @@ inline std::optional<CoreError> validate(const Candle& c) noexcept {
   return std::nullopt;
 }
 
+// The same answer as !validate(c), without a branch per rule: for loops over many candles. The sum of
+// x - x over the fields is 0 exactly when every one is finite; then open and close between low and high
+// also puts high at or above low.
+inline bool is_valid_candle(const Candle& c) noexcept {
+  const bool finite = (c.open - c.open) + (c.high - c.high) + (c.low - c.low) + (c.close - c.close) +
+                          (c.volume - c.volume) ==
+                      0;
+  return finite & (c.volume >= 0) & (c.open <= c.high) & (c.close <= c.high) & (c.open >= c.low) &
+         (c.close >= c.low);
+}
+
 std::optional<CoreError> validate(const Level& l) noexcept;
 std::optional<CoreError> validate(const BookView& b) noexcept;
 std::optional<CoreError> validate(const TradePrint& t) noexcept;
 std::optional<CoreError> validate(const DerivativesTick& d) noexcept;
 
-// Mid of a best bid and best ask that cannot overflow.
-double safe_mid(double bid, double ask) noexcept;
+// Mid of a best bid and best ask that cannot overflow. Inline: the range indicators take it on every bar.
+inline double safe_mid(double bid, double ask) noexcept {
+  constexpr double half_max = std::numeric_limits<double>::max() * 0.5;
+  if (std::fabs(bid) <= half_max && std::fabs(ask) <= half_max) return (bid + ask) * 0.5;
+  return bid * 0.5 + ask * 0.5;
+}
 
 }  // namespace tarvel

@@ -22,26 +22,30 @@ namespace impact {
 // unknown or its parameters do not read (building it then reports why).
 std::uint64_t window_bytes(std::string_view type, std::span<const double> params);
 
-// Which records of a bar the indicators read besides the candle and the reference close.
-struct FeedNeeds {
-  bool books = false, trades = false, derivs = false;
-};
+// The contexts of a block of bars, built from the run data: every bar exactly as an indicator sees it.
+// The buffers are kept from block to block; reserve() sizes them so that building allocates nothing.
+class BlockContexts {
+ public:
+  struct Needs {
+    bool books = false, trades = false, derivs = false;
+  };
+  // Sizes the buffers for blocks of `block` bars of `data`, aligned on multiples of it.
+  void reserve(const RunData& data, Needs needs, std::size_t block);
+  // The contexts of bars [from, from + count) of `data`; valid until the next build.
+  std::span<const tarvel::BarContext> build(const RunData& data, std::size_t from, std::size_t count, Needs needs);
 
-// What a bar context lends from its caller: the view of the bar's book, and the bar's valid prints when
-// some of its prints are not (reserve room for the busiest bar so that building allocates nothing).
-struct BarScratch {
-  tarvel::BookView book;
-  std::vector<tarvel::TradePrint> valid_prints;
+ private:
+  std::vector<tarvel::BarContext> contexts_;
+  std::vector<tarvel::BookView> books_;           // the valid books of the block
+  std::vector<tarvel::TradePrint> valid_prints_;  // the valid prints of the bars where some are not
+  std::vector<std::size_t> kept_;                 // per bar of the block: its valid prints, or kAll
 };
-
-// The context of bar `i` of `data`, exactly as a run lends it to its indicators: the reference close,
-// the bar's book and derivatives record when they are needed and pass their checks, and the bar's
-// prints that pass theirs, in order. It views `data` and `scratch` and is valid until the next call
-// with the same scratch. No cross-section: a run has none.
-tarvel::BarContext bar_context(const RunData& data, std::size_t i, FeedNeeds needs, BarScratch& scratch);
 
 class IndicatorSet {
  public:
+  // Bars computed at a time: each indicator runs over a block in one loop before the rules look at it.
+  static constexpr std::size_t kBlockBars = 4096;
+
   // Builds the declared indicators in name order and enters the values they publish ("name" and
   // "name.output") into `slots`. Refuses indicators whose windows would claim more memory than
   // `memory_budget` bytes, and any an indicator's factory refuses (a Backtest error).
@@ -58,13 +62,19 @@ class IndicatorSet {
   // (see compact_slots); values no rule reads are not stored.
   void renumber(std::span<const std::uint32_t> dense);
 
-  // Sizes the buffer for the prints of the busiest bar of `data`.
+  // Sizes the block buffers for `data` (the contexts, the closes and the valid prints of the busiest
+  // block), so that feeding allocates nothing.
   void reserve_for(const RunData& data);
 
-  // Hands bar `i` of `data` to every indicator, in name order, and stores what they publish in row
-  // `i` of `values` (begun here). Records that fail their checks reach no indicator: a bad book or
-  // derivatives record is left out for that bar; bad prints are dropped one by one.
-  void feed(std::size_t i, const RunData& data, ValueHistory& values);
+  // Hands bars [from, from + count) of `data` to every indicator, in name order, each running over all
+  // of them before the next, and stores what they publish in those rows of `values`, which was reset
+  // for blocks of kBlockBars: `from` a multiple of it and count at most it (or count 1). Records that
+  // fail their checks reach no indicator: a bad book or derivatives record is left out for that bar;
+  // bad prints are dropped one by one.
+  void feed_block(std::size_t from, std::size_t count, const RunData& data, ValueHistory& values);
+
+  // Bar `i` alone.
+  void feed(std::size_t i, const RunData& data, ValueHistory& values) { feed_block(i, 1, data, values); }
 
  private:
   struct Built {
@@ -75,9 +85,15 @@ class IndicatorSet {
   };
   std::vector<Built> built_;
   std::vector<std::uint32_t> output_slots_;
-  FeedNeeds needs_;
-  BarScratch scratch_;  // what the bar being fed lends its indicators
+  bool need_books_ = false, need_trades_ = false, need_derivs_ = false;
+  bool need_contexts_ = false, need_closes_ = false;  // some indicator reads whole contexts / closes
   std::uint64_t warmup_ = 0;
+  // The block being fed: its contexts, closes and valid prints, and the columns of values no rule reads.
+  BlockContexts contexts_;
+  std::vector<double> closes_;
+  std::vector<double> spare_values_;
+  std::vector<std::uint8_t> spare_present_;
+  std::vector<double*> output_columns_;
 };
 
 }  // namespace impact

@@ -13,27 +13,43 @@
 
 namespace impact {
 
-// The values indicators produced on the last few bars: one row per bar, one column per slot.
+// The values indicators produced on the last few bars: for each slot a column of rows, one row per bar,
+// kept in a ring of the rules' look-back plus one block of bars. A block that starts at a multiple of
+// the block length lands on consecutive rows, so an indicator writes it as one run (see column()).
 class ValueHistory {
  public:
   ValueHistory() = default;
-  // `slots` names, `reach` bars of look-back needed by the rules (clamped by `bars`).
-  void reset(std::size_t slots, std::uint64_t reach, std::size_t bars);
+  // `slots` names, `reach` bars of look-back needed by the rules, `bars` in the run, written `block`
+  // bars at a time (>= 1).
+  void reset(std::size_t slots, std::uint64_t reach, std::size_t bars, std::size_t block = 1);
   // Starts bar `k`: clears its row.
   void begin(std::size_t k);
   void set(std::size_t k, std::uint32_t slot, double v) {
-    const std::size_t at = (k % rows_) * slots_ + slot;
+    const std::size_t at = index(k, slot);
     values_[at] = v;
     present_[at] = 1;
   }
   std::optional<double> get(std::size_t k, std::uint32_t slot) const {
-    const std::size_t at = (k % rows_) * slots_ + slot;
+    const std::size_t at = index(k, slot);
     if (!present_[at]) return std::nullopt;
     return values_[at];
   }
   std::size_t slots() const { return slots_; }
 
+  // The rows of `slot` from bar `k` on, as consecutive values and presence bytes: `count` of them when
+  // k is a multiple of the block length and count is at most the block length (or count is 1).
+  struct Column {
+    double* values;
+    std::uint8_t* present;
+  };
+  Column column(std::uint32_t slot, std::size_t k) {
+    const std::size_t at = index(k, slot);
+    return {values_.data() + at, present_.data() + at};
+  }
+
  private:
+  std::size_t index(std::size_t k, std::uint32_t slot) const { return slot * rows_ + k % rows_; }
+
   std::size_t slots_ = 0, rows_ = 1;
   std::vector<double> values_;
   std::vector<std::uint8_t> present_;

@@ -50,6 +50,12 @@ class Ring {
     return {{data_.get() + head_, first}, {data_.get(), size_ - first}};
   }
 
+  // For block loops that keep the position in a register while the ring is full: the storage, the
+  // storage index of the oldest value (the next one a push overwrites), and setting it after the loop.
+  T* storage() noexcept { return data_.get(); }
+  std::size_t oldest_index() const noexcept { return head_; }
+  void set_oldest_index(std::size_t i) noexcept { head_ = i; }
+
   // Calls f(value) for every value, oldest first.
   template <class F>
   void for_each(F&& f) const {

@@ -2,9 +2,13 @@
 // bound drift.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <optional>
 
+#include "tarvel/blocks/block_loop.hpp"
 #include "tarvel/blocks/equal_run.hpp"
 #include "tarvel/blocks/ring_window.hpp"
 
@@ -32,6 +36,52 @@ class RollingSum {
     }
     if (!ring_.full()) return std::nullopt;
     return mean();
+  }
+
+  // push() for each finite x[i] of a block, what it gives into values[i] and present[i] (the mean once
+  // full); a value that is not finite is not pushed and gives nothing (NaN, 0). The same results as
+  // push() one by one, with the running state kept in registers once the window is full.
+  TARVEL_BLOCK_LOOP void push_finite_block(const double* x, std::size_t count, double* values,
+                                           std::uint8_t* present) noexcept {
+    std::size_t i = 0;
+    for (; i < count && !ring_.full(); ++i) {
+      const std::optional<double> v = std::isfinite(x[i]) ? push(x[i]) : std::nullopt;
+      present[i] = v.has_value();
+      values[i] = v ? *v : std::numeric_limits<double>::quiet_NaN();
+    }
+    if (i == count) return;
+    double* const data = ring_.storage();
+    const std::size_t cap = ring_.capacity(), refresh = refresh_every_;
+    const double n = static_cast<double>(cap);
+    std::size_t head = ring_.oldest_index(), since = since_refresh_;
+    double sum = sum_;
+    EqualRun run = equal_run_;
+    for (; i < count; ++i) {
+      const double xi = x[i];
+      if (!std::isfinite(xi)) {
+        present[i] = 0;
+        values[i] = std::numeric_limits<double>::quiet_NaN();
+        continue;
+      }
+      run.push(xi, cap);
+      const double old = data[head];
+      data[head] = xi;
+      head = head + 1 == cap ? 0 : head + 1;
+      sum += xi - old;
+      if (++since == refresh) {
+        since = 0;
+        ring_.set_oldest_index(head);
+        double exact = 0;
+        ring_.for_each([&](double v) { exact += v; });
+        sum = exact;
+      }
+      present[i] = 1;
+      values[i] = run.covers(cap) ? run.last() : sum / n;
+    }
+    ring_.set_oldest_index(head);
+    since_refresh_ = since;
+    sum_ = sum;
+    equal_run_ = run;
   }
 
   std::size_t period() const noexcept { return ring_.capacity(); }

@@ -3,8 +3,11 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <optional>
 
+#include "tarvel/blocks/block_loop.hpp"
 #include "tarvel/blocks/seed_mean.hpp"
 
 namespace tarvel {
@@ -26,6 +29,20 @@ class SeededEma {
     }
     value_ = std::fma(alpha_, x, one_minus_alpha_ * value_);
     return value_;
+  }
+
+  // push() for each finite x[i] of a block, what it gives into values[i] and present[i]; a value that
+  // is not finite is not pushed and gives nothing (NaN, 0). The state is a local copy while the block
+  // runs, so that it stays in registers.
+  TARVEL_BLOCK_LOOP void push_finite_block(const double* x, std::size_t count, double* values,
+                                           std::uint8_t* present) noexcept {
+    SeededEma s = *this;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::optional<double> v = std::isfinite(x[i]) ? s.push(x[i]) : std::nullopt;
+      present[i] = v.has_value();
+      values[i] = v ? *v : std::numeric_limits<double>::quiet_NaN();
+    }
+    *this = s;
   }
 
   std::size_t period() const noexcept { return seed_.period(); }

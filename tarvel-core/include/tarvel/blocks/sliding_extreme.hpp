@@ -25,6 +25,15 @@ class SlidingExtreme {
     ++seq_;
   }
 
+  // Empties the deque as if `pushes` values had been pushed and all of them had left it: the next
+  // push counts as push number pushes + 1. For hosts that rebuild it from the last n values.
+  void restart(std::uint64_t pushes) noexcept {
+    front_ = size_ = 0;
+    seq_ = pushes;
+  }
+  // Values pushed so far.
+  std::uint64_t pushes() const noexcept { return seq_; }
+
   std::size_t period() const noexcept { return n_; }
   // True once n values have been pushed.
   bool full() const noexcept { return seq_ >= n_; }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 
 #include "tarvel/blocks/sliding_range.hpp"
 #include "tarvel/records.hpp"
@@ -27,6 +28,20 @@ class StochasticK {
     range_.push(high, low);
     if (!range_.full()) return std::nullopt;
     return stochastic_position(x, range_.min(), range_.max());
+  }
+
+  // push(c) for each candle of a block that passes its check, in order; emit(i, k) for every bar of
+  // the block, k the %K it gives (nothing for a candle that fails or while the window fills).
+  template <class Emit>
+  void push_valid_block(std::span<const Candle> c, Emit&& emit) noexcept {
+    const auto pair = [&](std::size_t i, double& high, double& low) noexcept {
+      high = c[i].high;
+      low = c[i].low;
+      return is_valid_candle(c[i]);
+    };
+    range_.push_range_block(c.size(), pair, [&](std::size_t i, bool full, double lo, double hi) noexcept {
+      emit(i, full ? std::optional<double>(stochastic_position(c[i].close, lo, hi)) : std::nullopt);
+    });
   }
 
   std::size_t period() const noexcept { return range_.period(); }

@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <optional>
 
+#include "tarvel/blocks/block_loop.hpp"
 #include "tarvel/blocks/wilder.hpp"
 #include "tarvel/records.hpp"
 
@@ -40,6 +43,20 @@ class AverageTrueRange {
   explicit AverageTrueRange(std::size_t n) noexcept : avg_(n) {}
 
   std::optional<double> push(const Candle& c) noexcept { return avg_.push(range_.push(c)); }
+
+  // push() for each candle of a block that passes its check, what it gives into values[i] and
+  // present[i]; a candle that fails is not pushed and gives nothing (NaN, 0). The state is a local
+  // copy while the block runs, so that it stays in registers.
+  TARVEL_BLOCK_LOOP void push_valid_block(const Candle* c, std::size_t count, double* values,
+                                          std::uint8_t* present) noexcept {
+    AverageTrueRange s = *this;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::optional<double> v = is_valid_candle(c[i]) ? s.push(c[i]) : std::nullopt;
+      present[i] = v.has_value();
+      values[i] = v ? *v : std::numeric_limits<double>::quiet_NaN();
+    }
+    *this = s;
+  }
 
   std::size_t period() const noexcept { return avg_.period(); }
   bool seeded() const noexcept { return avg_.seeded(); }

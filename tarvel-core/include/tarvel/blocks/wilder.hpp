@@ -30,9 +30,13 @@ class WilderAverage {
       seeded_ = true;
       return avg_;
     }
-    avg_ = std::fma(avg_, n_minus_1_, x) * inv_n_;
+    avg_ = next(x);
     return avg_;
   }
+
+  // Once seeded: the average push(x) would give, without taking x; and taking it.
+  double next(double x) const noexcept { return std::fma(avg_, n_minus_1_, x) * inv_n_; }
+  void take(double next_average) noexcept { avg_ = next_average; }
 
   std::size_t period() const noexcept { return n_; }
   bool seeded() const noexcept { return seeded_; }
@@ -89,6 +93,14 @@ class WilderPair {
   // pair as it was.
   Fed push_change(double d) noexcept {
     if (!std::isfinite(d)) return Fed::Refused;
+    if (seeded()) {
+      // The common case, without copying the averages.
+      const double gain = gains_.next(std::max(d, 0.0)), loss = losses_.next(std::max(-d, 0.0));
+      if (!(std::isfinite(gain) && std::isfinite(loss))) return Fed::Refused;
+      gains_.take(gain);
+      losses_.take(loss);
+      return Fed::Ready;
+    }
     WilderAverage gains = gains_, losses = losses_;
     const bool ready = gains.push(std::max(d, 0.0)).has_value();
     losses.push(std::max(-d, 0.0));

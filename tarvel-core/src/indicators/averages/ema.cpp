@@ -10,6 +10,9 @@ class Ema final : public CloseIndicator<Ema> {
  public:
   explicit Ema(std::size_t n) : ema_(n) {}
   std::optional<double> on_close(double x) noexcept { return ema_.push(x); }
+  void on_closes(std::span<const double> x, const BlockOut& out) noexcept {
+    ema_.push_finite_block(x.data(), x.size(), out.values, out.present);
+  }
   std::size_t warmup_period() const noexcept override { return ema_.period(); }
 
  private:

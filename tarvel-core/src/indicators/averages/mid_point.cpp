@@ -9,6 +9,13 @@ class MidPoint final : public CloseIndicator<MidPoint> {
  public:
   explicit MidPoint(std::size_t n) : range_(n) {}
   std::optional<double> on_close(double x) noexcept { return range_.push_mid(x, x); }
+  void on_closes(std::span<const double> x, const BlockOut& out) noexcept {
+    const auto pair = [&](std::size_t i, double& high, double& low) noexcept {
+      high = low = x[i];
+      return std::isfinite(x[i]);
+    };
+    range_.push_mid_block(x.size(), pair, out.values, out.present);
+  }
   std::size_t warmup_period() const noexcept override { return range_.period(); }
 
  private:

@@ -9,6 +9,9 @@ class Sma final : public CloseIndicator<Sma> {
  public:
   explicit Sma(std::size_t n) : sum_(n) {}
   std::optional<double> on_close(double x) noexcept { return sum_.push(x); }
+  void on_closes(std::span<const double> x, const BlockOut& out) noexcept {
+    sum_.push_finite_block(x.data(), x.size(), out.values, out.present);
+  }
   std::size_t warmup_period() const noexcept override { return sum_.period(); }
 
  private:

@@ -14,15 +14,26 @@ class Stochastic final : public CandleIndicator<Stochastic> {
   Stochastic(std::size_t n, std::size_t m) : k_(n), d_(m) {}
   std::optional<double> on_candle(const Candle& c) noexcept {
     const std::optional<double> k = k_.push(c);
-    if (!k) return std::nullopt;
-    const std::optional<double> d = d_.push(*k);
-    if (!d) return std::nullopt;
-    return publish_finite(out_, *k, *d);
+    return k ? smooth(*k) : std::nullopt;
+  }
+  void on_candles(std::span<const Candle> c, const BlockOut& out) noexcept {
+    k_.push_valid_block(c, [&](std::size_t i, std::optional<double> k) noexcept {
+      const std::optional<double> v = k ? smooth(*k) : std::nullopt;
+      out.put(i, v);
+      if (v && !out.outputs.empty()) out.put_outputs(i, out_.view());
+    });
   }
   std::size_t warmup_period() const noexcept override { return k_.period() + d_.period() - 1; }
   std::span<const Output> outputs() const noexcept override { return out_.view(); }
 
  private:
+  // %D of a new %K, and both published.
+  std::optional<double> smooth(double k) noexcept {
+    const std::optional<double> d = d_.push(k);
+    if (!d) return std::nullopt;
+    return publish_finite(out_, k, *d);
+  }
+
   StochasticK k_;
   RollingMean d_;
   OutputsOf<TypeId::Stochastic> out_;

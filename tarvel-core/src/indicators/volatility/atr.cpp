@@ -9,6 +9,9 @@ class Atr final : public CandleIndicator<Atr> {
  public:
   explicit Atr(std::size_t n) noexcept : atr_(n) {}
   std::optional<double> on_candle(const Candle& c) noexcept { return atr_.push(c); }
+  void on_candles(std::span<const Candle> c, const BlockOut& out) noexcept {
+    atr_.push_valid_block(c.data(), c.size(), out.values, out.present);
+  }
   std::size_t warmup_period() const noexcept override { return atr_.period(); }
 
  private:

@@ -1,0 +1,283 @@
+// The block update of every built type against its update bar by bar: the same values, presence and
+// named outputs, bit for bit, whatever the block size.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tarvel/registry.hpp"
+#include "support.hpp"
+
+namespace tarvel {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Random bars with every kind of input, some of it missing or unusable: closes that are NaN or
+// infinite, candles that fail their check, bars without prints, book, tick or reference, a book with an
+// empty side, a reference that is NaN, and now and then a cross-section.
+struct RandomBars {
+  std::vector<Candle> candles;
+  std::vector<double> closes;
+  std::vector<std::vector<TradePrint>> trades;
+  std::vector<OrderBook> books;
+  std::vector<BookView> views;  // of books
+  std::vector<DerivativesTick> ticks;
+  std::vector<std::optional<double>> reference;
+  std::vector<std::uint8_t> has_book, has_tick, has_cross_section;
+  CrossSection cross_section{{{0.01, 100, true, false, true, true}, {-0.02, 50, false, true, false, false}}};
+  std::vector<BarContext> contexts;
+
+  RandomBars(std::size_t n, unsigned seed) {
+    std::mt19937_64 rng(seed);
+    std::normal_distribution<double> step(0, 0.01);
+    std::uniform_real_distribution<double> unit(0, 1);
+    double close = 100;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double open = close;
+      // Long flat stretches now and then: constant windows take their own paths.
+      if (unit(rng) > 0.1 || i < 50) close *= std::exp(step(rng));
+      Candle c{static_cast<std::int64_t>(i) * 60'000, open, std::max(open, close) * (1 + 0.002 * unit(rng)),
+               std::min(open, close) * (1 - 0.002 * unit(rng)), close, 100 + 900 * unit(rng)};
+      const double r = unit(rng);
+      if (r < 0.01) c.close = kNaN;
+      else if (r < 0.015) c.close = kInf;
+      else if (r < 0.025) std::swap(c.high, c.low);  // fails the candle check
+      else if (r < 0.03) c.volume = -1;
+      candles.push_back(c);
+      std::vector<TradePrint> prints;
+      const int count = static_cast<int>(unit(rng) * 4);
+      for (int k = 0; k < count; ++k)
+        prints.push_back({close * (1 + 0.001 * (unit(rng) - 0.5)), 1 + 5 * unit(rng),
+                          unit(rng) < 0.5 ? TradeSide::Buy : TradeSide::Sell, static_cast<std::int64_t>(i * 10 + k)});
+      trades.push_back(std::move(prints));
+      OrderBook book{{{close * 0.999, 1 + unit(rng)}, {close * 0.998, 2 + unit(rng)}},
+                     {{close * 1.001, 1 + unit(rng)}, {close * 1.002, 2 + unit(rng)}}};
+      if (unit(rng) < 0.03) book.asks.clear();
+      books.push_back(std::move(book));
+      has_book.push_back(unit(rng) > 0.05);
+      ticks.push_back({0.0001 * (unit(rng) - 0.5), close, close * 0.999, close * 1.001, 1e6 * (1 + unit(rng)),
+                       500 * unit(rng), 400 * unit(rng), 30 * unit(rng), 20 * unit(rng), unit(rng), unit(rng),
+                       static_cast<std::int64_t>(i)});
+      if (unit(rng) < 0.02) ticks.back().mark_price = -1;  // fails its check
+      has_tick.push_back(unit(rng) > 0.05);
+      const double ref = unit(rng);
+      reference.push_back(ref < 0.03 ? std::nullopt
+                          : ref < 0.04 ? std::optional<double>(kNaN)
+                                       : std::optional<double>(close * 0.5 + 10 + unit(rng)));
+      has_cross_section.push_back(unit(rng) < 0.5);
+    }
+    for (const Candle& c : candles) closes.push_back(c.close);
+    views.assign(books.begin(), books.end());
+    contexts.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+      contexts.push_back({.reference_close = reference[i],
+                          .derivatives = has_tick[i] ? &ticks[i] : nullptr,
+                          .candle = candles[i],
+                          .trades = trades[i],
+                          .book = has_book[i] ? &views[i] : nullptr,
+                          .cross_section = has_cross_section[i] ? &cross_section : nullptr});
+  }
+
+  BarBlock block(std::size_t from, std::size_t size) const {
+    return {size, std::span(contexts).subspan(from, size), std::span(candles).subspan(from, size),
+            std::span(closes).subspan(from, size)};
+  }
+};
+
+// What an indicator gave over the bars: per bar its value, presence and named outputs. The outputs of
+// bars without a value keep a marker nobody writes.
+struct Published {
+  std::vector<double> values;
+  std::vector<std::uint8_t> present;
+  std::vector<std::vector<double>> outputs;
+
+  Published(std::size_t n, std::size_t output_count)
+      : values(n), present(n), outputs(output_count, std::vector<double>(n, std::bit_cast<double>(0x7ff4dead0000beefULL))) {}
+};
+
+Published bar_by_bar(Indicator& ind, const RandomBars& bars, std::size_t output_count) {
+  const std::size_t n = bars.candles.size();
+  Published p(n, output_count);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::optional<double> v = ind.update(bars.contexts[i]);
+    p.present[i] = v.has_value();
+    p.values[i] = v ? *v : kNaN;
+    if (!v) continue;
+    const std::span<const Output> named = ind.outputs();
+    for (std::size_t k = 0; k < output_count && k < named.size(); ++k) p.outputs[k][i] = named[k].value;
+  }
+  return p;
+}
+
+Published in_blocks(Indicator& ind, const RandomBars& bars, std::size_t output_count, std::size_t block) {
+  const std::size_t n = bars.candles.size();
+  Published p(n, output_count);
+  std::vector<double*> columns(output_count);
+  for (std::size_t from = 0; from < n; from += block) {
+    const std::size_t size = std::min(block, n - from);
+    for (std::size_t k = 0; k < output_count; ++k) columns[k] = p.outputs[k].data() + from;
+    ind.update_block(bars.block(from, size), BlockOut{p.values.data() + from, p.present.data() + from, columns});
+  }
+  return p;
+}
+
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+// The first bar where two columns differ, for the failure message.
+std::size_t first_difference(const std::vector<double>& a, const std::vector<double>& b) {
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::bit_cast<std::uint64_t>(a[i]) != std::bit_cast<std::uint64_t>(b[i])) return i;
+  return a.size();
+}
+
+TEST(BlockUpdate, EveryBuiltTypeGivesWhatItsBarUpdatesGive) {
+  const RandomBars bars(5000, 11);
+  std::size_t checked = 0;
+  for (const TypeInfo& t : catalogue()) {
+    if (!is_built(t.name)) continue;
+    SCOPED_TRACE(std::string(t.name));
+    const std::vector<double> params = testing::walk_params(t);
+    const std::size_t outputs = t.outputs.size();
+    Created reference = create_indicator(t.name, params);
+    ASSERT_TRUE(reference) << reference.error().display();
+    const Published want = bar_by_bar(**reference, bars, outputs);
+    EXPECT_TRUE(std::any_of(want.present.begin(), want.present.end(), [](std::uint8_t p) { return p != 0; }) ||
+                t.feed == Feed::CrossSection)
+        << "no value at all: the comparison would prove little";
+    for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+      SCOPED_TRACE("block of " + std::to_string(block));
+      Created made = create_indicator(t.name, params);
+      ASSERT_TRUE(made);
+      const Published got = in_blocks(**made, bars, outputs, block);
+      EXPECT_EQ(got.present, want.present);
+      EXPECT_TRUE(same_bits(got.values, want.values)) << "bar " << first_difference(got.values, want.values);
+      for (std::size_t k = 0; k < outputs; ++k)
+        EXPECT_TRUE(same_bits(got.outputs[k], want.outputs[k]))
+            << t.outputs[k] << ", bar " << first_difference(got.outputs[k], want.outputs[k]);
+    }
+    // Asked for no outputs, a multi-output type still gives the same primary values.
+    if (outputs != 0) {
+      Created made = create_indicator(t.name, params);
+      ASSERT_TRUE(made);
+      const Published got = in_blocks(**made, bars, 0, 4096);
+      EXPECT_EQ(got.present, want.present);
+      EXPECT_TRUE(same_bits(got.values, want.values)) << "bar " << first_difference(got.values, want.values);
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 400u);
+}
+
+// The types with loops of their own, over the lengths where those loops change path: windows shorter
+// and longer than a block, and one beyond the longest segment the range loops take; blocks of several
+// sizes. The closes include flat stretches and a stretch of zeros of either sign, where the extremes of
+// a window tie and the newest must win as it does bar by bar.
+TEST(BlockUpdate, OwnLoopsOverEveryPath) {
+  std::mt19937_64 rng(5);
+  std::normal_distribution<double> step(0, 0.01);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::vector<Candle> candles;
+  double close = 1;
+  for (std::size_t i = 0; i < 12'000; ++i) {
+    if (i % 3000 < 2000) close *= std::exp(step(rng));
+    double x = close;
+    if (i >= 6000 && i < 6200) x = unit(rng) < 0.5 ? 0.0 : -0.0;
+    if (unit(rng) < 0.01) x = kNaN;
+    candles.push_back({0, x, x, x, x, 1});
+    if (unit(rng) < 0.3) {  // a real range; now and then a candle that fails its check
+      candles.back().high = x * 1.001 + 1e-9;
+      candles.back().low = unit(rng) < 0.02 ? x * 1.01 : x * 0.999 - 1e-9;
+    }
+  }
+  std::vector<double> closes;
+  std::vector<BarContext> contexts;
+  for (const Candle& c : candles) closes.push_back(c.close);
+  for (const Candle& c : candles) contexts.push_back({.candle = c});
+  const std::size_t n = candles.size();
+  for (const char* type : {"Sma", "Ema", "Atr", "MidPoint", "MidPrice", "WilliamsR", "Stochastic"}) {
+    for (const double period : {1.0, 2.0, 13.0, 300.0, 4097.0, 5000.0}) {
+      SCOPED_TRACE(std::string(type) + " " + std::to_string(period));
+      std::vector<double> params{period};
+      if (std::string_view(type) == "Stochastic") params.push_back(3);  // and a %D of 3
+      Created reference = create_indicator(type, params);
+      ASSERT_TRUE(reference);
+      std::vector<double> want(n);
+      std::vector<std::uint8_t> want_present(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::optional<double> v = (*reference)->update(contexts[i]);
+        want_present[i] = v.has_value();
+        want[i] = v ? *v : kNaN;
+      }
+      for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{1000}, std::size_t{4096}}) {
+        SCOPED_TRACE("block of " + std::to_string(block));
+        Created made = create_indicator(type, params);
+        std::vector<double> got(n);
+        std::vector<std::uint8_t> got_present(n);
+        for (std::size_t from = 0; from < n; from += block) {
+          const std::size_t size = std::min(block, n - from);
+          (*made)->update_block(BarBlock{size, std::span(contexts).subspan(from, size),
+                                         std::span(candles).subspan(from, size), std::span(closes).subspan(from, size)},
+                                BlockOut{got.data() + from, got_present.data() + from});
+        }
+        EXPECT_EQ(got_present, want_present);
+        EXPECT_TRUE(same_bits(got, want)) << "bar " << first_difference(got, want);
+      }
+      // Blocks and single bars may follow each other on one indicator.
+      Created mixed = create_indicator(type, params);
+      std::vector<double> got(n);
+      std::vector<std::uint8_t> got_present(n);
+      for (std::size_t from = 0; from < n;) {
+        if ((from / 500) % 2 == 1) {
+          const std::optional<double> v = (*mixed)->update(contexts[from]);
+          got_present[from] = v.has_value();
+          got[from] = v ? *v : kNaN;
+          ++from;
+          continue;
+        }
+        const std::size_t size = std::min<std::size_t>(500, n - from);
+        (*mixed)->update_block(BarBlock{size, std::span(contexts).subspan(from, size),
+                                        std::span(candles).subspan(from, size), std::span(closes).subspan(from, size)},
+                               BlockOut{got.data() + from, got_present.data() + from});
+        from += size;
+      }
+      EXPECT_EQ(got_present, want_present);
+      EXPECT_TRUE(same_bits(got, want)) << "bar " << first_difference(got, want);
+    }
+  }
+}
+
+// A host may give only the part an indicator reads; the adapters that read closes or candles say so.
+TEST(BlockUpdate, CloseAndCandleTypesAskForTheirColumnOnly) {
+  Created sma = create_indicator("Sma", std::vector<double>{3});
+  Created atr = create_indicator("Atr", std::vector<double>{3});
+  Created spread = create_indicator("Microprice", std::vector<double>{});
+  ASSERT_TRUE(sma && atr);
+  EXPECT_EQ((*sma)->block_feed(), BlockFeed::Closes);
+  EXPECT_EQ((*atr)->block_feed(), BlockFeed::Candles);
+  ASSERT_TRUE(spread);
+  EXPECT_EQ((*spread)->block_feed(), BlockFeed::Bars);
+
+  const std::vector<double> closes = {1, 2, kNaN, 3, 4, 5};
+  std::vector<double> values(closes.size());
+  std::vector<std::uint8_t> present(closes.size());
+  (*sma)->update_block(BarBlock{.size = closes.size(), .closes = closes}, BlockOut{values.data(), present.data()});
+  EXPECT_EQ(present, (std::vector<std::uint8_t>{0, 0, 0, 1, 1, 1}));
+  EXPECT_EQ(values[3], 2.0);
+  EXPECT_EQ(values[5], 4.0);
+}
+
+}  // namespace
+}  // namespace tarvel
