@@ -42,23 +42,13 @@ PyObject* new_values(Py_ssize_t n, double*& data) noexcept {
 // Bars whose contexts are built at a time, as in a run.
 constexpr std::size_t kBlockBars = impact::IndicatorSet::kBlockBars;
 
-impact::BlockContexts::Needs needs_of(tarvel::Feed feed) noexcept {
-  switch (feed) {
-    case tarvel::Feed::Orderbook: return {.books = true};
-    case tarvel::Feed::Trade: return {.trades = true};
-    case tarvel::Feed::TradeQuote: return {.books = true, .trades = true};
-    case tarvel::Feed::Derivatives: return {.derivs = true};
-    default: return {};
-  }
-}
-
 // The bars of `data` (and the breadth snapshots) through the indicator, values and outputs written
 // per bar; `last` keeps the named values of the last bar that gave a value. Allocates nothing:
 // `contexts` is reserved for the blocks of `data`.
 void feed_bars(FedIndicator& t, const impact::RunData& data, const std::vector<tarvel::CrossSection>* cross,
                impact::BlockContexts& contexts, double* values, double* const* outputs,
                std::size_t output_count) noexcept {
-  const impact::BlockContexts::Needs needs = needs_of(t.feed);
+  const impact::BlockContexts::Needs needs = impact::BlockContexts::Needs::of(t.feed);
   const std::size_t n = data.candles.size();
   for (std::size_t from = 0; from < n; from += kBlockBars) {
     const std::size_t count = std::min(kBlockBars, n - from);
@@ -133,7 +123,7 @@ PyObject* feed_columns(FedIndicator target, PyObject* args, PyObject* kwargs) no
     const impact::RunData data = columns.run_data();
     const std::optional<std::vector<tarvel::CrossSection>> sections = columns.cross_sections();
     impact::BlockContexts contexts;
-    contexts.reserve(data, needs_of(target.feed), kBlockBars);
+    contexts.reserve(data, impact::BlockContexts::Needs::of(target.feed), kBlockBars);
     ResultColumns result;
     if (!result.make(static_cast<Py_ssize_t>(columns.bars()), target.output_names)) return nullptr;
     Py_BEGIN_ALLOW_THREADS;

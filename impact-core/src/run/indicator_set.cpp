@@ -96,13 +96,7 @@ tarvel::Expected<IndicatorSet, RunError> IndicatorSet::build(const StrategySpec&
     b.first_output = static_cast<std::uint32_t>(set.output_slots_.size());
     if (const tarvel::TypeInfo* info = tarvel::find_type(tarvel::resolve_alias(decl.type))) {
       for (std::string_view out : info->outputs) set.output_slots_.push_back(slot_of(name + "." + std::string(out)));
-      switch (info->feed) {
-        case tarvel::Feed::Orderbook: set.need_books_ = true; break;
-        case tarvel::Feed::Trade: set.need_trades_ = true; break;
-        case tarvel::Feed::TradeQuote: set.need_books_ = set.need_trades_ = true; break;
-        case tarvel::Feed::Derivatives: set.need_derivs_ = true; break;
-        default: break;
-      }
+      set.needs_ |= BlockContexts::Needs::of(info->feed);
     }
     b.outputs = static_cast<std::uint32_t>(set.output_slots_.size()) - b.first_output;
     switch (b.indicator->block_feed()) {
@@ -138,6 +132,16 @@ std::size_t count_valid(std::span<const tarvel::TradePrint> all) {
 }
 
 }  // namespace
+
+BlockContexts::Needs BlockContexts::Needs::of(tarvel::Feed feed) noexcept {
+  switch (feed) {
+    case tarvel::Feed::Orderbook: return {.books = true};
+    case tarvel::Feed::Trade: return {.trades = true};
+    case tarvel::Feed::TradeQuote: return {.books = true, .trades = true};
+    case tarvel::Feed::Derivatives: return {.derivs = true};
+    default: return {};
+  }
+}
 
 void BlockContexts::reserve(const RunData& data, Needs needs, std::size_t block) {
   const std::size_t n = data.candles.size();
@@ -205,7 +209,7 @@ std::span<const tarvel::BarContext> BlockContexts::build(const RunData& data, st
 }
 
 void IndicatorSet::reserve_for(const RunData& data) {
-  contexts_.reserve(data, {need_books_, need_trades_, need_derivs_}, kBlockBars);
+  contexts_.reserve(data, needs_, kBlockBars);
   const std::size_t block = std::min(data.candles.size(), kBlockBars);
   if (need_closes_) closes_.reserve(block);
   spare_values_.resize(block);
@@ -215,7 +219,7 @@ void IndicatorSet::reserve_for(const RunData& data) {
 void IndicatorSet::feed_block(std::size_t from, std::size_t count, const RunData& data, ValueHistory& values) {
   if (built_.empty() || count == 0) return;
   tarvel::BarBlock block{.size = count, .candles = std::span(data.candles).subspan(from, count)};
-  if (need_contexts_) block.bars = contexts_.build(data, from, count, {need_books_, need_trades_, need_derivs_});
+  if (need_contexts_) block.bars = contexts_.build(data, from, count, needs_);
   if (need_closes_) {
     closes_.clear();
     for (const tarvel::Candle& c : block.candles) closes_.push_back(c.close);

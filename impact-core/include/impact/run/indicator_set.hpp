@@ -13,6 +13,7 @@
 #include "impact/run/program.hpp"
 #include "impact/spec/spec.hpp"
 #include "tarvel/expected.hpp"
+#include "tarvel/feed.hpp"
 #include "tarvel/indicator.hpp"
 
 namespace impact {
@@ -26,8 +27,17 @@ std::uint64_t window_bytes(std::string_view type, std::span<const double> params
 // The buffers are kept from block to block; reserve() sizes them so that building allocates nothing.
 class BlockContexts {
  public:
+  // The records of a bar the contexts carry besides the candle and the reference close.
   struct Needs {
     bool books = false, trades = false, derivs = false;
+    // What an indicator consuming `feed` reads.
+    static Needs of(tarvel::Feed feed) noexcept;
+    Needs& operator|=(const Needs& o) noexcept {
+      books |= o.books;
+      trades |= o.trades;
+      derivs |= o.derivs;
+      return *this;
+    }
   };
   // Sizes the buffers for blocks of `block` bars of `data`, aligned on multiples of it.
   void reserve(const RunData& data, Needs needs, std::size_t block);
@@ -85,7 +95,7 @@ class IndicatorSet {
   };
   std::vector<Built> built_;
   std::vector<std::uint32_t> output_slots_;
-  bool need_books_ = false, need_trades_ = false, need_derivs_ = false;
+  BlockContexts::Needs needs_;
   bool need_contexts_ = false, need_closes_ = false;  // some indicator reads whole contexts / closes
   std::uint64_t warmup_ = 0;
   // The block being fed: its contexts, closes and valid prints, and the columns of values no rule reads.
