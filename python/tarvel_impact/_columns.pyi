@@ -10,6 +10,11 @@ def compute(name: str, params: Sequence[float], n: int, time: Buffer | None, ope
             reference: Buffer | None, /) -> tuple[bytearray, tuple[tuple[str, bytearray], ...]]:
     """Run one indicator over n bars given as columns; (values, ((output, values), ...))."""
 
+_Candles = tuple[Buffer, Buffer, Buffer, Buffer, Buffer, Buffer | None]
+_Books = tuple[Buffer, Buffer, Buffer, Buffer, Buffer, Buffer]
+_Prints = tuple[Buffer, Buffer, Buffer, Buffer, Buffer | None]
+_Derivs = tuple[Buffer, Buffer, Buffer, Buffer, Buffer, Buffer, Buffer, Buffer, Buffer, Buffer, Buffer, Buffer | None]
+
 @final
 class Stream:
     """One indicator of the library, updated one bar at a time."""
@@ -18,6 +23,14 @@ class Stream:
     def update(self, time: int | None, open: float | None, high: float | None, low: float | None,
                close: float | None, volume: float | None, reference: float | None = None, /) -> float | None:
         """Feed one bar; its value, or None. None for a price reads as NaN."""
+    def feed(self, time: Buffer, open: Buffer, high: Buffer, low: Buffer, close: Buffer, volume: Buffer | None = None,
+             books: _Books | None = None, prints: _Prints | None = None, derivs: _Derivs | None = None,
+             reference: _Candles | None = None,
+             cross_section: tuple[Buffer, Buffer, Buffer, Buffer, Buffer, Buffer, Buffer] | None = None
+             ) -> tuple[bytearray, tuple[tuple[str, bytearray], ...]]:
+        """Feed the bars given as columns (the groups of run(); prices may be NaN), each as a run lends it to
+        its indicators; cross_section: (offsets, change, volume, new_high, new_low, above_ma, bullish).
+        (values, ((output, values), ...)) as bytearrays of float64, NaN without a value."""
     def outputs(self) -> dict[str, float]:
         """The named values of the last update that gave a value (empty before)."""
     @property
@@ -25,14 +38,10 @@ class Stream:
     @property
     def name(self) -> str: ...
 
-_Candles = tuple[Buffer, Buffer, Buffer, Buffer, Buffer, Buffer | None]
 
 def run(spec: str, capital: float, time: Buffer, open: Buffer, high: Buffer, low: Buffer, close: Buffer,
         volume: Buffer | None = None,
-        books: tuple[Buffer, Buffer, Buffer, Buffer, Buffer, Buffer] | None = None,
-        prints: tuple[Buffer, Buffer, Buffer, Buffer, Buffer | None] | None = None,
-        derivs: tuple[Buffer, Buffer, Buffer, Buffer, Buffer, Buffer, Buffer, Buffer, Buffer, Buffer, Buffer,
-                      Buffer | None] | None = None,
+        books: _Books | None = None, prints: _Prints | None = None, derivs: _Derivs | None = None,
         reference: _Candles | None = None) -> RunResult | str:
     """Run a backtest over columns; a RunResult, or the error response text when the engine refuses the run.
 
