@@ -427,6 +427,36 @@ def test_feeds_across_blocks_of_bars():
         _check(got, expected, t, "over blocks")
 
 
+def test_a_run_acts_on_the_values_ta_gives():
+    # A strategy that holds while a trade type's value is above a level: its trades open and close on
+    # exactly the bars where ta's values cross it (invalid prints dropped in both).
+    import tarvel_impact as ti
+    from specs import minimal_spec
+
+    spec = minimal_spec()
+    spec["strategy"].update({
+        "indicators": {"m": {"type": "TradeImbalance", "params": [5]}},
+        "entry": {"gt": ["m", 0.1]}, "exit": {"not": {"gt": ["m", 0.1]}},
+        "execution": {"fill_timing": "close", "order_type": "market", "latency_bars": 0}})
+    candles = random_walk(N)
+    report = ti.backtest(spec, candles, trades=FEEDS["trades"], capital=1e9)
+    values = ta.trade_imbalance(candles, 5, trades=FEEDS["trades"])
+    holding, opened, closed = False, [], []
+    for i, v in enumerate(values):
+        above = bool(v > 0.1)  # NaN (no value) is not above
+        if holding != above and i >= ta.Indicator("TradeImbalance", 5).warmup_period:
+            (closed if holding else opened).append(int(candles["time"][i]))
+            holding = above
+    trades = report.trades
+
+    def ms(column):
+        return (pd.DatetimeIndex(trades[column]) - pd.Timestamp(0, tz="UTC")) // pd.Timedelta(milliseconds=1)
+
+    assert len(opened) > 20
+    np.testing.assert_array_equal(np.asarray(ms("entry_time")), opened)
+    np.testing.assert_array_equal(np.asarray(ms("exit_time"))[:len(closed)], closed)
+
+
 def test_feed_inputs_forms_and_streaming():
     # Books as 2-d arrays (one row of levels per bar), prints as columns with the words for sides, and the
     # input given as the data itself; a bar without a record gives no value and changes nothing.
