@@ -31,6 +31,7 @@ _READS = {
     "cross_section": ("cross-sections", "one cross-section per bar"),
 }
 CROSS_FIELDS = ("change", "volume", "new_high", "new_low", "above_ma", "bullish")
+_CROSS_KEYS = frozenset(CROSS_FIELDS)
 
 
 def missing_text(name: str, feed: str, hint: str | None = None) -> str:
@@ -121,7 +122,9 @@ def derivs(value: Any) -> tuple[Any, ...]:
 
 def _flags(column: Any, what: str) -> np.ndarray:
     values = np.asarray(column)
-    if values.dtype.kind not in "biuf" or not np.isin(values, (0, 1)).all():
+    if values.dtype.kind == "b":
+        return np.ascontiguousarray(values, dtype=np.uint8)
+    if values.dtype.kind not in "iuf" or not ((values == 0) | (values == 1)).all():
         raise ValueError(f"{what}: flags must be 0/1 or booleans")
     return np.ascontiguousarray(values, dtype=np.uint8)
 
@@ -153,8 +156,7 @@ def cross_section(value: Any) -> tuple[Any, ...]:
             raise TypeError(f"cross_section: bar {bar}: expected a list of members, not {type(members).__name__}")
         for member in members:
             if isinstance(member, Mapping):
-                unknown = set(member) - set(CROSS_FIELDS)
-                if unknown or "change" not in member:
+                if not member.keys() <= _CROSS_KEYS or "change" not in member:
                     raise ValueError(f"cross_section: bar {bar}: a member has the keys {', '.join(CROSS_FIELDS)} "
                                      f"('change' required), not {sorted(member)}")
                 row = tuple(member.get(k, 0) for k in CROSS_FIELDS)
