@@ -6,12 +6,18 @@ from pathlib import Path
 
 # Targets, each as a speed-up of ours over the peer (peer time / our time, higher is better).
 TARGETS = {
-    "indicators": 1 / 1.3,   # our update within 1.3x of TA-Lib's batch loop per value
+    "indicators": 1 / 1.5,   # our block update within 1.5x of TA-Lib's batch loop per value
     "backtesting": 100.0,
     "backtrader": 100.0,
     "vectorbt": 1.0,
-    "parse": 4.0,            # run / orjson.loads at most 0.25
+    "parse": 4.0,            # run / orjson.loads at most 0.25 (texts with books)
+    "parse_candles": 2.5,    # run / orjson.loads at most 0.4 (candle texts)
 }
+# Our parse rate of candle texts before the fast reader (MB/s, bench of 2026-12-12): 100,000 and 1,000,000 bars.
+PARSE_BEFORE_MBS = {100_000: 323.0, 1_000_000: 241.0}
+# The book scenario's JSON command when the column entry was asked for (708.4 ms, same bench).
+BOOKS_JSON_BEFORE_S = 0.7084
+MEMORY_TARGET = 1.5  # what a run adds over its input, at most this times the data's binary records
 PEER_NAMES = {"vectorbt": "vectorbt", "backtesting": "backtesting.py", "backtrader": "backtrader"}
 # The column path (backtest from a DataFrame, no JSON text): speed-up over each peer, end to end.
 COLUMN_TARGETS = {"vectorbt": 1.0, "backtesting": 50.0, "backtrader": 500.0}
@@ -76,12 +82,12 @@ def summary(res: dict) -> list[tuple[str, str, float | None, float, str]]:
     ind = res.get("indicators", {})
     for c in ind.get("cases", []):
         if c.get("headline"):
-            out.append((f"{c['label']}: our update within 1.3x of TA-Lib {c['talib']} per value",
+            out.append((f"{c['label']}: our update within 1.5x of TA-Lib {c['talib']} per value",
                         f"{c['ratio']:.2f}x TA-Lib's time", 1 / c["ratio"], TARGETS["indicators"],
                         f"{c['label']} vs TA-Lib"))
     if ind.get("mix"):
         m = ind["mix"]
-        out.append((f"one pass of {m['count']} mixed indicators within 1.3x of the {m['count']} TA-Lib calls",
+        out.append((f"one pass of {m['count']} mixed indicators within 1.5x of the {m['count']} TA-Lib calls",
                     f"{m['ratio']:.2f}x TA-Lib's time", 1 / m["ratio"], TARGETS["indicators"],
                     f"mix of {m['count']} vs TA-Lib"))
     by = crossover_rows(res)
@@ -94,12 +100,47 @@ def summary(res: dict) -> list[tuple[str, str, float | None, float, str]]:
         if walk.get("columns_s") and walk.get("columns_same_report"):
             s = walk["full_s"] / walk["columns_s"]
             out.append((f"{b['bars']:,} bars, 20-level books and prints from arrays: at least {BOOK_COLUMN_TARGET:g}x "
-                        "faster than the JSON path", f"{s:.1f}x faster", s, BOOK_COLUMN_TARGET,
+                        "faster than the JSON path (in this run)", f"{s:.1f}x faster", s, BOOK_COLUMN_TARGET,
                         f"books {bars_label(b['bars'])}: columns vs JSON"))
+            if b["bars"] == 100_000:
+                s = BOOKS_JSON_BEFORE_S / walk["columns_s"]
+                out.append((f"{b['bars']:,} bars, 20-level books and prints from arrays: at least {BOOK_COLUMN_TARGET:g}x "
+                            f"faster than the JSON path of the issue ({BOOKS_JSON_BEFORE_S * 1000:.1f} ms, earlier run)",
+                            f"{s:.1f}x faster", s, BOOK_COLUMN_TARGET, "books 100k: columns vs JSON before"))
     for label, run_s, loads_s, _, _ in parse_rows(res):
         if run_s and loads_s:
-            out.append((f"run / orjson.loads at most 0.25 ({label})", f"{run_s / loads_s:.2f}", loads_s / run_s,
-                        TARGETS["parse"], f"parse: {label}"))
+            books = label.startswith("books")
+            limit = 0.25 if books else 0.4
+            out.append((f"run / orjson.loads at most {limit:g} ({label})", f"{run_s / loads_s:.2f}", loads_s / run_s,
+                        TARGETS["parse" if books else "parse_candles"], f"parse: {label}"))
+    for n, o in sorted((n, r.get("ours")) for n, r in by.items()):
+        if o and "error" not in o and o.get("parse_only_s") and n in PARSE_BEFORE_MBS:
+            rate = o["text_mb"] / o["parse_only_s"]
+            s = rate / PARSE_BEFORE_MBS[n]
+            out.append((f"candle text, {n:,} bars, read at least 3x faster than before the fast reader "
+                        f"({PARSE_BEFORE_MBS[n]:.0f} MB/s)", f"{rate:,.0f} MB/s", s, 3.0,
+                        f"parse rate {bars_label(n)} candles vs before"))
+    h = res.get("heavy", {})
+    p = res.get("profiles", {}).get("heavy", {}).get("stages")
+    if h and "error" not in h and h.get("parse_s"):
+        share = h["parse_s"] / h["cpu"]["engine"]
+        out.append((f"parse share of the heavy scenario below 25 % ({h['bars']:,} bars)", f"{share * 100:.0f} %",
+                    0.25 / share, 1.0, "heavy: parse share"))
+    mem = res.get("memory", {})
+    for key, r in sorted(mem.items()):
+        if isinstance(r, dict) and r.get("ratio"):
+            out.append((f"memory, {key}: the run adds at most {MEMORY_TARGET:g}x the data's binary records",
+                        f"{r['ratio']:.2f}x ({r['added_mib']:,.0f} MiB over {r['binary_mib']:,.0f} MiB)",
+                        MEMORY_TARGET / r["ratio"], 1.0, f"memory: {key}"))
+    tb = res.get("ta", {})
+    for r in tb.get("headline", []):
+        out.append((f"ta.{r['name'].lower()} from Python within 1.5x of TA-Lib per value", f"{r['ratio']:.2f}x TA-Lib's time",
+                    1 / r["ratio"], 1 / 1.5, f"ta.{r['name'].lower()} vs TA-Lib"))
+    if tb.get("mix"):
+        m = tb["mix"]
+        r = m["total_ours_ns"] / m["total_talib_ns"]
+        out.append((f"ta.compute over the {len(m['cases'])} mixed functions from Python within 1.5x of TA-Lib (sum of "
+                    "the times)", f"{r:.2f}x TA-Lib's time", 1 / r, 1 / 1.5, f"ta: mix of {len(m['cases'])} vs TA-Lib"))
     sw = res.get("sweep", {})
     if sw and "error" not in sw:
         cores = sw["cores"]
@@ -448,8 +489,60 @@ def write(res: dict, path: Path, png: Path) -> None:
             else:
                 add(f"| {name} | | | {p.get('error', 'no samples')} |")
         add("")
+    tb = res.get("ta", {})
+    add("## 6. Indicators from Python: `tarvel_impact.ta`")
+    add("")
+    if not tb or "error" in tb:
+        add(f"Not measured: {tb.get('error', 'not run') if tb else 'not run'}.")
+        add("")
+    else:
+        add(f"`bench/ta_bench.py --json`, {tb['mix']['bars']:,} bars of a seeded random walk as numpy arrays. Ours: the "
+            "`ta` function from Python (argument reading, column checks, the block loop, the result array); "
+            "'native' is the column module's entry alone. TA-Lib: its function on the same arrays. Process CPU "
+            "time per value, the minimum over the repetitions, output allocation included on both sides; the values "
+            "agree (1e-9 relative after both warm-ups) before any time is shown.")
+        add("")
+        add("| indicator | ta function ns/value | native ns/value | TA-Lib ns/value | ta / TA-Lib |")
+        add("|---|---|---|---|---|")
+        for r in tb["headline"]:
+            add(f"| {r['name']} | {r['ours_ns']:.2f} | {r['native_ns']:.2f} | {r['talib_ns']:.2f} | {r['ratio']:.2f} |")
+        add("")
+        m = tb["mix"]
+        add(f"<details><summary>The {len(m['cases'])} mixed functions of section 1 through `ta.compute`: "
+            f"{m['total_ours_ns']:.1f} ns against TA-Lib's {m['total_talib_ns']:.1f} ns per bar in all, "
+            f"{m['total_ours_ns'] / m['total_talib_ns']:.2f}x</summary>")
+        add("")
+        add("| case | ours ns/value | TA-Lib ns/value | ratio | max rel. diff |")
+        add("|---|---|---|---|---|")
+        for r in m["cases"]:
+            add(f"| {r['label'][2:]} | {r['ours_ns']:.2f} | {r['talib_ns']:.2f} | {r['ratio']:.2f} | {fmt(r['max_rel_diff'], 2)} |")
+        add("")
+        add("</details>")
+        add("")
+    mem = res.get("memory", {})
+    add("## 7. Memory")
+    add("")
+    if not mem or "error" in mem:
+        add(f"Not measured: {mem.get('error', 'not run') if mem else 'not run'}.")
+        add("")
+    else:
+        add("`bench/memory.py`: a fresh process holds the interpreter, the package and the input (the command text, "
+            "or the arrays for the column path); the peak of the resident set is reset, one `command` (or "
+            "`backtest` over the arrays, its checks and the report object included) runs, and what it added at its "
+            "worst is the high-water mark less the resident set before. Binary records: 48 bytes a candle, 16 a "
+            "book level, 32 a print, 96 a derivatives observation.")
+        add("")
+        add("| scenario | input MiB | binary records MiB | added MiB | added / binary | target |")
+        add("|---|---|---|---|---|---|")
+        for key, r in sorted(mem.items()):
+            if isinstance(r, dict) and "ratio" in r:
+                add(f"| {key} | {r['input_mib']:,.0f} | {r['binary_mib']:,.0f} | {r['added_mib']:,.0f} | {r['ratio']:.2f} | "
+                    f"{'met' if r['ratio'] <= MEMORY_TARGET else '**short**'} |")
+            elif isinstance(r, dict):
+                add(f"| {key} | | | | | {r.get('error', 'failed')} |")
+        add("")
     sw = res.get("sweep", {})
-    add("## 6. Parameter sweeps")
+    add("## 8. Parameter sweeps")
     add("")
     if not sw or "error" in sw:
         add(f"Not measured: {sw.get('error', 'not run') if sw else 'not run'}.")

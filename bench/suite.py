@@ -106,6 +106,17 @@ def crossover(plan: dict, peers: dict) -> list[dict]:
     return rows
 
 
+def memory(plan: dict) -> dict:
+    """What one run adds over its input, on both paths (bench/memory.py, a fresh process each)."""
+    out = {}
+    for which, n in (("books", plan["books_bars"]), ("books-columns", plan["books_bars"]),
+                     ("candles", plan["crossover_sizes"][-1]), ("candles-columns", plan["crossover_sizes"][-1]),
+                     ("heavy", plan["heavy_bars"])):
+        log(f"  memory: {which}, {n:,} bars")
+        out[f"{which}, {n:,} bars"] = run_json(["memory.py", which, str(n)], 900)
+    return out
+
+
 def profiles(plan: dict) -> dict:
     why = prof.available()
     if why:
@@ -160,7 +171,17 @@ def main() -> None:
     log(f"4. indicator-heavy, {plan['heavy_bars']:,} bars")
     results["heavy"] = run_json(["engine_scenarios.py", "heavy", str(plan["heavy_bars"]), str(plan["repeats"])], 900)
 
-    log("6. parameter sweeps")
+    log("6. tarvel_impact.ta from Python")
+    if peers["ta-lib"]["ok"]:
+        results["ta"] = run_json(["ta_bench.py", "--bars", str(plan["indicator_bars"]), "--repeat",
+                                  str(plan["repeats"] + 2), "--json"], 900)
+    else:
+        results["ta"] = {"error": f"TA-Lib not installed: {peers['ta-lib']['error']}"}
+
+    log("7. memory")
+    results["memory"] = memory(plan)
+
+    log("8. parameter sweeps")
     if all(peers[p]["ok"] for p in ("vectorbt", "backtesting")):
         results["sweep"] = run_json(["sweep_bench.py", "--bars", str(plan["sweep_bars"]), "--peer-points",
                                      str(plan["sweep_peer_points"])], 1800)
