@@ -207,12 +207,14 @@ TEST(BlockUpdate, OwnLoopsOverEveryPath) {
   for (const Candle& c : candles) closes.push_back(c.close);
   for (const Candle& c : candles) contexts.push_back({.candle = c});
   const std::size_t n = candles.size();
-  for (const char* type : {"Sma", "Ema", "Atr", "MidPoint", "MidPrice", "WilliamsR", "Stochastic"}) {
+  for (const char* type : {"Sma", "Ema", "Atr", "MidPoint", "MidPrice", "WilliamsR", "Stochastic", "LinearRegression",
+                           "LinRegSlope", "LinRegIntercept", "LinRegAngle", "Tsf"}) {
     for (const double period : {1.0, 2.0, 13.0, 300.0, 4097.0, 5000.0}) {
       SCOPED_TRACE(std::string(type) + " " + std::to_string(period));
       std::vector<double> params{period};
       if (std::string_view(type) == "Stochastic") params.push_back(3);  // and a %D of 3
       Created reference = create_indicator(type, params);
+      if (!reference && period == 1.0) continue;  // a regression needs two points
       ASSERT_TRUE(reference);
       std::vector<double> want(n);
       std::vector<std::uint8_t> want_present(n);

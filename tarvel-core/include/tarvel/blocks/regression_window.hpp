@@ -9,8 +9,13 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
 
+#include "tarvel/blocks/block_loop.hpp"
 #include "tarvel/blocks/equal_run.hpp"
 #include "tarvel/blocks/ring_window.hpp"
 
@@ -60,12 +65,135 @@ class RegressionWindow {
   // True when the held values are all equal.
   bool constant() const noexcept { return equal_run_.covers(ring_.size()); }
 
+  // The fitted line of the held values, as a value: what slope(), intercept() and fitted() give, read
+  // from sums a block loop may hold in registers.
+  struct Line {
+    double n, sum_x, denominator, shift, sy, sxy;
+    bool constant;
+    double last;  // the newest value
+    std::size_t length;
+
+    std::size_t period() const noexcept { return length; }
+    double slope() const noexcept { return constant ? 0.0 : (n * sxy - sum_x * sy) / denominator; }
+    double intercept() const noexcept { return constant ? last : (sy - slope() * sum_x) / n + shift; }
+    double fitted(double x) const noexcept { return intercept() + slope() * x; }
+  };
+
   // The following are meaningful once full.
-  double slope() const noexcept { return constant() ? 0.0 : (n_ * sxy_ - sum_x_ * sy_) / denominator_; }
+  Line line() const noexcept {
+    return {n_, sum_x_, denominator_, shift_, sy_, sxy_, constant(), equal_run_.last(), ring_.capacity()};
+  }
+  double slope() const noexcept { return line().slope(); }
   // The fitted value at abscissa 0 (the oldest value).
-  double intercept() const noexcept { return constant() ? equal_run_.last() : (sy_ - slope() * sum_x_) / n_ + shift_; }
+  double intercept() const noexcept { return line().intercept(); }
   // The fitted value at abscissa x (n - 1 is the newest bar, n one step ahead).
-  double fitted(double x) const noexcept { return intercept() + slope() * x; }
+  double fitted(double x) const noexcept { return line().fitted(x); }
+
+  // push() for each finite x[i] of a block and, once full, statistic(line(), x[i]) into values[i] and
+  // present[i] when finite; a value that is not finite is not pushed and gives nothing (NaN, 0), as does
+  // a statistic that is not finite. The same results as push() one by one, with the running sums kept
+  // in registers once the window is full.
+  template <class Statistic>
+  TARVEL_BLOCK_LOOP void push_finite_block(const double* x, std::size_t count, Statistic&& statistic,
+                                           double* values, std::uint8_t* present) noexcept {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    const auto put = [&](std::size_t i, double v) noexcept {
+      const bool ok = std::isfinite(v);
+      present[i] = ok;
+      values[i] = ok ? v : kNaN;
+    };
+    std::size_t i = 0;
+    for (; i < count && !ring_.full(); ++i) {
+      if (!std::isfinite(x[i])) {
+        put(i, kNaN);
+        continue;
+      }
+      push(x[i]);
+      put(i, ring_.full() ? statistic(line(), x[i]) : kNaN);
+    }
+    if (i == count) return;
+    double* const data = ring_.storage();
+    const std::size_t cap = ring_.capacity();
+    const double last_x = n_ - 1;
+    std::size_t head = ring_.oldest_index(), since = since_resum_;
+    double shift = shift_, sy = sy_, sxy = sxy_, syy = syy_, passed = passed_;
+    EqualRun run = equal_run_;
+    // One bar: the update of push() on the sums held here.
+    const auto step = [&](double y) noexcept {
+      run.push(y, cap);
+      const double d = y - shift;
+      passed += d * d;
+      const double d_old = data[head] - shift;
+      data[head] = y;
+      head = head + 1 == cap ? 0 : head + 1;
+      passed += d_old * d_old;
+      sy -= d_old;
+      sxy -= sy;
+      syy -= d_old * d_old;
+      sxy += last_x * d;
+      sy += d;
+      syy += d * d;
+    };
+    const auto value = [&](double y) noexcept {
+      return statistic(Line{n_, sum_x_, denominator_, shift, sy, sxy, run.covers(cap), run.last(), cap}, y);
+    };
+    while (i < count) {
+      // A whole stretch between two re-summations, all of it finite and in this block: the window of
+      // the re-summation at its end is that stretch, in order, so its sums are taken from the inputs
+      // beside the running updates (the same additions in the same order as resum()), instead of after
+      // them: the two chains of additions overlap.
+      if (since == 0 && count - i >= cap) {
+        const double* seg = x + i;
+        bool finite = true;
+        for (std::size_t k = 0; k < cap; ++k) finite &= std::isfinite(seg[k]);
+        if (finite) {
+          double total = 0;
+          for (std::size_t k = 0; k < cap; ++k) total += seg[k];
+          const double next_shift = total / static_cast<double>(cap);
+          double ny = 0, nxy = 0, nyy = 0, at = 0;
+          for (std::size_t k = 0; k + 1 < cap; ++k, ++i) {
+            const double y = seg[k];
+            const double e = y - next_shift;
+            ny += e;
+            nxy += at * e;
+            nyy += e * e;
+            at += 1;
+            step(y);
+            put(i, value(y));
+          }
+          const double y = seg[cap - 1];
+          const double e = y - next_shift;
+          ny += e;
+          nxy += at * e;
+          nyy += e * e;
+          step(y);  // its sums give way to the re-summed ones
+          shift = next_shift, sy = ny, sxy = nxy, syy = nyy, passed = nyy;
+          put(i, value(y));
+          ++i;
+          continue;
+        }
+      }
+      const double y = x[i];
+      if (!std::isfinite(y)) {
+        put(i, kNaN);
+        ++i;
+        continue;
+      }
+      step(y);
+      if (++since == cap) {
+        since = 0;
+        ring_.set_oldest_index(head);
+        resum();
+        shift = shift_, sy = sy_, sxy = sxy_, syy = syy_, passed = passed_;
+      }
+      put(i, value(y));
+      ++i;
+    }
+    ring_.set_oldest_index(head);
+    since_resum_ = since;
+    shift_ = shift, sy_ = sy, sxy_ = sxy, syy_ = syy, passed_ = passed;
+    equal_run_ = run;
+  }
   // Squared correlation of the values with their abscissae; 0 when the values are all equal.
   double r_squared() const noexcept {
     const double cov = n_ * sxy_ - sum_x_ * sy_;

@@ -2,12 +2,15 @@
 // W, and once W is full the value is D::statistic(w, close). W is built from the indicator's
 // constructor arguments and offers push(double), full() and period() (or capacity()). statistic may be
 // a static or a const member function (to read the type's parameters); a statistic that is not finite
-// (inputs so large that the sums overflow) gives no value.
+// (inputs so large that the sums overflow) gives no value. Where W has a block loop of its own
+// (push_finite_block over a Line, a value of its state) and statistic reads a W::Line as well (written
+// for `const auto&`), a block of closes runs in that loop.
 #pragma once
 
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "tarvel/adapters.hpp"
@@ -26,6 +29,17 @@ class WindowStatistic : public CloseIndicator<D> {
     const double v = static_cast<const D*>(this)->statistic(window_, x);
     if (!std::isfinite(v)) return std::nullopt;
     return v;
+  }
+
+  // A whole block in the window's own loop, where the window has one (push_finite_block with a Line of
+  // its state) and the statistic reads that Line: the same results as on_close bar by bar.
+  void on_closes(std::span<const double> x, const BlockOut& out) noexcept
+    requires requires(const D& d, const typename W::Line& line) { d.statistic(line, 0.0); }
+  {
+    const D& d = *static_cast<const D*>(this);
+    window_.push_finite_block(
+        x.data(), x.size(), [&](const typename W::Line& line, double xi) noexcept { return d.statistic(line, xi); },
+        out.values, out.present);
   }
 
   std::size_t warmup_period() const noexcept override {

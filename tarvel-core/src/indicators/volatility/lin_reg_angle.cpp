@@ -10,7 +10,7 @@ namespace {
 class LinRegAngle final : public WindowStatistic<LinRegAngle, RegressionWindow> {
  public:
   using WindowStatistic::WindowStatistic;
-  static double statistic(const RegressionWindow& w, double x) noexcept { return std::atan(w.slope()) * 57.29577951308232; }
+  static double statistic(const auto& w, double x) noexcept { return std::atan(w.slope()) * 57.29577951308232; }
 };
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace {
 class LinRegIntercept final : public WindowStatistic<LinRegIntercept, RegressionWindow> {
  public:
   using WindowStatistic::WindowStatistic;
-  static double statistic(const RegressionWindow& w, double x) noexcept { return w.intercept(); }
+  static double statistic(const auto& w, double x) noexcept { return w.intercept(); }
 };
 
 }  // namespace

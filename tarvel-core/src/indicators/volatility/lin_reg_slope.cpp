@@ -8,7 +8,7 @@ namespace {
 class LinRegSlope final : public WindowStatistic<LinRegSlope, RegressionWindow> {
  public:
   using WindowStatistic::WindowStatistic;
-  static double statistic(const RegressionWindow& w, double x) noexcept { return w.slope(); }
+  static double statistic(const auto& w, double x) noexcept { return w.slope(); }
 };
 
 }  // namespace

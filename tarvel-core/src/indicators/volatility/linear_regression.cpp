@@ -8,7 +8,7 @@ namespace {
 class LinearRegression final : public WindowStatistic<LinearRegression, RegressionWindow> {
  public:
   using WindowStatistic::WindowStatistic;
-  static double statistic(const RegressionWindow& w, double x) noexcept { return w.fitted(static_cast<double>(w.period() - 1)); }
+  static double statistic(const auto& w, double x) noexcept { return w.fitted(static_cast<double>(w.period() - 1)); }
 };
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace {
 class Tsf final : public WindowStatistic<Tsf, RegressionWindow> {
  public:
   using WindowStatistic::WindowStatistic;
-  static double statistic(const RegressionWindow& w, double x) noexcept { return w.fitted(static_cast<double>(w.period())); }
+  static double statistic(const auto& w, double x) noexcept { return w.fitted(static_cast<double>(w.period())); }
 };
 
 }  // namespace
