@@ -184,7 +184,8 @@ TEST(BlockUpdate, EveryBuiltTypeGivesWhatItsBarUpdatesGive) {
 // The types with loops of their own, over the lengths where those loops change path: windows shorter
 // and longer than a block, and one beyond the longest segment the range loops take; blocks of several
 // sizes. The closes include flat stretches and a stretch of zeros of either sign, where the extremes of
-// a window tie and the newest must win as it does bar by bar.
+// a window tie and the newest must win as it does bar by bar, and a stretch where running sums must be
+// re-summed early.
 TEST(BlockUpdate, OwnLoopsOverEveryPath) {
   std::mt19937_64 rng(5);
   std::normal_distribution<double> step(0, 0.01);
@@ -195,6 +196,9 @@ TEST(BlockUpdate, OwnLoopsOverEveryPath) {
     if (i % 3000 < 2000) close *= std::exp(step(rng));
     double x = close;
     if (i >= 6000 && i < 6200) x = unit(rng) < 0.5 ? 0.0 : -0.0;
+    // Tiny noise with a spike now and then: when a spike leaves, the running moments have lost their
+    // digits and are re-summed at once, off their regular rhythm.
+    if (i >= 9000 && i < 10'000) x = 1 + 1e-9 * unit(rng) + (i % 97 == 0 ? 1e4 : 0);
     if (unit(rng) < 0.01) x = kNaN;
     candles.push_back({0, x, x, x, x, 1});
     if (unit(rng) < 0.3) {  // a real range; now and then a candle that fails its check
@@ -208,7 +212,7 @@ TEST(BlockUpdate, OwnLoopsOverEveryPath) {
   for (const Candle& c : candles) contexts.push_back({.candle = c});
   const std::size_t n = candles.size();
   for (const char* type : {"Sma", "Ema", "Atr", "MidPoint", "MidPrice", "WilliamsR", "Stochastic", "LinearRegression",
-                           "LinRegSlope", "LinRegIntercept", "LinRegAngle", "Tsf"}) {
+                           "LinRegSlope", "LinRegIntercept", "LinRegAngle", "Tsf", "Variance", "StdDev"}) {
     for (const double period : {1.0, 2.0, 13.0, 300.0, 4097.0, 5000.0}) {
       SCOPED_TRACE(std::string(type) + " " + std::to_string(period));
       std::vector<double> params{period};

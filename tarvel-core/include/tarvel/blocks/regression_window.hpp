@@ -78,6 +78,7 @@ class RegressionWindow {
     double intercept() const noexcept { return constant ? last : (sy - slope() * sum_x) / n + shift; }
     double fitted(double x) const noexcept { return intercept() + slope() * x; }
   };
+  using View = Line;
 
   // The following are meaningful once full.
   Line line() const noexcept {

@@ -14,7 +14,11 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
 
+#include "tarvel/blocks/block_loop.hpp"
 #include "tarvel/blocks/equal_run.hpp"
 #include "tarvel/blocks/ring_window.hpp"
 
@@ -51,36 +55,178 @@ class ShiftedPowerSums {
   bool full() const noexcept { return ring_.full(); }
   const RingWindow& window() const noexcept { return ring_; }
 
-  // The following need size() >= 1 (sample_variance: size() >= 2).
-  double mean() const noexcept { return constant() ? equal_run_.last() : shift_ + s_[0] / count(); }
-  // Population variance (divisor size()), never negative.
-  double variance() const noexcept {
-    if (constant()) return 0;
-    const double m = s_[0] / count();
-    return std::max(0.0, s_[1] / count() - m * m);
-  }
-  double stddev() const noexcept { return std::sqrt(variance()); }
-  // Sample variance (divisor size() - 1), never negative.
-  double sample_variance() const noexcept {
-    if (constant()) return 0;
-    return std::max(0.0, (s_[1] - s_[0] * s_[0] / count()) / (count() - 1));
-  }
-  // Third central moment, divisor size().
+  // The moments of the held values, as a value: what mean(), variance() and the others give, read from
+  // sums a block loop may hold in registers.
+  struct Moments {
+    std::array<double, kPowers> s;
+    double shift, n;  // n: the count of values held
+    bool constant;
+    double last;  // the newest value
+
+    // The following need n >= 1 (sample_variance: n >= 2).
+    double mean() const noexcept { return constant ? last : shift + s[0] / n; }
+    // Population variance (divisor n), never negative.
+    double variance() const noexcept {
+      if (constant) return 0;
+      const double m = s[0] / n;
+      return std::max(0.0, s[1] / n - m * m);
+    }
+    double stddev() const noexcept { return std::sqrt(variance()); }
+    // Sample variance (divisor n - 1), never negative.
+    double sample_variance() const noexcept {
+      if (constant) return 0;
+      return std::max(0.0, (s[1] - s[0] * s[0] / n) / (n - 1));
+    }
+    // Third central moment, divisor n.
+    double central_moment3() const noexcept
+      requires(kPowers >= 3)
+    {
+      if (constant) return 0;
+      const double a = s[0] / n;
+      return s[2] / n - 3 * a * (s[1] / n) + 2 * a * a * a;
+    }
+    // Fourth central moment, divisor n; never negative.
+    double central_moment4() const noexcept
+      requires(kPowers >= 4)
+    {
+      if (constant) return 0;
+      const double a = s[0] / n;
+      const double a2 = a * a;
+      return std::max(0.0, s[3] / n - 4 * a * (s[2] / n) + 6 * a2 * (s[1] / n) - 3 * a2 * a2);
+    }
+  };
+  using View = Moments;
+
+  Moments moments() const noexcept { return {s_, shift_, count(), constant(), equal_run_.last()}; }
+  double mean() const noexcept { return moments().mean(); }
+  double variance() const noexcept { return moments().variance(); }
+  double stddev() const noexcept { return moments().stddev(); }
+  double sample_variance() const noexcept { return moments().sample_variance(); }
   double central_moment3() const noexcept
     requires(kPowers >= 3)
   {
-    if (constant()) return 0;
-    const double a = s_[0] / count();
-    return s_[2] / count() - 3 * a * (s_[1] / count()) + 2 * a * a * a;
+    return moments().central_moment3();
   }
-  // Fourth central moment, divisor size(); never negative.
   double central_moment4() const noexcept
     requires(kPowers >= 4)
   {
-    if (constant()) return 0;
-    const double a = s_[0] / count();
-    const double a2 = a * a;
-    return std::max(0.0, s_[3] / count() - 4 * a * (s_[2] / count()) + 6 * a2 * (s_[1] / count()) - 3 * a2 * a2);
+    return moments().central_moment4();
+  }
+
+  // push() for each finite x[i] of a block and, once full, statistic(moments(), x[i]) into values[i] and
+  // present[i] when finite; a value that is not finite is not pushed and gives nothing (NaN, 0), as does
+  // a statistic that is not finite. The same results as push() one by one, with the running sums kept
+  // in registers once the window is full.
+  template <class Statistic>
+  TARVEL_BLOCK_LOOP void push_finite_block(const double* x, std::size_t count, Statistic&& statistic,
+                                           double* values, std::uint8_t* present) noexcept {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    const auto put = [&](std::size_t i, double v) noexcept {
+      const bool ok = std::isfinite(v);
+      present[i] = ok;
+      values[i] = ok ? v : kNaN;
+    };
+    std::size_t i = 0;
+    for (; i < count && !ring_.full(); ++i) {
+      if (!std::isfinite(x[i])) {
+        put(i, kNaN);
+        continue;
+      }
+      push(x[i]);
+      put(i, ring_.full() ? statistic(moments(), x[i]) : kNaN);
+    }
+    if (i == count) return;
+    double* const data = ring_.storage();
+    const std::size_t cap = ring_.capacity();
+    const double n = static_cast<double>(cap);
+    std::size_t head = ring_.oldest_index(), since = since_resum_;
+    std::array<double, kPowers> sums = s_;
+    double shift = shift_, passed = passed_;
+    EqualRun run = equal_run_;
+    const auto add = [&](double d, double sign) noexcept {
+      double p = sign;
+      for (double& s : sums) s += (p *= d);
+      passed += d * d;
+    };
+    // One bar: the update of push() on the sums held here, up to its test for a re-summation, which it
+    // gives: true when the sums must be re-summed now.
+    const auto step = [&](double y) noexcept {
+      run.push(y, cap);
+      add(data[head] - shift, -1.0);
+      data[head] = y;
+      head = head + 1 == cap ? 0 : head + 1;
+      add(y - shift, 1.0);
+      if (++since == cap) return true;
+      if (run.covers(cap)) return false;
+      const double m = sums[0] / n;
+      const double spread = sums[1] - n * m * m;
+      constexpr double kLimit = kPowers == 2 ? 0x1p24 : kPowers == 3 ? 0x1p16 : 0x1p12;
+      return !(spread * kLimit > passed);
+    };
+    const auto resum_here = [&]() noexcept {
+      since = 0;
+      ring_.set_oldest_index(head);
+      s_ = sums;
+      resum();
+      sums = s_, shift = shift_, passed = passed_;
+    };
+    const auto value = [&](double y) noexcept {
+      return statistic(Moments{sums, shift, n, run.covers(cap), run.last()}, y);
+    };
+    while (i < count) {
+      // A whole stretch between two re-summations, all of it finite and in this block: unless the sums
+      // lose their digits on the way, the window of the re-summation at its end is that stretch, in
+      // order, so its sums are taken from the inputs beside the running updates (the same additions in
+      // the same order as resum()), instead of after them: the two chains of additions overlap.
+      if (since == 0 && count - i >= cap) {
+        const double* seg = x + i;
+        bool finite = true;
+        for (std::size_t k = 0; k < cap; ++k) finite &= std::isfinite(seg[k]);
+        if (finite) {
+          double total = 0;
+          for (std::size_t k = 0; k < cap; ++k) total += seg[k];
+          const double next_shift = total / n;
+          std::array<double, kPowers> next{};
+          double next_passed = 0;
+          std::size_t k = 0;
+          bool early = false;
+          for (; k < cap; ++k, ++i) {
+            const double y = seg[k];
+            double p = 1.0;
+            const double e = y - next_shift;
+            for (double& s : next) s += (p *= e);
+            next_passed += e * e;
+            if (step(y) && since != cap) {  // lost digits before the stretch's end
+              resum_here();
+              put(i, value(y));
+              early = true;
+              ++k, ++i;
+              break;
+            }
+            if (k + 1 < cap) put(i, value(y));
+          }
+          if (early) continue;
+          since = 0;
+          sums = next, shift = next_shift, passed = next_passed;
+          put(i - 1, value(seg[cap - 1]));
+          continue;
+        }
+      }
+      const double y = x[i];
+      if (!std::isfinite(y)) {
+        put(i, kNaN);
+        ++i;
+        continue;
+      }
+      if (step(y)) resum_here();
+      put(i, value(y));
+      ++i;
+    }
+    ring_.set_oldest_index(head);
+    since_resum_ = since;
+    s_ = sums;
+    shift_ = shift, passed_ = passed;
+    equal_run_ = run;
   }
 
  private:

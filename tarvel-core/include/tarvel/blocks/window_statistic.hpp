@@ -3,8 +3,8 @@
 // constructor arguments and offers push(double), full() and period() (or capacity()). statistic may be
 // a static or a const member function (to read the type's parameters); a statistic that is not finite
 // (inputs so large that the sums overflow) gives no value. Where W has a block loop of its own
-// (push_finite_block over a Line, a value of its state) and statistic reads a W::Line as well (written
-// for `const auto&`), a block of closes runs in that loop.
+// (push_finite_block, handing the statistic a W::View: a value of its state) and statistic reads a
+// W::View as well (written for `const auto&`), a block of closes runs in that loop.
 #pragma once
 
 #include <cmath>
@@ -31,14 +31,14 @@ class WindowStatistic : public CloseIndicator<D> {
     return v;
   }
 
-  // A whole block in the window's own loop, where the window has one (push_finite_block with a Line of
-  // its state) and the statistic reads that Line: the same results as on_close bar by bar.
+  // A whole block in the window's own loop, where the window has one and the statistic reads its View:
+  // the same results as on_close bar by bar.
   void on_closes(std::span<const double> x, const BlockOut& out) noexcept
-    requires requires(const D& d, const typename W::Line& line) { d.statistic(line, 0.0); }
+    requires requires(const D& d, const typename W::View& view) { d.statistic(view, 0.0); }
   {
     const D& d = *static_cast<const D*>(this);
     window_.push_finite_block(
-        x.data(), x.size(), [&](const typename W::Line& line, double xi) noexcept { return d.statistic(line, xi); },
+        x.data(), x.size(), [&](const typename W::View& view, double xi) noexcept { return d.statistic(view, xi); },
         out.values, out.present);
   }
 

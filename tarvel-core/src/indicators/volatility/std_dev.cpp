@@ -8,7 +8,7 @@ namespace {
 class StdDev final : public WindowStatistic<StdDev, ShiftedMoments> {
  public:
   using WindowStatistic::WindowStatistic;
-  static double statistic(const ShiftedMoments& w, double x) noexcept { return w.stddev(); }
+  static double statistic(const auto& w, double x) noexcept { return w.stddev(); }
 };
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace {
 class Variance final : public WindowStatistic<Variance, ShiftedMoments> {
  public:
   using WindowStatistic::WindowStatistic;
-  static double statistic(const ShiftedMoments& w, double x) noexcept { return w.variance(); }
+  static double statistic(const auto& w, double x) noexcept { return w.variance(); }
 };
 
 }  // namespace
