@@ -186,6 +186,11 @@ TEST(BlockUpdate, EveryBuiltTypeGivesWhatItsBarUpdatesGive) {
 // sizes. The closes include flat stretches and a stretch of zeros of either sign, where the extremes of
 // a window tie and the newest must win as it does bar by bar, and a stretch where running sums must be
 // re-summed early.
+bool is_candle_price(std::string_view type) {
+  return type == "TrueRange" || type == "AvgPrice" || type == "MedianPrice" || type == "TypicalPrice" ||
+         type == "WeightedClose";
+}
+
 TEST(BlockUpdate, OwnLoopsOverEveryPath) {
   std::mt19937_64 rng(5);
   std::normal_distribution<double> step(0, 0.01);
@@ -212,11 +217,17 @@ TEST(BlockUpdate, OwnLoopsOverEveryPath) {
   for (const Candle& c : candles) contexts.push_back({.candle = c});
   const std::size_t n = candles.size();
   for (const char* type : {"Sma", "Ema", "Atr", "MidPoint", "MidPrice", "WilliamsR", "Stochastic", "LinearRegression",
-                           "LinRegSlope", "LinRegIntercept", "LinRegAngle", "Tsf", "Variance", "StdDev"}) {
+                           "LinRegSlope", "LinRegIntercept", "LinRegAngle", "Tsf", "Variance", "StdDev", "Dema", "Tema", "T3",
+                           "TrueRange", "AvgPrice", "MedianPrice", "TypicalPrice", "WeightedClose"}) {
     for (const double period : {1.0, 2.0, 13.0, 300.0, 4097.0, 5000.0}) {
       SCOPED_TRACE(std::string(type) + " " + std::to_string(period));
       std::vector<double> params{period};
       if (std::string_view(type) == "Stochastic") params.push_back(3);  // and a %D of 3
+      if (std::string_view(type) == "T3") params.push_back(0.7);        // and a volume factor
+      if (is_candle_price(type)) {                                      // no period
+        if (period != 1.0) continue;
+        params.clear();
+      }
       Created reference = create_indicator(type, params);
       if (!reference && period == 1.0) continue;  // a regression needs two points
       ASSERT_TRUE(reference);

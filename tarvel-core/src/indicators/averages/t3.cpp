@@ -2,6 +2,7 @@
 // of six cascaded EMAs with coefficients from the volume factor v.
 #include "tarvel/adapters.hpp"
 #include "tarvel/blocks/ema_cascade.hpp"
+#include "tarvel/blocks/local_state.hpp"
 
 namespace tarvel {
 namespace {
@@ -14,10 +15,14 @@ class T3 final : public CloseIndicator<T3> {
         c2_(3 * v * v + 3 * v * v * v),
         c3_(-6 * v * v - 3 * v - 3 * v * v * v),
         c4_(1 + 3 * v + v * v * v + 3 * v * v) {}
-  std::optional<double> on_close(double x) noexcept {
-    const auto e = emas_.push(x);
+  std::optional<double> step(EmaCascade<6>& emas, double x) const noexcept {
+    const auto e = emas.push(x);
     if (!e) return std::nullopt;
     return c1_ * (*e)[5] + c2_ * (*e)[4] + c3_ * (*e)[3] + c4_ * (*e)[2];
+  }
+  std::optional<double> on_close(double x) noexcept { return step(emas_, x); }
+  void on_closes(std::span<const double> x, const BlockOut& out) noexcept {
+    closes_on_local(emas_, x, out, [this](EmaCascade<6>& emas, double v) noexcept { return step(emas, v); });
   }
   std::size_t warmup_period() const noexcept override { return emas_.warmup(); }
 

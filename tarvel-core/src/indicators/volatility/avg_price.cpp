@@ -1,12 +1,17 @@
 // Average price: the mean of open, high, low and close.
 #include "tarvel/adapters.hpp"
+#include "tarvel/blocks/local_state.hpp"
 
 namespace tarvel {
 namespace {
 
 class AvgPrice final : public CandleIndicator<AvgPrice> {
  public:
-  std::optional<double> on_candle(const Candle& c) noexcept { return (c.open + c.high + c.low + c.close) / 4; }
+  static double value(const Candle& c) noexcept { return (c.open + c.high + c.low + c.close) / 4; }
+  std::optional<double> on_candle(const Candle& c) noexcept { return value(c); }
+  void on_candles(std::span<const Candle> c, const BlockOut& out) noexcept {
+    map_valid_candles(c, out, [](const Candle& k) noexcept { return value(k); });
+  }
   std::size_t warmup_period() const noexcept override { return 1; }
 };
 

@@ -1,12 +1,17 @@
 // Median price: the midpoint of high and low.
 #include "tarvel/adapters.hpp"
+#include "tarvel/blocks/local_state.hpp"
 
 namespace tarvel {
 namespace {
 
 class MedianPrice final : public CandleIndicator<MedianPrice> {
  public:
-  std::optional<double> on_candle(const Candle& c) noexcept { return safe_mid(c.high, c.low); }
+  static double value(const Candle& c) noexcept { return safe_mid(c.high, c.low); }
+  std::optional<double> on_candle(const Candle& c) noexcept { return value(c); }
+  void on_candles(std::span<const Candle> c, const BlockOut& out) noexcept {
+    map_valid_candles(c, out, [](const Candle& k) noexcept { return value(k); });
+  }
   std::size_t warmup_period() const noexcept override { return 1; }
 };
 
