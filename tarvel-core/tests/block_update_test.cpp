@@ -217,8 +217,9 @@ TEST(BlockUpdate, OwnLoopsOverEveryPath) {
   for (const Candle& c : candles) contexts.push_back({.candle = c});
   const std::size_t n = candles.size();
   for (const char* type : {"Sma", "Ema", "Atr", "MidPoint", "MidPrice", "WilliamsR", "Stochastic", "LinearRegression",
-                           "LinRegSlope", "LinRegIntercept", "LinRegAngle", "Tsf", "Variance", "StdDev", "Dema", "Tema", "T3",
-                           "TrueRange", "AvgPrice", "MedianPrice", "TypicalPrice", "WeightedClose"}) {
+                           "LinRegSlope", "LinRegIntercept", "LinRegAngle", "Tsf", "Variance", "StdDev", "Dema",
+                           "Tema", "T3", "Trima", "TrueRange", "AvgPrice", "MedianPrice", "TypicalPrice",
+                           "WeightedClose"}) {
     for (const double period : {1.0, 2.0, 13.0, 300.0, 4097.0, 5000.0}) {
       SCOPED_TRACE(std::string(type) + " " + std::to_string(period));
       std::vector<double> params{period};
