@@ -2,9 +2,13 @@
 // with running plain and weighted sums that are re-summed exactly every 16 passes over the ring.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <optional>
 
+#include "tarvel/blocks/block_loop.hpp"
 #include "tarvel/blocks/ring_window.hpp"
 
 namespace tarvel {
@@ -32,6 +36,49 @@ class WeightedWindow {
       resum();
     }
     return weighted_ / divisor_;
+  }
+
+  // push() for each finite x[i] of a block, what it gives into values[i] and present[i] (the weighted
+  // mean once full); a value that is not finite is not pushed and gives nothing (NaN, 0). The same
+  // results as push() one by one, with the running sums kept in registers once the window is full.
+  TARVEL_BLOCK_LOOP void push_finite_block(const double* x, std::size_t count, double* values,
+                                           std::uint8_t* present) noexcept {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    std::size_t i = 0;
+    for (; i < count && !ring_.full(); ++i) {
+      const std::optional<double> v = std::isfinite(x[i]) ? push(x[i]) : std::nullopt;
+      present[i] = v.has_value();
+      values[i] = v ? *v : kNaN;
+    }
+    if (i == count) return;
+    double* const data = ring_.storage();
+    const std::size_t cap = ring_.capacity();
+    std::size_t head = ring_.oldest_index();  // also the write position: the ring is full
+    double plain = plain_, weighted = weighted_;
+    unsigned passes = passes_;
+    for (; i < count; ++i) {
+      const double xi = x[i];
+      if (!std::isfinite(xi)) {
+        present[i] = 0;
+        values[i] = kNaN;
+        continue;
+      }
+      weighted += n_ * xi - plain;
+      plain += xi - data[head];
+      data[head] = xi;
+      head = head + 1 == cap ? 0 : head + 1;
+      if (head == 0 && ++passes == kResumEvery) {
+        passes = 0;
+        ring_.set_oldest_index(head);
+        resum();
+        plain = plain_, weighted = weighted_;
+      }
+      present[i] = 1;
+      values[i] = weighted / divisor_;
+    }
+    ring_.set_oldest_index(head);
+    plain_ = plain, weighted_ = weighted;
+    passes_ = passes;
   }
 
   std::size_t period() const noexcept { return ring_.capacity(); }

@@ -9,6 +9,9 @@ class Wma final : public CloseIndicator<Wma> {
  public:
   explicit Wma(std::size_t n) : window_(n) {}
   std::optional<double> on_close(double x) noexcept { return window_.push(x); }
+  void on_closes(std::span<const double> x, const BlockOut& out) noexcept {
+    window_.push_finite_block(x.data(), x.size(), out.values, out.present);
+  }
   std::size_t warmup_period() const noexcept override { return window_.period(); }
 
  private:
