@@ -218,7 +218,7 @@ TEST(BlockUpdate, OwnLoopsOverEveryPath) {
   const std::size_t n = candles.size();
   for (const char* type : {"Sma", "Ema", "Atr", "MidPoint", "MidPrice", "WilliamsR", "Stochastic", "LinearRegression",
                            "LinRegSlope", "LinRegIntercept", "LinRegAngle", "Tsf", "Variance", "StdDev", "Dema",
-                           "Tema", "T3", "Trima", "Wma", "TrueRange", "AvgPrice", "MedianPrice", "TypicalPrice",
+                           "Tema", "T3", "Trima", "Wma", "Mfi", "TrueRange", "AvgPrice", "MedianPrice", "TypicalPrice",
                            "WeightedClose"}) {
     for (const double period : {1.0, 2.0, 13.0, 300.0, 4097.0, 5000.0}) {
       SCOPED_TRACE(std::string(type) + " " + std::to_string(period));

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <optional>
+#include <span>
 
 #include "tarvel/adapters.hpp"
 
@@ -18,6 +19,13 @@ class FiniteCandleIndicator : public CandleIndicator<FiniteCandleIndicator<D>> {
     const std::optional<double> v = static_cast<D*>(this)->value(c);
     if (v && !std::isfinite(*v)) return std::nullopt;
     return v;
+  }
+  // A type with a block loop of its own, candle_block(candles, out), takes a whole block there: every
+  // candle, with the results of the candle check and on_candle() bar by bar.
+  void on_candles(std::span<const Candle> c, const BlockOut& out) noexcept
+    requires requires(D& d, std::span<const Candle> s, const BlockOut& o) { d.candle_block(s, o); }
+  {
+    static_cast<D*>(this)->candle_block(c, out);
   }
 };
 

@@ -27,6 +27,24 @@ class ZeroExactRollingSum {
     return sum();
   }
 
+  // The state of a full window as a value, for block loops (see RollingSum::Held).
+  struct Held {
+    RollingSum::Held terms;
+    std::size_t nonzero;
+
+    void push(double x) noexcept {
+      if (terms.oldest() != 0) --nonzero;
+      if (x != 0) ++nonzero;
+      terms.push(x);
+    }
+    double sum() const noexcept { return nonzero == 0 ? 0.0 : terms.sum; }
+  };
+  Held held() noexcept { return {sum_.held(), nonzero_}; }
+  void keep(const Held& h) noexcept {
+    sum_.keep(h.terms);
+    nonzero_ = h.nonzero;
+  }
+
   std::size_t period() const noexcept { return sum_.period(); }
   bool full() const noexcept { return sum_.full(); }
   double sum() const noexcept { return nonzero_ == 0 ? 0.0 : sum_.sum(); }
@@ -51,6 +69,16 @@ class NonNegativeRollingSum {
     if (!sum_.full()) return std::nullopt;
     return sum();
   }
+
+  // The state of a full window as a value, for block loops (see RollingSum::Held).
+  struct Held {
+    ZeroExactRollingSum::Held terms;
+
+    void push(double x) noexcept { terms.push(x); }
+    double sum() const noexcept { return std::max(terms.sum(), 0.0); }
+  };
+  Held held() noexcept { return {sum_.held()}; }
+  void keep(const Held& h) noexcept { sum_.keep(h.terms); }
 
   std::size_t period() const noexcept { return sum_.period(); }
   bool full() const noexcept { return sum_.full(); }

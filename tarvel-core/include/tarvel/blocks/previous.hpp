@@ -16,6 +16,8 @@ class Previous {
     has_value_ = true;
     return before;
   }
+  // The input kept last; meaningful after the first exchange.
+  const T& last() const noexcept { return value_; }
 
  private:
   T value_{};

@@ -84,6 +84,42 @@ class RollingSum {
     equal_run_ = run;
   }
 
+  // The state of a full window as a value, for block loops that keep it in registers: take it with
+  // held(), push() into it as into the sum itself (the same arithmetic), and give it back with keep().
+  struct Held {
+    double* data;
+    std::size_t cap, head, since, refresh;
+    double sum;
+    EqualRun run;
+
+    // The value the next push evicts.
+    double oldest() const noexcept { return data[head]; }
+    void push(double x) noexcept {
+      run.push(x, cap);
+      const double old = data[head];
+      data[head] = x;
+      head = head + 1 == cap ? 0 : head + 1;
+      sum += x - old;
+      if (++since == refresh) {
+        since = 0;
+        double exact = 0;  // oldest first, as RingWindow::for_each
+        for (std::size_t k = head; k < cap; ++k) exact += data[k];
+        for (std::size_t k = 0; k < head; ++k) exact += data[k];
+        sum = exact;
+      }
+    }
+  };
+  // Only once full.
+  Held held() noexcept {
+    return {ring_.storage(), ring_.capacity(), ring_.oldest_index(), since_refresh_, refresh_every_, sum_, equal_run_};
+  }
+  void keep(const Held& h) noexcept {
+    ring_.set_oldest_index(h.head);
+    since_refresh_ = h.since;
+    sum_ = h.sum;
+    equal_run_ = h.run;
+  }
+
   std::size_t period() const noexcept { return ring_.capacity(); }
   bool full() const noexcept { return ring_.full(); }
   double sum() const noexcept { return sum_; }

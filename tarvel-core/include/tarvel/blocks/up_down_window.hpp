@@ -21,6 +21,24 @@ class UpDownWindow {
     return up_.full();
   }
 
+  // The state of a full window as a value, for block loops (see RollingSum::Held).
+  struct Held {
+    NonNegativeRollingSum::Held up_sum, down_sum;
+
+    void push(double up, double down) noexcept {
+      up_sum.push(up);
+      down_sum.push(down);
+    }
+    double up() const noexcept { return up_sum.sum(); }
+    double down() const noexcept { return down_sum.sum(); }
+  };
+  // Only once full.
+  Held held() noexcept { return {up_.held(), down_.held()}; }
+  void keep(const Held& h) noexcept {
+    up_.keep(h.up_sum);
+    down_.keep(h.down_sum);
+  }
+
   std::size_t period() const noexcept { return up_.period(); }
   bool full() const noexcept { return up_.full(); }
   double up() const noexcept { return up_.sum(); }
