@@ -218,13 +218,14 @@ TEST(BlockUpdate, OwnLoopsOverEveryPath) {
   const std::size_t n = candles.size();
   for (const char* type : {"Sma", "Ema", "Atr", "MidPoint", "MidPrice", "WilliamsR", "Stochastic", "LinearRegression",
                            "LinRegSlope", "LinRegIntercept", "LinRegAngle", "Tsf", "Variance", "StdDev", "Dema",
-                           "Tema", "T3", "Trima", "Wma", "Mfi", "TrueRange", "AvgPrice", "MedianPrice", "TypicalPrice",
-                           "WeightedClose"}) {
+                           "Tema", "T3", "Trima", "Wma", "Mfi", "Kama", "TrueRange", "AvgPrice", "MedianPrice",
+                           "TypicalPrice", "WeightedClose"}) {
     for (const double period : {1.0, 2.0, 13.0, 300.0, 4097.0, 5000.0}) {
       SCOPED_TRACE(std::string(type) + " " + std::to_string(period));
       std::vector<double> params{period};
       if (std::string_view(type) == "Stochastic") params.push_back(3);  // and a %D of 3
       if (std::string_view(type) == "T3") params.push_back(0.7);        // and a volume factor
+      if (std::string_view(type) == "Kama") params.insert(params.end(), {2, 30});  // fast and slow
       if (is_candle_price(type)) {                                      // no period
         if (period != 1.0) continue;
         params.clear();
