@@ -7,10 +7,11 @@ share of samples whose stack holds that stage's function, whatever else runs on 
 shares are then applied to the command's CPU time measured without the profiler.
 
 Stages of one command (the functions that mark them):
-- parse text: the JSON text into a generic value (json::Document::parse);
+- parse text: the JSON text into a generic value (json::Document::parse), or, on the fast reader's
+  path, the text straight into the records (json::fast_read_run_command), which does both at once;
 - read records: the generic value into candles, books, prints... (json::read_value<RunData>);
 - run: checks, indicator construction and the bar loop (run_backtest), of which the fills are the
-  calls that size, fill and book an entry or a signal exit (Run::open_position, Run::signal_exit);
+  calls that size, fill and book an entry or a signal exit (Run::open_position, Run::exit_on_signal);
 - report: metrics and the report text (compute_metrics, write_report);
 - teardown: releasing the parsed value, the records and the run (the rest of Session::command);
 - to str: the response copied into a Python str (the rest of the binding's command).
@@ -29,10 +30,11 @@ MARKS = {
     "command": "(anonymous namespace)::impact_command",
     "session": "impact::Session::command",
     "parse_text": "impact::json::Document::parse",
+    "fast_read": "impact::json::fast_read_run_command",
     "read_records": "impact::json::read_value<impact::RunData>",
     "run": "impact::run_backtest",
     "open_position": "Run::open_position",
-    "signal_exit": "Run::signal_exit",
+    "signal_exit": "Run::exit_on_signal",
     "metrics": "impact::compute_metrics",
     "write_report": "impact::write_report",
 }
@@ -112,9 +114,10 @@ def stages(shares: dict[str, float]) -> dict[str, float]:
         return {}
     fills = shares["open_position"] + shares["signal_exit"]
     report = shares["metrics"] + shares["write_report"]
-    named = shares["parse_text"] + shares["read_records"] + shares["run"] + report
+    parse = shares["parse_text"] + shares.get("fast_read", 0.0)
+    named = parse + shares["read_records"] + shares["run"] + report
     out = {
-        "parse_text": shares["parse_text"],
+        "parse_text": parse,
         "read_records": shares["read_records"],
         "loop": max(shares["run"] - fills, 0.0),
         "fills": fills,

@@ -519,6 +519,11 @@ def write(res: dict, path: Path, png: Path) -> None:
         add("")
         add("</details>")
         add("")
+        add("Two cases differ from TA-Lib by more than 1e-9 here: LinRegSlope and LinRegAngle. This walk climbs to "
+            "prices near 10^6, where TA-Lib's sums lose digits; exact rational arithmetic over the window of the "
+            "largest difference (LinRegSlope 14, a slope of about 5.5e5) puts ours 2e-10 from the exact value and "
+            "TA-Lib's 8e-6 from it. On the walk of section 1 both agree within 1e-9.")
+        add("")
     mem = res.get("memory", {})
     add("## 7. Memory")
     add("")

@@ -109,7 +109,7 @@ struct OwnedRef {
 // one by one gives what decoding the whole would.
 PyObject* response_str(std::string& text) noexcept {
   constexpr std::size_t kWhole = std::size_t{8} << 20;  // decoded at once up to this size
-  constexpr std::size_t kPiece = 4096;
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
   const std::size_t size = text.size();
   if (size <= kWhole) return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(size), "replace");
   const long page_size = sysconf(_SC_PAGESIZE);
@@ -134,7 +134,7 @@ PyObject* response_str(std::string& text) noexcept {
       if (out == nullptr) return nullptr;
     }
     at += n;
-    // The whole pages handed over go back, a megabyte at a time; the text is not read again, only freed.
+    // The whole pages handed over go back, a piece at a time; the text is not read again, only freed.
     const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(data + at) / page * page;
     if (end >= released + (std::uintptr_t{1} << 20)) {
       madvise(reinterpret_cast<void*>(released), end - released, MADV_DONTNEED);
