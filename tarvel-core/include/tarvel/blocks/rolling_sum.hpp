@@ -50,12 +50,8 @@ class RollingSum {
       values[i] = v ? *v : std::numeric_limits<double>::quiet_NaN();
     }
     if (i == count) return;
-    double* const data = ring_.storage();
-    const std::size_t cap = ring_.capacity(), refresh = refresh_every_;
-    const double n = static_cast<double>(cap);
-    std::size_t head = ring_.oldest_index(), since = since_refresh_;
-    double sum = sum_;
-    EqualRun run = equal_run_;
+    const double n = static_cast<double>(ring_.capacity());
+    Held h = held();
     for (; i < count; ++i) {
       const double xi = x[i];
       if (!std::isfinite(xi)) {
@@ -63,25 +59,11 @@ class RollingSum {
         values[i] = std::numeric_limits<double>::quiet_NaN();
         continue;
       }
-      run.push(xi, cap);
-      const double old = data[head];
-      data[head] = xi;
-      head = head + 1 == cap ? 0 : head + 1;
-      sum += xi - old;
-      if (++since == refresh) {
-        since = 0;
-        ring_.set_oldest_index(head);
-        double exact = 0;
-        ring_.for_each([&](double v) { exact += v; });
-        sum = exact;
-      }
+      h.push(xi);
       present[i] = 1;
-      values[i] = run.covers(cap) ? run.last() : sum / n;
+      values[i] = h.run.covers(h.cap) ? h.run.last() : h.sum / n;
     }
-    ring_.set_oldest_index(head);
-    since_refresh_ = since;
-    sum_ = sum;
-    equal_run_ = run;
+    keep(h);
   }
 
   // The state of a full window as a value, for block loops that keep it in registers: take it with

@@ -21,6 +21,7 @@
 #include "tarvel/blocks/block_loop.hpp"
 #include "tarvel/blocks/equal_run.hpp"
 #include "tarvel/blocks/ring_window.hpp"
+#include "tarvel/blocks/window_block.hpp"
 
 namespace tarvel {
 
@@ -121,20 +122,9 @@ class ShiftedPowerSums {
   TARVEL_BLOCK_LOOP void push_finite_block(const double* x, std::size_t count, Statistic&& statistic,
                                            double* values, std::uint8_t* present) noexcept {
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-    const auto put = [&](std::size_t i, double v) noexcept {
-      const bool ok = std::isfinite(v);
-      present[i] = ok;
-      values[i] = ok ? v : kNaN;
-    };
-    std::size_t i = 0;
-    for (; i < count && !ring_.full(); ++i) {
-      if (!std::isfinite(x[i])) {
-        put(i, kNaN);
-        continue;
-      }
-      push(x[i]);
-      put(i, ring_.full() ? statistic(moments(), x[i]) : kNaN);
-    }
+    const auto put = [&](std::size_t i, double v) noexcept { put_finite(values, present, i, v); };
+    const auto view = [](const ShiftedPowerSums& w) noexcept { return w.moments(); };
+    std::size_t i = fill_window(*this, view, statistic, x, count, values, present);
     if (i == count) return;
     double* const data = ring_.storage();
     const std::size_t cap = ring_.capacity();
