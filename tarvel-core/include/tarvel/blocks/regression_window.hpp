@@ -133,36 +133,30 @@ class RegressionWindow {
       // the re-summation at its end is that stretch, in order, so its sums are taken from the inputs
       // beside the running updates (the same additions in the same order as resum()), instead of after
       // them: the two chains of additions overlap.
-      if (since == 0 && count - i >= cap) {
+      if (const std::optional<double> mean = since == 0 ? stretch_mean(x, i, count, cap) : std::nullopt) {
         const double* seg = x + i;
-        bool finite = true;
-        for (std::size_t k = 0; k < cap; ++k) finite &= std::isfinite(seg[k]);
-        if (finite) {
-          double total = 0;
-          for (std::size_t k = 0; k < cap; ++k) total += seg[k];
-          const double next_shift = total / static_cast<double>(cap);
-          double ny = 0, nxy = 0, nyy = 0, at = 0;
-          for (std::size_t k = 0; k + 1 < cap; ++k, ++i) {
-            const double y = seg[k];
-            const double e = y - next_shift;
-            ny += e;
-            nxy += at * e;
-            nyy += e * e;
-            at += 1;
-            step(y);
-            put(i, value(y));
-          }
-          const double y = seg[cap - 1];
+        const double next_shift = *mean;
+        double ny = 0, nxy = 0, nyy = 0, at = 0;
+        for (std::size_t k = 0; k + 1 < cap; ++k, ++i) {
+          const double y = seg[k];
           const double e = y - next_shift;
           ny += e;
           nxy += at * e;
           nyy += e * e;
-          step(y);  // its sums give way to the re-summed ones
-          shift = next_shift, sy = ny, sxy = nxy, syy = nyy, passed = nyy;
+          at += 1;
+          step(y);
           put(i, value(y));
-          ++i;
-          continue;
         }
+        const double y = seg[cap - 1];
+        const double e = y - next_shift;
+        ny += e;
+        nxy += at * e;
+        nyy += e * e;
+        step(y);  // its sums give way to the re-summed ones
+        shift = next_shift, sy = ny, sxy = nxy, syy = nyy, passed = nyy;
+        put(i, value(y));
+        ++i;
+        continue;
       }
       const double y = x[i];
       if (!std::isfinite(y)) {

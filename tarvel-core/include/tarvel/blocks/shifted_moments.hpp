@@ -168,39 +168,33 @@ class ShiftedPowerSums {
       // lose their digits on the way, the window of the re-summation at its end is that stretch, in
       // order, so its sums are taken from the inputs beside the running updates (the same additions in
       // the same order as resum()), instead of after them: the two chains of additions overlap.
-      if (since == 0 && count - i >= cap) {
+      if (const std::optional<double> mean = since == 0 ? stretch_mean(x, i, count, cap) : std::nullopt) {
         const double* seg = x + i;
-        bool finite = true;
-        for (std::size_t k = 0; k < cap; ++k) finite &= std::isfinite(seg[k]);
-        if (finite) {
-          double total = 0;
-          for (std::size_t k = 0; k < cap; ++k) total += seg[k];
-          const double next_shift = total / n;
-          std::array<double, kPowers> next{};
-          double next_passed = 0;
-          std::size_t k = 0;
-          bool early = false;
-          for (; k < cap; ++k, ++i) {
-            const double y = seg[k];
-            double p = 1.0;
-            const double e = y - next_shift;
-            for (double& s : next) s += (p *= e);
-            next_passed += e * e;
-            if (step(y) && since != cap) {  // lost digits before the stretch's end
-              resum_here();
-              put(i, value(y));
-              early = true;
-              ++k, ++i;
-              break;
-            }
-            if (k + 1 < cap) put(i, value(y));
+        const double next_shift = *mean;
+        std::array<double, kPowers> next{};
+        double next_passed = 0;
+        std::size_t k = 0;
+        bool early = false;
+        for (; k < cap; ++k, ++i) {
+          const double y = seg[k];
+          double p = 1.0;
+          const double e = y - next_shift;
+          for (double& s : next) s += (p *= e);
+          next_passed += e * e;
+          if (step(y) && since != cap) {  // lost digits before the stretch's end
+            resum_here();
+            put(i, value(y));
+            early = true;
+            ++i;
+            break;
           }
-          if (early) continue;
-          since = 0;
-          sums = next, shift = next_shift, passed = next_passed;
-          put(i - 1, value(seg[cap - 1]));
-          continue;
+          if (k + 1 < cap) put(i, value(y));
         }
+        if (early) continue;
+        since = 0;
+        sums = next, shift = next_shift, passed = next_passed;
+        put(i - 1, value(seg[cap - 1]));
+        continue;
       }
       const double y = x[i];
       if (!std::isfinite(y)) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace tarvel {
 
@@ -32,6 +33,19 @@ std::size_t fill_window(W& w, View&& view, Statistic& statistic, const double* x
     put_finite(values, present, i, w.full() ? statistic(view(w), x[i]) : kNaN);
   }
   return i;
+}
+
+// Where a whole stretch between two re-summations of a window of cap values lies ahead, x[i] to
+// x[i + cap - 1], all finite and in the block: its mean, summed in order as a re-summation sums its
+// window; else nothing.
+inline std::optional<double> stretch_mean(const double* x, std::size_t i, std::size_t count, std::size_t cap) noexcept {
+  if (count - i < cap) return std::nullopt;
+  bool finite = true;
+  for (std::size_t k = 0; k < cap; ++k) finite &= std::isfinite(x[i + k]);
+  if (!finite) return std::nullopt;
+  double total = 0;
+  for (std::size_t k = 0; k < cap; ++k) total += x[i + k];
+  return total / static_cast<double>(cap);
 }
 
 }  // namespace tarvel
