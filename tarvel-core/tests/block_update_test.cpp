@@ -181,16 +181,17 @@ TEST(BlockUpdate, EveryBuiltTypeGivesWhatItsBarUpdatesGive) {
   EXPECT_GT(checked, 400u);
 }
 
+// The own-loop types that take no period.
+bool without_period(std::string_view type) {
+  return type == "Obv" || type == "TrueRange" || type == "AvgPrice" || type == "MedianPrice" ||
+         type == "TypicalPrice" || type == "WeightedClose";
+}
+
 // The types with loops of their own, over the lengths where those loops change path: windows shorter
 // and longer than a block, and one beyond the longest segment the range loops take; blocks of several
 // sizes. The closes include flat stretches and a stretch of zeros of either sign, where the extremes of
 // a window tie and the newest must win as it does bar by bar, and a stretch where running sums must be
 // re-summed early.
-bool is_candle_price(std::string_view type) {
-  return type == "TrueRange" || type == "AvgPrice" || type == "MedianPrice" || type == "TypicalPrice" ||
-         type == "WeightedClose";
-}
-
 TEST(BlockUpdate, OwnLoopsOverEveryPath) {
   std::mt19937_64 rng(5);
   std::normal_distribution<double> step(0, 0.01);
@@ -218,7 +219,7 @@ TEST(BlockUpdate, OwnLoopsOverEveryPath) {
   const std::size_t n = candles.size();
   for (const char* type : {"Sma", "Ema", "Atr", "MidPoint", "MidPrice", "WilliamsR", "Stochastic", "LinearRegression",
                            "LinRegSlope", "LinRegIntercept", "LinRegAngle", "Tsf", "Variance", "StdDev", "Dema",
-                           "Tema", "T3", "Trima", "Wma", "Mfi", "Kama", "TrueRange", "AvgPrice", "MedianPrice",
+                           "Tema", "T3", "Trima", "Wma", "Mfi", "Kama", "Obv", "TrueRange", "AvgPrice", "MedianPrice",
                            "TypicalPrice", "WeightedClose"}) {
     for (const double period : {1.0, 2.0, 13.0, 300.0, 4097.0, 5000.0}) {
       SCOPED_TRACE(std::string(type) + " " + std::to_string(period));
@@ -226,7 +227,7 @@ TEST(BlockUpdate, OwnLoopsOverEveryPath) {
       if (std::string_view(type) == "Stochastic") params.push_back(3);  // and a %D of 3
       if (std::string_view(type) == "T3") params.push_back(0.7);        // and a volume factor
       if (std::string_view(type) == "Kama") params.insert(params.end(), {2, 30});  // fast and slow
-      if (is_candle_price(type)) {                                      // no period
+      if (without_period(type)) {
         if (period != 1.0) continue;
         params.clear();
       }
