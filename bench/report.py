@@ -242,6 +242,8 @@ def write(res: dict, path: Path, png: Path) -> None:
         f"at the end {m['load_end'][0]:.2f} / {m['load_end'][1]:.2f} / {m['load_end'][2]:.2f}: the machine is shared "
         "with builds and test runs, so times are process CPU time (user + system) and each is the minimum over "
         "the repetitions; every ratio below was measured side by side in this run.")
+    if res.get("rerun"):
+        add(res["rerun"])
     add("")
     add("| peer | version |")
     add("|---|---|")

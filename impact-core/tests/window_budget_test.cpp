@@ -113,6 +113,13 @@ TEST(WindowBudget, CoversWhatEachTypeAllocates) {
   int measured = 0;
   for (const tarvel::TypeInfo& t : tarvel::catalogue()) {
     if (!tarvel::is_built(t.name)) continue;
+#if defined(__SANITIZE_ADDRESS__)
+    // Types whose update costs a multiple of their window take minutes here under the sanitizers; what
+    // they allocate is the same in every build, and the plain build measures it.
+    if (t.name == "GrangerCausality" || t.name == "AutocorrelationPeriodogram" || t.name == "Cointegration" ||
+        t.name == "SampleEntropy")
+      continue;
+#endif
     const std::vector<double> small = tarvel::testing::walk_params(t);
     std::size_t units = 0;
     for (std::size_t k = 0; k < t.signature.size(); ++k)
