@@ -131,29 +131,47 @@ def frame(bars):
                          "Volume": bars["volume"]}, index=index)
 
 
+_CROSS = None
+
+
+def cross_strategy():
+    """backtesting.py's strategy (n_fast, n_slow: 10 and 50 unless optimised), made once and reachable at
+    module level: backtesting.py's optimisation pool pickles the class by name."""
+    global _CROSS
+    if _CROSS is None:
+        import pandas as pd
+        from backtesting import Strategy
+
+        def sma(values, n):
+            return pd.Series(values).rolling(n).mean().to_numpy()
+
+        class Cross(Strategy):
+            n_fast = FAST
+            n_slow = SLOW
+
+            def init(self):
+                self.fast = self.I(sma, self.data.Close, self.n_fast)
+                self.slow = self.I(sma, self.data.Close, self.n_slow)
+
+            def next(self):
+                f, s = self.fast, self.slow
+                if self.position:
+                    if f[-1] < s[-1] and f[-2] >= s[-2]:
+                        self.position.close()
+                elif f[-1] > s[-1] and f[-2] <= s[-2]:
+                    # A size below 1 is a share of the available cash, reduced so that the fee fits: the
+                    # largest double below 1 spends all of it.
+                    self.buy(size=1 - 2**-53)
+
+        Cross.__qualname__ = "_CROSS"
+        _CROSS = Cross
+    return _CROSS
+
+
 def run_backtesting(bars, repeats: int) -> dict:
-    import pandas as pd
-    from backtesting import Strategy
     from backtesting.lib import FractionalBacktest
 
-    def sma(values, n):
-        return pd.Series(values).rolling(n).mean().to_numpy()
-
-    class Cross(Strategy):
-        def init(self):
-            self.fast = self.I(sma, self.data.Close, FAST)
-            self.slow = self.I(sma, self.data.Close, SLOW)
-
-        def next(self):
-            f, s = self.fast, self.slow
-            if self.position:
-                if f[-1] < s[-1] and f[-2] >= s[-2]:
-                    self.position.close()
-            elif f[-1] > s[-1] and f[-2] <= s[-2]:
-                # A size below 1 is a share of the available cash, reduced so that the fee fits: the
-                # largest double below 1 spends all of it.
-                self.buy(size=1 - 2**-53)
-
+    Cross = cross_strategy()
     df = frame(bars)
 
     def once():

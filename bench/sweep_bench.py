@@ -30,7 +30,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import synth  # noqa: E402
-from crossover import CAPITAL, FEE, VOLUME, frame, ours_spec  # noqa: E402
+from crossover import CAPITAL, FEE, VOLUME, cross_strategy, frame, ours_spec  # noqa: E402
 
 FASTS = list(range(5, 55, 5))        # 10 values
 SLOWS = list(range(60, 260, 20))     # 10 values: 100 points, every fast below every slow
@@ -98,44 +98,10 @@ def run_vectorbt(bars, fasts, slows) -> tuple[float, dict]:
     return seconds, {key: (float(final[key]), int(trades[key])) for key in final.index}
 
 
-_CROSS = None
-
-
-def _cross_strategy():
-    """backtesting.py's strategy, made once at module level: its pool pickles the class by name."""
-    global _CROSS
-    if _CROSS is None:
-        import pandas as pd
-        from backtesting import Strategy
-
-        def sma(values, n):
-            return pd.Series(values).rolling(n).mean().to_numpy()
-
-        class Cross(Strategy):
-            n_fast = 10
-            n_slow = 50
-
-            def init(self):
-                self.fast = self.I(sma, self.data.Close, self.n_fast)
-                self.slow = self.I(sma, self.data.Close, self.n_slow)
-
-            def next(self):
-                f, s = self.fast, self.slow
-                if self.position:
-                    if f[-1] < s[-1] and f[-2] >= s[-2]:
-                        self.position.close()
-                elif f[-1] > s[-1] and f[-2] <= s[-2]:
-                    self.buy(size=1 - 2**-53)
-
-        Cross.__qualname__ = "_CROSS"
-        _CROSS = Cross
-    return _CROSS
-
-
 def run_backtesting(bars, fasts, slows) -> tuple[float, dict]:
     from backtesting.lib import FractionalBacktest
 
-    bt = FractionalBacktest(frame(bars), _cross_strategy(), cash=CAPITAL, commission=FEE, trade_on_close=False,
+    bt = FractionalBacktest(frame(bars), cross_strategy(), cash=CAPITAL, commission=FEE, trade_on_close=False,
                             exclusive_orders=False, finalize_trades=False)
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")
