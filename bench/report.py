@@ -229,6 +229,17 @@ def chart(rows, path: Path) -> None:
     plt.close(fig)
 
 
+def section(add, title: str, part: dict) -> bool:
+    """Adds a section's title; when the suite did not measure the part, says why and answers False."""
+    add(title)
+    add("")
+    if part and "error" not in part:
+        return True
+    add(f"Not measured: {part.get('error', 'not run') if part else 'not run'}.")
+    add("")
+    return False
+
+
 def write(res: dict, path: Path, png: Path) -> None:
     m = res["machine"]
     L: list[str] = []
@@ -492,12 +503,7 @@ def write(res: dict, path: Path, png: Path) -> None:
                 add(f"| {name} | | | {p.get('error', 'no samples')} |")
         add("")
     tb = res.get("ta", {})
-    add("## 6. Indicators from Python: `tarvel_impact.ta`")
-    add("")
-    if not tb or "error" in tb:
-        add(f"Not measured: {tb.get('error', 'not run') if tb else 'not run'}.")
-        add("")
-    else:
+    if section(add, "## 6. Indicators from Python: `tarvel_impact.ta`", tb):
         add(f"`bench/ta_bench.py --json`, {tb['mix']['bars']:,} bars of a seeded random walk as numpy arrays. Ours: the "
             "`ta` function from Python (argument reading, column checks, the block loop, the result array); "
             "'native' is the column module's entry alone. TA-Lib: its function on the same arrays. Process CPU "
@@ -527,12 +533,7 @@ def write(res: dict, path: Path, png: Path) -> None:
             "TA-Lib's 8e-6 from it. On the walk of section 1 both agree within 1e-9.")
         add("")
     mem = res.get("memory", {})
-    add("## 7. Memory")
-    add("")
-    if not mem or "error" in mem:
-        add(f"Not measured: {mem.get('error', 'not run') if mem else 'not run'}.")
-        add("")
-    else:
+    if section(add, "## 7. Memory", mem):
         add("`bench/memory.py`: a fresh process holds the interpreter, the package and the input (the command text, "
             "or the arrays for the column path); the peak of the resident set is reset, one `command` (or "
             "`backtest` over the arrays, its checks and the report object included) runs, and what it added at its "
@@ -549,12 +550,7 @@ def write(res: dict, path: Path, png: Path) -> None:
                 add(f"| {key} | | | | | {r.get('error', 'failed')} |")
         add("")
     sw = res.get("sweep", {})
-    add("## 8. Parameter sweeps")
-    add("")
-    if not sw or "error" in sw:
-        add(f"Not measured: {sw.get('error', 'not run') if sw else 'not run'}.")
-        add("")
-    else:
+    if section(add, "## 8. Parameter sweeps", sw):
         cores = sw["cores"]
         add(f"`bench/sweep_bench.py`: a {sw['points']}-point grid of the SMA crossover of section 2 (fast 5, 10, ... 50 x "
             f"slow 60, 80, ... 240) over {sw['bars']:,} bars. Ours: `tarvel_impact.sweep` on a process pool of 1 and of "
