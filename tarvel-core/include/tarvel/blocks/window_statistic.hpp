@@ -17,6 +17,11 @@
 
 namespace tarvel {
 
+// The statistic D reads the View of the window W (a window without a View has no block loop).
+template <class D, class W>
+concept ReadsWindowView = requires { typename W::View; } &&
+                          requires(const D& d, const typename W::View& view) { d.statistic(view, 0.0); };
+
 template <class D, class W>
 class WindowStatistic : public CloseIndicator<D> {
  public:
@@ -34,7 +39,7 @@ class WindowStatistic : public CloseIndicator<D> {
   // A whole block in the window's own loop, where the window has one and the statistic reads its View:
   // the same results as on_close bar by bar.
   void on_closes(std::span<const double> x, const BlockOut& out) noexcept
-    requires requires(const D& d, const typename W::View& view) { d.statistic(view, 0.0); }
+    requires ReadsWindowView<D, W>
   {
     const D& d = *static_cast<const D*>(this);
     window_.push_finite_block(
