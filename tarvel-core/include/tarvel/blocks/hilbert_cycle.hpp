@@ -8,13 +8,15 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 namespace tarvel {
 
 class HilbertCycle {
  public:
   static constexpr std::size_t kTaps = 7;
-  using History = std::array<double, kTaps>;  // newest first
+  // Newest first; one slot beyond the taps keeps the value the last shift dropped (for undo).
+  using History = std::array<double, kTaps + 1>;
 
   // Adds a price. True once the cycle steps ran on it (from the 10th input: 4 prices make the first
   // smoothed value, 7 smoothed values the first detrender); smoothed() is a value from the 4th.
@@ -30,10 +32,12 @@ class HilbertCycle {
       rejected_ = true;
       return false;
     }
-    const HilbertCycle before = *this;
+    // What a step overwrites besides the histories (whose dropped values stay in their spare slot), so
+    // that a refused step is undone without a copy of the whole state on every bar.
+    const std::array<double, 6> before{i2_, q2_, re_, im_, period_, smooth_period_};
     const bool ran = step(x);
     rejected_ = !finite();
-    if (rejected_) *this = before, rejected_ = true;
+    if (rejected_) undo(before);
     return ran && !rejected_;
   }
 
@@ -45,6 +49,20 @@ class HilbertCycle {
     return std::isfinite(smooth_[0]) && std::isfinite(detrender_[0]) && std::isfinite(q1_[0]) &&
            std::isfinite(i2_) && std::isfinite(q2_) && std::isfinite(re_) && std::isfinite(im_) &&
            std::isfinite(period_) && std::isfinite(smooth_period_);
+  }
+
+  // Undoes the last step: the histories it shifted back, the values in `before` restored.
+  void undo(const std::array<double, 6>& before) noexcept {
+    if (count_ >= 3 + kTaps) {
+      shift_out(detrender_);
+      shift_out(q1_);
+      shift_out(i1_);
+    }
+    if (count_ >= 4) shift_out(smooth_);
+    shift_out(price_);
+    --count_;
+    i2_ = before[0], q2_ = before[1], re_ = before[2], im_ = before[3];
+    period_ = before[4], smooth_period_ = before[5];
   }
 
   bool step(double x) noexcept {
@@ -92,10 +110,23 @@ class HilbertCycle {
   static constexpr double kDegrees = 57.29577951308232;  // per radian
 
  private:
+  // The histories move by one place per bar. Written out element by element: a loop or std::copy_backward
+  // becomes a call to memmove, several per bar.
+  template <std::size_t N, std::size_t... K>
+  static void shift_in(std::array<double, N>& h, double v, std::index_sequence<K...>) noexcept {
+    h = std::array<double, N>{v, h[K]...};
+  }
   template <std::size_t N>
   static void shift_in(std::array<double, N>& h, double v) noexcept {
-    std::copy_backward(h.begin(), h.end() - 1, h.end());
-    h[0] = v;
+    shift_in(h, v, std::make_index_sequence<N - 1>());
+  }
+  template <std::size_t N, std::size_t... K>
+  static void shift_out(std::array<double, N>& h, std::index_sequence<K...>) noexcept {
+    h = std::array<double, N>{h[K + 1]..., h[N - 1]};
+  }
+  template <std::size_t N>
+  static void shift_out(std::array<double, N>& h) noexcept {
+    shift_out(h, std::make_index_sequence<N - 1>());
   }
   // The four-tap Hilbert transformer over a newest-first history.
   static double hilbert(const History& y) noexcept {
@@ -103,7 +134,7 @@ class HilbertCycle {
   }
 
   std::size_t count_ = 0;
-  std::array<double, 4> price_{};
+  std::array<double, 5> price_{};  // the last 4, and a spare slot
   History smooth_{}, detrender_{}, q1_{}, i1_{};
   double i2_ = 0, q2_ = 0, re_ = 0, im_ = 0;
   double period_ = 0;         // bars

@@ -119,12 +119,24 @@ class ShiftedPowerSums {
   // a statistic that is not finite. The same results as push() one by one, with the running sums kept
   // in registers once the window is full.
   template <class Statistic>
-  TARVEL_BLOCK_LOOP void push_finite_block(const double* x, std::size_t count, Statistic&& statistic,
-                                           double* values, std::uint8_t* present) noexcept {
-    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-    const auto put = [&](std::size_t i, double v) noexcept { put_finite(values, present, i, v); };
+  void push_finite_block(const double* x, std::size_t count, Statistic&& statistic, double* values,
+                         std::uint8_t* present) noexcept {
+    push_finite_block_to(x, count, statistic, [&](std::size_t i, const std::optional<double>& v) noexcept {
+      put_finite(values, present, i, v ? *v : std::numeric_limits<double>::quiet_NaN());
+    });
+  }
+
+  // The same loop for a statistic of any result R (several lines of a window, say): put(i,
+  // std::optional<R>) for every bar, the statistic where the window is full and the value finite,
+  // nothing elsewhere.
+  template <class Statistic, class Put>
+  TARVEL_BLOCK_LOOP void push_finite_block_to(const double* x, std::size_t count, Statistic&& statistic,
+                                              Put&& put_result) noexcept {
     const auto view = [](const ShiftedPowerSums& w) noexcept { return w.moments(); };
-    std::size_t i = fill_window(*this, view, statistic, x, count, values, present);
+    using R = decltype(statistic(moments(), 0.0));
+    const auto none = [&](std::size_t i) noexcept { put_result(i, std::optional<R>()); };
+    const auto put = [&](std::size_t i, const R& v) noexcept { put_result(i, std::optional<R>(v)); };
+    std::size_t i = fill_window_to(*this, view, statistic, x, count, put_result);
     if (i == count) return;
     double* const data = ring_.storage();
     const std::size_t cap = ring_.capacity();
@@ -198,7 +210,7 @@ class ShiftedPowerSums {
       }
       const double y = x[i];
       if (!std::isfinite(y)) {
-        put(i, kNaN);
+        none(i);
         ++i;
         continue;
       }
