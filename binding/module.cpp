@@ -132,9 +132,10 @@ PyObject* response_str(std::string& text) noexcept {
       // a mapping of its own, which the appends below then extend in place (the allocator remaps it)
       // instead of copying the str to a larger heap block at each step and leaving the old one
       // resident. Failing that, the appends work as they would have.
+      const Py_ssize_t chars = PyUnicode_GetLength(out);  // fewer than n bytes where the text is not ASCII
       if (PyUnicode_Resize(&out, static_cast<Py_ssize_t>(size)) < 0) {
         PyErr_Clear();
-      } else if (PyUnicode_Resize(&out, static_cast<Py_ssize_t>(n)) < 0) {
+      } else if (PyUnicode_Resize(&out, chars) < 0) {
         Py_DECREF(out);
         return nullptr;
       }
