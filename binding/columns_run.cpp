@@ -43,6 +43,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "columns_run.hpp"
 #include "impact/data/run_data.hpp"
 #include "impact/run/driver.hpp"
@@ -710,6 +714,19 @@ std::optional<std::vector<tarvel::CrossSection>> MarketColumns::cross_sections()
   return out;
 }
 
+// Before a long run builds its records: the heap blocks the caller's checks and conversions freed
+// (temporaries of the size of a column, below the allocator's mapping threshold) stay resident until
+// given back, and the records are then allocated beside them. Returning them keeps the run's peak to
+// what the run itself holds. Short runs skip it: the walk over the heap would cost more than it saves.
+void give_back_free_heap(std::size_t bars) noexcept {
+#if defined(__GLIBC__)
+  constexpr std::size_t kLongRun = 100000;
+  if (bars >= kLongRun) malloc_trim(0);
+#else
+  (void)bars;
+#endif
+}
+
 PyObject* columns_run(PyObject* module, PyObject* args, PyObject* kwargs) noexcept {
   static char kSpec[] = "spec", kCapital[] = "capital", kTime[] = "time", kOpen[] = "open", kHigh[] = "high",
               kLow[] = "low", kClose[] = "close", kVolume[] = "volume", kBooks[] = "books", kPrints[] = "prints",
@@ -759,6 +776,7 @@ PyObject* columns_run(PyObject* module, PyObject* args, PyObject* kwargs) noexce
       if (!spec) {
         refusal = impact::error_response({impact::RunError::Kind::BadSpec, "no spec set"});
       } else {
+        give_back_free_heap(columns.candles.time.size());
         const impact::RunData data = to_run_data(columns);
         auto result = impact::run_backtest(*spec, data);
         if (!result) {
