@@ -468,10 +468,10 @@ PyObject* make_metrics(const impact::Metrics& m) noexcept {
 
 // Fall below the running peak in percent: 0 at a peak, and where the peak is not above 0; a value
 // that is not finite has none (NaN) and leaves the peak as it was.
-PyObject* make_drawdown(const std::vector<impact::EquityPoint>& equity) noexcept {
+PyObject* make_drawdown(const std::vector<double>& equity) noexcept {
   double peak = -HUGE_VAL;
   return column<double>(equity.size(), [&](std::size_t i) {
-    const double v = equity[i].equity;
+    const double v = equity[i];
     if (!std::isfinite(v)) return std::nan("");
     peak = std::fmax(peak, v);
     return peak > 0 ? (peak - v) / peak * 100 : 0.0;
@@ -532,8 +532,9 @@ PyObject* make_cached(const Outcome& o, std::size_t which) noexcept {
   const auto& equity = o.result.equity;
   switch (which) {
     case kMetrics: return make_metrics(o.metrics);
-    case kEquityTime: return column<std::int64_t>(equity.size(), [&](std::size_t i) { return equity[i].time; });
-    case kEquity: return column<double>(equity.size(), [&](std::size_t i) { return equity[i].equity; });
+    case kEquityTime:
+      return column<std::int64_t>(equity.size(), [&](std::size_t i) { return o.result.times[i]; });
+    case kEquity: return column<double>(equity.size(), [&](std::size_t i) { return equity[i]; });
     case kDrawdown: return make_drawdown(equity);
     case kTrades: return make_trades(o.result.trades);
     case kFills: return make_fills(o.result.fills);

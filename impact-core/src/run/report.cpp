@@ -19,13 +19,13 @@ namespace {
 inline double bar_return(double prev, double next) { return std::fabs(prev) < kEps ? 0.0 : next / prev - 1.0; }
 
 // Largest fall from the running peak, in percent; only peaks above zero count.
-double max_drawdown_pct(std::span<const EquityPoint> equity) {
+double max_drawdown_pct(std::span<const double> equity) {
   double peak = -std::numeric_limits<double>::infinity();
   double worst = 0;
-  for (const EquityPoint& p : equity) {
-    if (p.equity > peak) peak = p.equity;
+  for (const double v : equity) {
+    if (v > peak) peak = v;
     if (peak > 0) {
-      const double dd = (peak - p.equity) / peak * 100.0;
+      const double dd = (peak - v) / peak * 100.0;
       if (dd > worst) worst = dd;
     }
   }
@@ -40,10 +40,10 @@ inline double ratio_or_unbounded(double num, double den) {
 
 }  // namespace
 
-Metrics compute_metrics(std::span<const EquityPoint> equity, std::span<const ClosedTrade> trades, double capital) {
+Metrics compute_metrics(std::span<const double> equity, std::span<const ClosedTrade> trades, double capital) {
   Metrics m;
   const std::size_t n = equity.size();
-  const double final_equity = n == 0 ? capital : equity[n - 1].equity;
+  const double final_equity = n == 0 ? capital : equity[n - 1];
   m.pnl = final_equity - capital;
   m.return_pct = std::fabs(capital) < kEps ? 0.0 : (final_equity - capital) / capital * 100.0;
 
@@ -52,12 +52,12 @@ Metrics compute_metrics(std::span<const EquityPoint> equity, std::span<const Clo
     // and a long curve needs no scratch array.
     const double count = static_cast<double>(n - 1);
     double sum = 0;
-    for (std::size_t k = 0; k + 1 < n; ++k) sum += bar_return(equity[k].equity, equity[k + 1].equity);
+    for (std::size_t k = 0; k + 1 < n; ++k) sum += bar_return(equity[k], equity[k + 1]);
     const double mean = sum / count;
     double sq = 0;
     double down_sq = 0;
     for (std::size_t k = 0; k + 1 < n; ++k) {
-      const double r = bar_return(equity[k].equity, equity[k + 1].equity);
+      const double r = bar_return(equity[k], equity[k + 1]);
       const double d = r - mean;
       sq += d * d;
       const double neg = r < 0 ? r : 0.0;
@@ -147,7 +147,7 @@ void prefer_huge_pages(std::string& out) noexcept {
 
 // The equity curve, the bulk of a long report. A value bit-equal to the one before it (the account
 // out of the market) reuses that one's text.
-void write_equity(TextSink& sink, std::span<const EquityPoint> equity) {
+void write_equity(TextSink& sink, std::span<const double> equity, const BarTimes& times) {
   constexpr char kTime[] = "{\"time\":";
   constexpr char kEquity[] = ",\"equity\":";
   constexpr std::size_t kRoom = 2 + sizeof kTime + sizeof kEquity + 2 * kMaxNumberText;
@@ -156,17 +156,17 @@ void write_equity(TextSink& sink, std::span<const EquityPoint> equity) {
   std::uint64_t value_bits = 0;
   bool have_value = false;
   for (std::size_t i = 0; i < equity.size(); ++i) {
-    const EquityPoint& p = equity[i];
+    const double v = equity[i];
     char* w = sink.room(kRoom);
     if (i != 0) *w++ = ',';
     std::memcpy(w, kTime, sizeof kTime - 1);
-    w = format_int(w + sizeof kTime - 1, p.time);
+    w = format_int(w + sizeof kTime - 1, times[i]);
     std::memcpy(w, kEquity, sizeof kEquity - 1);
     w += sizeof kEquity - 1;
     std::uint64_t bits;
-    std::memcpy(&bits, &p.equity, sizeof bits);
+    std::memcpy(&bits, &v, sizeof bits);
     if (!have_value || bits != value_bits) {
-      value_len = static_cast<std::size_t>(format_float(value, p.equity) - value);
+      value_len = static_cast<std::size_t>(format_float(value, v) - value);
       value_bits = bits;
       have_value = true;
     }
@@ -239,7 +239,7 @@ std::string write_report(const RunResult& result, const Metrics& metrics) {
   }
 
   sink.literal("],\"equity\":[");
-  write_equity(sink, result.equity);
+  write_equity(sink, result.equity, result.times);
 
   sink.literal("],\"fees_paid\":");
   sink.number(result.fees_paid);
