@@ -59,8 +59,9 @@ int main(int argc, char** argv) {
         qty = 0;
       }
     }
-    run.equity.push_back({static_cast<std::int64_t>(i) * 60000, cash + qty * price});
+    run.equity.push_back(cash + qty * price);
   }
+  run.times.assign(points, [](std::size_t i) { return static_cast<std::int64_t>(i) * 60000; });
   const impact::Metrics metrics = impact::compute_metrics(run.equity, run.trades, run.initial_capital);
 
   double best = 1e300;

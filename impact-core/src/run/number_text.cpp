@@ -10,12 +10,6 @@ namespace {
 
 using u128 = unsigned __int128;
 
-// "00" "01" ... "99": two digits a step.
-constexpr char kPairs[201] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 // The 8 digits of v < 10^8, leading zeros included, as ASCII in a 64-bit word whose lowest byte is
 // the first digit: the halves, then the pairs, then the digits split in parallel lanes with
 // multiplications by reciprocals (10486 / 2^20 for 100 below 10^4, 103 / 2^10 for 10 below 100), so
