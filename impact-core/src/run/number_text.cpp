@@ -8,23 +8,9 @@ namespace impact {
 
 namespace {
 
+using number_detail::eight_digits;
+using number_detail::store8;
 using u128 = unsigned __int128;
-
-// The 8 digits of v < 10^8, leading zeros included, as ASCII in a 64-bit word whose lowest byte is
-// the first digit: the halves, then the pairs, then the digits split in parallel lanes with
-// multiplications by reciprocals (10486 / 2^20 for 100 below 10^4, 103 / 2^10 for 10 below 100), so
-// that the digits reach memory in one store, without a byte-wise round trip through a buffer.
-[[gnu::always_inline]] inline std::uint64_t eight_digits(std::uint32_t v) noexcept {
-  std::uint64_t x = (v / 10000) | (std::uint64_t{v % 10000} << 32);
-  const std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007Full;
-  x = hundreds | ((x - hundreds * 100) << 16);
-  const std::uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000Full;
-  x = tens | ((x - tens * 10) << 8);
-  return x | 0x3030303030303030ull;
-}
-
-// Stores 8 bytes of a word as they lie in memory on this little-endian target.
-inline void store8(char* out, std::uint64_t word) noexcept { std::memcpy(out, &word, 8); }
 
 constexpr std::uint64_t kPow10[20] = {1,
                                       10,

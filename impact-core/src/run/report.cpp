@@ -146,7 +146,7 @@ void prefer_huge_pages(std::string& out) noexcept {
 }
 
 // The equity curve, the bulk of a long report. A value bit-equal to the one before it (the account
-// out of the market) reuses that one's text.
+// out of the market) reuses that one's text, and a time the leading digits of the one before it.
 void write_equity(TextSink& sink, std::span<const double> equity, const BarTimes& times) {
   constexpr char kTime[] = "{\"time\":";
   constexpr char kEquity[] = ",\"equity\":";
@@ -155,12 +155,30 @@ void write_equity(TextSink& sink, std::span<const double> equity, const BarTimes
   std::size_t value_len = 0;
   std::uint64_t value_bits = 0;
   bool have_value = false;
+  constexpr std::int64_t kEight = 100000000;
+  char upper_text[kMaxNumberText];
+  std::size_t upper_len = 0;
+  std::uint64_t upper_value = ~std::uint64_t{0};
   for (std::size_t i = 0; i < equity.size(); ++i) {
     const double v = equity[i];
     char* w = sink.room(kRoom);
     if (i != 0) *w++ = ',';
     std::memcpy(w, kTime, sizeof kTime - 1);
-    w = format_int(w + sizeof kTime - 1, times[i]);
+    w += sizeof kTime - 1;
+    const std::int64_t t = times[i];
+    if (t >= kEight) {
+      // All but the last eight digits change only every 10^8 ms (a day and a bit): written once.
+      const auto u = static_cast<std::uint64_t>(t);
+      const std::uint64_t upper = u / kEight;
+      if (upper != upper_value) {
+        upper_len = static_cast<std::size_t>(format_uint(upper_text, upper) - upper_text);
+        upper_value = upper;
+      }
+      std::memcpy(w, upper_text, 16);  // upper < 10^11
+      w = format_eight_digits(w + upper_len, static_cast<std::uint32_t>(u - upper * kEight));
+    } else {
+      w = format_int(w, t);
+    }
     std::memcpy(w, kEquity, sizeof kEquity - 1);
     w += sizeof kEquity - 1;
     std::uint64_t bits;
