@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include <sys/mman.h>
 
@@ -98,14 +99,15 @@ namespace {
 
 // The report text is built in a small buffer that stays in the cache and is handed to the string a
 // block at a time: fields are written with plain stores, and the string grows by a few appends instead
-// of one per field.
+// of one per field. The buffer is on the heap: the writer may run on a thread with a small stack.
 class TextSink {
  public:
-  explicit TextSink(std::string& out) noexcept : out_(out) {}
+  explicit TextSink(std::string& out)
+      : out_(out), buf_(std::make_unique_for_overwrite<char[]>(kBlock)), w_(buf_.get()) {}
 
   // A place for n more bytes (n <= kBlock); the caller writes there and hands the end to commit().
   char* room(std::size_t n) {
-    if (static_cast<std::size_t>(buf_ + kBlock - w_) < n) flush();
+    if (static_cast<std::size_t>(buf_.get() + kBlock - w_) < n) flush();
     return w_;
   }
   void commit(char* end) noexcept { w_ = end; }
@@ -124,15 +126,15 @@ class TextSink {
     json::write_string(out_, s);
   }
   void flush() {
-    out_.append(buf_, w_);
-    w_ = buf_;
+    out_.append(buf_.get(), w_);
+    w_ = buf_.get();
   }
 
  private:
   static constexpr std::size_t kBlock = std::size_t{16} << 10;
   std::string& out_;
-  char buf_[kBlock];
-  char* w_ = buf_;
+  std::unique_ptr<char[]> buf_;
+  char* w_;
 };
 
 // Asks for transparent huge pages under the reserved room of a long text: its first writes then fault
