@@ -2,15 +2,20 @@
 
 The run data is turned once into the columns the engine runs on (`_columns.run`), or, when it cannot
 be (JSON text given, or books and prints in a form only the JSON reader takes), into the run
-command's text, and placed on each worker once (a process pool's initializer, a file read once per
-process, Dask's `scatter(broadcast=True)`, Ray's object store); a task carries only its specification
-text. The data do not depend on the specification, so a worker runs every task over the very same
-columns (or text): nothing is copied or concatenated per task. A worker sends back the metrics only:
+command's text, and placed on each worker once; a task carries only its specification text. The
+data do not depend on the specification, so a worker runs every task over the very same columns (or
+text): nothing is copied or concatenated per task. A worker sends back the metrics only, as a tuple:
 over columns no report text is written at all, over text they are found in the response without
 reading its equity curve; the full reports kept are made again in the calling process, once the best
 rows are known.
-"""
 
+The sweep's own process pool forks where that is safe, so its processes inherit the data and the
+specification texts; each runs one job that claims tasks from a shared counter and writes each
+result into a shared table, so the calling process does no work per task and no process waits on
+it. Other executors take the tasks in batches that shrink toward the end of the sweep, the data
+placed once per worker (a file read once per process, Dask's `scatter(broadcast=True)`, Ray's object
+store).
+"""
 from __future__ import annotations
 
 import copy
