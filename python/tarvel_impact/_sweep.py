@@ -385,8 +385,13 @@ class _PoolBackend:
         return results, errors
 
     def close(self) -> None:
-        with self.shared.lock:  # no process claims another task
-            self.shared.next.value = self.count
+        # No process claims another task (on an early stop: an error, an interrupt). A process killed
+        # inside the claim would hold the lock for ever, so the wait for it is bounded; the store alone
+        # still stops the others but for a claim racing with it.
+        locked = self.shared.lock.acquire(timeout=1.0)
+        self.shared.next.value = self.count
+        if locked:
+            self.shared.lock.release()
         self.pool.shutdown(wait=True, cancel_futures=True)
 
 
