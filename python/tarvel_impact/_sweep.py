@@ -289,6 +289,7 @@ class _Backend:
 
     workers = 1
     futures: Sequence[Any] = ()
+    finished = False
 
     def submit(self, batch: list[Task]) -> Any:
         raise NotImplementedError
@@ -304,7 +305,8 @@ class _Backend:
         results: list[Values | None] = [None] * len(tasks)
         errors: list[BaseException | None] = [None] * len(tasks)
         batches = _batches(len(tasks), self.workers)
-        self.futures = futures = [self.submit([(p, specs[tasks[p][0]], tasks[p][1]) for p in batch]) for batch in batches]
+        futures = [self.submit([(p, specs[tasks[p][0]], tasks[p][1]) for p in batch]) for batch in batches]
+        self.futures = futures
         for index, outcomes, error in self.completed(futures):
             if error is not None:  # the batch as a whole was lost (its worker died, the cluster went away)
                 for p in batches[index]:
@@ -314,10 +316,16 @@ class _Backend:
                     results[p], errors[p] = values, failure
             if tick is not None:
                 tick(len(batches[index]))
+        self.finished = True
         return results, errors
 
     def close(self) -> None:
-        pass
+        if not self.finished:  # an early stop: the batches not started yet leave the executor
+            for f in self.futures:
+                self.cancel(f)
+
+    def cancel(self, future: Any) -> None:
+        future.cancel()
 
 
 def _start_method() -> Any:
@@ -350,7 +358,11 @@ class _PoolBackend:
         self.pool = ProcessPoolExecutor(max_workers=processes, mp_context=context, initializer=_init_pool_process,
                                         initargs=(key, placed))
         self.count = count
-        self.futures = [self.pool.submit(_drain, key) for _ in range(processes)]
+        try:
+            self.futures = [self.pool.submit(_drain, key) for _ in range(processes)]
+        except BaseException:  # the processes could not start (out of memory, a process limit)
+            self.pool.shutdown(wait=True, cancel_futures=True)
+            raise
 
     def run(self, specs: Sequence[str], tasks: Sequence[tuple[int, int]], tick: Tick | None) -> Outcomes:
         shared, shown = self.shared, 0
@@ -421,6 +433,7 @@ class _FileBackend(_Backend):
         return self.executor.submit(_batch_file, self.path, batch)
 
     def close(self) -> None:
+        super().close()
         try:
             os.unlink(self.path)
         except OSError:
@@ -468,6 +481,9 @@ class _RayBackend(_Backend):
 
     def submit(self, batch: list[Task]) -> Any:
         return self.remote.remote(self.placed, batch)
+
+    def cancel(self, future: Any) -> None:
+        self.ray.cancel(future)
 
     def completed(self, futures: list[Any]) -> Iterable[tuple[int, Any, BaseException | None]]:
         position = {f: i for i, f in enumerate(futures)}
