@@ -6,7 +6,6 @@ import math
 import os
 import subprocess
 import sys
-import threading
 import warnings
 from concurrent.futures import ProcessPoolExecutor, ThreadPoolExecutor
 from pathlib import Path
@@ -15,7 +14,7 @@ import pytest
 
 import tarvel_impact as ti
 from tarvel_impact import Impact, Report, SweepError, TarvelWarning
-from tarvel_impact._sweep import METRIC_COLUMNS, _batches, _start_method, metrics_from_response
+from tarvel_impact._sweep import METRIC_COLUMNS, _batches, metrics_from_response
 from tarvel_impact.sample import sample_data
 
 ROOT = Path(__file__).resolve().parents[1]
@@ -81,19 +80,15 @@ def test_any_executor_gives_the_same_rows(data, expected, make):
         same(ti.sweep(SPEC, GRID, data, executor=executor, keep="none", as_frame=False), expected)
 
 
-@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="the start methods chosen on Linux")
-def test_own_pool_while_another_thread_runs(data, expected):
-    """A live thread rules out fork (a child could inherit a lock it holds): the pool starts from a fork
-    server instead, the data pickled once per process, with the same rows."""
-    stop = threading.Event()
-    thread = threading.Thread(target=stop.wait)
-    thread.start()
-    try:
-        assert _start_method().get_start_method() == "forkserver"
-        same(ti.sweep(SPEC, GRID, data, executor=2, keep="none", as_frame=False), expected)
-    finally:
-        stop.set()
-        thread.join()
+def test_own_pool_that_does_not_fork(data, expected, monkeypatch):
+    """Where the pool's processes are spawned (not Linux, or other threads alive), the data, the
+    specifications and the shared table reach them pickled at their start: the same rows."""
+    import multiprocessing
+
+    from tarvel_impact import _sweep
+
+    monkeypatch.setattr(_sweep, "_start_method", lambda: multiprocessing.get_context("spawn"))
+    same(ti.sweep(SPEC, GRID, data, executor=2, keep="none", as_frame=False), expected)
 
 
 def test_a_lost_pool_process_keeps_the_finished_rows(tmp_path, data, expected):

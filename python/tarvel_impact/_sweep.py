@@ -329,14 +329,14 @@ class _Backend:
 
 
 def _start_method() -> Any:
-    """Fork where it is safe (Linux, and no other thread whose locks a child could inherit held): the
-    processes then inherit the interpreter, the package and the data, with nothing imported or
-    unpickled. Elsewhere a fork server on Linux, the platform's default otherwise; the data are then
-    pickled once per process."""
+    """Fork on Linux while this process runs no other thread: the processes then inherit the
+    interpreter, the package and the data, with nothing imported or unpickled. Otherwise the
+    platform's default start method, as any process pool would use (a fork server or spawn, where the
+    data are pickled once per process, need the usual `if __name__ == "__main__":` guard)."""
     import multiprocessing
 
-    if sys.platform.startswith("linux"):
-        return multiprocessing.get_context("fork" if threading.active_count() == 1 else "forkserver")
+    if sys.platform.startswith("linux") and threading.active_count() == 1:
+        return multiprocessing.get_context("fork")
     return multiprocessing.get_context()
 
 
