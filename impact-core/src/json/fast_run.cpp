@@ -12,9 +12,29 @@
 #include <utility>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace impact::json {
 
 namespace {
+
+// Reserves a long record array at once. On Linux its memory is offered huge pages: records written
+// one after another fault a page at a time, and with 4 KiB pages those faults cost about a third of
+// the whole read; pages stay claimed only when written, so an estimate that falls long costs address
+// space, not memory.
+template <class T>
+void reserve_records(std::vector<T>& v, std::size_t n) {
+  v.reserve(n);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  const auto begin = reinterpret_cast<std::uintptr_t>(v.data());
+  const std::uintptr_t end = begin + v.capacity() * sizeof(T);
+  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1), last = end & ~(kHuge - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // advice only
+#endif
+}
 
 // Powers of ten that are exact doubles.
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -139,7 +159,7 @@ class Scanner {
     do {
       if (out.size() == 64 && out.capacity() < 128) {
         const std::size_t per = std::max<std::size_t>(static_cast<std::size_t>(p_ - start) / 64, 2);
-        out.reserve(64 + static_cast<std::size_t>(end_ - p_) / per + 16);
+        reserve_records(out, 64 + static_cast<std::size_t>(end_ - p_) / per + 16);
       }
       if (!value(out.emplace_back())) return false;
     } while (eat(','));
@@ -255,7 +275,7 @@ class Scanner {
     template <class V>
     void reserve(V& v, std::size_t count, const char* p, const char* end) const {
       const std::size_t per = std::max<std::size_t>(static_cast<std::size_t>(p - start_) / count, 2);
-      v.reserve(count + static_cast<std::size_t>(end - p) / per + 16);
+      reserve_records(v, count + static_cast<std::size_t>(end - p) / per + 16);
     }
     const char* start_;
     bool items_done_ = false, ends_done_ = false;
