@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include <emmintrin.h>
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -43,6 +45,31 @@ constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 constexpr std::uint64_t kPow10Int[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+constexpr std::uint64_t kPow10IntWide[] = {1,         10,         100,         1000,         10000,
+                                           100000,    1000000,    10000000,    100000000,    1000000000,
+                                           10000000000, 100000000000, 1000000000000, 10000000000000,
+                                           100000000000000, 1000000000000000};
+
+// The value of n (1 to 8) digits held in the first n bytes of `v` (bytes in text order).
+inline std::uint64_t digits_value(std::uint64_t v, int n) {
+  // The n digits as the high bytes of a word of eight (leading zeros below), then combined.
+  std::uint64_t w = (v & 0x0F0F0F0F0F0F0F0F) << (8 * (8 - n));
+  w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FF;
+  w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFF;
+  return (w * 10000 + (w >> 32)) & 0xFFFFFFFF;
+}
+
+// The value of n (1 to 16) digits at p; p + 16 is inside the text.
+inline std::uint64_t digits_value(const char* p, int n) {
+  std::uint64_t lo, hi;
+  if (n <= 8) {
+    std::memcpy(&lo, p, 8);
+    return digits_value(lo, n);
+  }
+  std::memcpy(&hi, p, 8);
+  std::memcpy(&lo, p + n - 8, 8);
+  return digits_value(hi, n - 8) * 100000000 + digits_value(lo, 8);
+}
 
 // Consumes a run of digits from q, eight at a time where the text allows. `m` takes the digits while
 // it holds at most 19 of them (then it is exact); `count` counts them all.
@@ -56,12 +83,7 @@ inline const char* digits(const char* q, const char* end, std::uint64_t& m, int&
                                 (((v + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) ^ 0x3030303030303030);
     const int n = flags == 0 ? 8 : std::countr_zero(flags) / 8;
     if (n == 0) return q;
-    // The n digits as the high bytes of a word of eight (leading zeros below), then combined.
-    std::uint64_t w = (v & 0x0F0F0F0F0F0F0F0F) << (8 * (8 - n));
-    w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FF;
-    w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFF;
-    w = (w * 10000 + (w >> 32)) & 0xFFFFFFFF;
-    if (count + n <= 19) m = m * kPow10Int[n] + w;
+    if (count + n <= 19) m = m * kPow10Int[n] + digits_value(v, n);
     count += n;
     q += n;
     if (n < 8) return q;
@@ -373,6 +395,10 @@ class Scanner {
       n.negative = true;
       ++q;
     }
+    if (end_ - q >= 32 && short_number(q, n)) {
+      p_ = n.end;
+      return true;
+    }
     if (q == end_) return false;
     std::uint64_t m = 0;
     int count = 0;  // digits seen
@@ -411,6 +437,38 @@ class Scanner {
     n.short_form = count <= 19;
     n.exp10 = exp - frac;
     p_ = q;
+    return true;
+  }
+
+  // The common number, digits with an optional fraction and no exponent, at most 15 digits in all:
+  // its extent from one load of 16 bytes, so that finding where the next value starts waits for one
+  // load, not for one per group of digits; its digits converted eight at a time. Anything else
+  // (an exponent, a leading zero, a longer number, a '.' without digits after it) answers false and
+  // the full grammar reads it. q is past the sign and at least 32 bytes from the end of the text.
+  static bool short_number(const char* q, Number& n) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));  // digits become 0 to 9
+    const unsigned non_digit =
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d))) & 0xFFFFu;
+    const auto dot = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.'))));
+    const int whole = std::countr_zero(non_digit | 0x10000u);  // digits before any '.'
+    if (whole == 0 || whole == 16 || (whole > 1 && q[0] == '0')) return false;
+    int frac = 0;
+    if ((dot >> whole) & 1u) {
+      const unsigned rest = non_digit >> (whole + 1);
+      if (rest == 0) return false;  // the number may go on past the 16 bytes
+      frac = std::countr_zero(rest);
+      if (frac == 0) return false;
+    }
+    const char* end = q + whole + (frac > 0 ? 1 + frac : 0);
+    if ((*end | 0x20) == 'e') return false;
+    std::uint64_t m = digits_value(q, whole);
+    if (frac > 0) m = m * kPow10IntWide[frac] + digits_value(q + whole + 1, frac);
+    n.end = end;
+    n.digits = m;
+    n.exp10 = -frac;
+    n.integral = frac == 0;
+    n.short_form = true;
     return true;
   }
 
