@@ -208,7 +208,10 @@ class Scanner {
     if (*p_ == '[') {
       ++p_;
       std::size_t k = 0;
-      if (!eat(']')) {
+      if constexpr (R::N <= 4) {
+        // Levels and prints: their few fields read in order, without looking each one up.
+        if (!eat(']') && !(in_order(out, k, std::make_index_sequence<R::N>{}) && eat(']'))) return false;
+      } else if (!eat(']')) {
         do {
           if (k == R::N || !field<T>(k, out)) return false;
           ++k;
@@ -372,6 +375,25 @@ class Scanner {
     sides.ends().push_back(bids[1]);
     sides.ends().push_back(items.size());
     return true;
+  }
+
+  // The fields of a record in array form, in their order, each but the first after a ','; stops
+  // before the first that has none. `k` counts the fields read. False when a value is not read.
+  template <class T, std::size_t... J>
+  bool in_order(T& out, std::size_t& k, std::index_sequence<J...>) {
+    bool more = true, ok = true;
+    const auto step = [&](auto& member, bool first) {
+      if (!more) return;
+      if (!first && !eat(',')) {
+        more = false;
+      } else if (!value(member)) {
+        more = ok = false;
+      } else {
+        ++k;
+      }
+    };
+    (step(out.*(std::get<J>(Record<T>::fields).member), J == 0), ...);
+    return ok;
   }
 
   template <class T, std::size_t... J>
