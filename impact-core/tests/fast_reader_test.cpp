@@ -87,7 +87,9 @@ TEST(FastReader, LeavesOtherCommandsAndDoubtfulTextsToTheExactReader) {
         command(R"({"candles":[[1,1,1,1]]})"), command(R"({"candles":[[1,1,1,1,1,1,1]]})"),
         command(R"({"candles":[{"time":1,"open":1,"high":1,"low":1}]})"), command(R"({"candles":[null]})"), command(R"({"candles":[],"reference":[null]})"),
         command(R"({"candles":null})"), command(R"({"candles":[],"capital":null})"),
-        command(R"({"candles":[],"trades":[[[1,1,"Buy"]]]})"), command(R"({"candles":[],"trades":[[[1,1,{"buy":null}]]]})"),
+        command(R"({"candles":[],"trades":[[[1,1,"Buy"]]]})"), command(R"({"candles":[],"trades":[[[1,1,"buyer",2]]]})"),
+        command(R"({"candles":[],"trades":[[[1,1,"sel",2]]]})"), command(R"({"candles":[],"trades":[[[1,1,"sell\u0000"]]]})"),
+        command(R"({"candles":[],"trades":[[[1,1,{"buy":null}]]]})"),
         command(R"({"candles":[]})") + "x", command(R"({"candles":[]})") + std::string(1, '\0'),
         "\xEF\xBB\xBF" + command(R"({"candles":[]})")}) {
     RunData d;

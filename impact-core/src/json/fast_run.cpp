@@ -147,6 +147,20 @@ class Scanner {
   }
 
   bool value(tarvel::TradeSide& out) {
+    // The two words as written, compared whole; anything else is read as a string below.
+    skip_space();
+    if (end_ - p_ >= 6) {
+      if (std::memcmp(p_, "\"buy\"", 5) == 0) {
+        out = tarvel::TradeSide::Buy;
+        p_ += 5;
+        return true;
+      }
+      if (std::memcmp(p_, "\"sell\"", 6) == 0) {
+        out = tarvel::TradeSide::Sell;
+        p_ += 6;
+        return true;
+      }
+    }
     std::string_view w;
     if (!plain_string(w)) return false;
     if (w == "buy") out = tarvel::TradeSide::Buy;
