@@ -12,7 +12,9 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -482,6 +484,9 @@ class Scanner {
   // (an exponent, a leading zero, a longer number, a '.' without digits after it) answers false and
   // the full grammar reads it. q is past the sign and at least 32 bytes from the end of the text.
   static bool short_number(const char* q, Number& n) {
+#if !defined(__SSE2__)
+    return false;  // without SSE2 every number takes the full grammar
+#else
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
     const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));  // digits become 0 to 9
     const unsigned non_digit =
@@ -506,6 +511,7 @@ class Scanner {
     n.integral = frac == 0;
     n.short_form = true;
     return true;
+#endif
   }
 
   const char* p_;
