@@ -466,3 +466,24 @@ def test_a_report_over_columns_pickles_as_its_text():
     assert again._result is None and again.json == report.json and again.metrics == report.metrics
     pd.testing.assert_frame_equal(again.fills(), report.fills())
     pd.testing.assert_series_equal(again.equity, report.equity)
+
+
+@pytest.mark.parametrize("bad, error, message", [
+    (float("nan"), ValueError, r"candles.close: row 1500: nan is not a finite number"),
+    (None, TypeError, r"candles.close: the column holds values that are not numbers"),
+    (2 ** 70, None, None),  # a big int is a number: the engine reads it as a float
+    (True, None, None),
+])
+def test_long_row_lists_are_checked_like_short_ones(bad, error, message):
+    # Long columns of rows take a numpy route; it must give the same values and the same refusals.
+    rows = [(i * 60_000, 1.0 + i % 7, 9.0 + i % 7, 0.5, 2.0 + (i % 3), i % 5) for i in range(3000)]
+    rows[1500] = rows[1500][:4] + (bad,) + rows[1500][5:]
+    short = rows[1490:1510]
+    if error is not None:
+        for data in (rows, short):
+            with pytest.raises(error, match=message.replace("1500", "1500" if data is rows else "10")):
+                backtest(minimal_spec(), data)
+        return
+    long_report = backtest(minimal_spec(), rows)
+    floats = [r[:4] + (float(r[4]),) + r[5:] for r in rows]
+    assert long_report.json == backtest(minimal_spec(), floats).json

@@ -152,7 +152,7 @@ def _times(column: Any, what: str, arrays: bool = False) -> Any:
             return _listed(column.astype(np.int64), arrays)
         column = column.tolist()
     out = list(column)
-    if all(type(v) is int for v in out):
+    if set(map(type, out)) <= {int}:
         return out  # the engine refuses, with its own message, what does not fit in 64 bits
     return [_ms_from_object(v, what, row) for row, v in enumerate(out)]
 
@@ -190,6 +190,30 @@ def _listed(values: Any, arrays: bool) -> Any:
     return values if arrays else values.tolist()
 
 
+def _plain_numbers(column: Any) -> list[float] | None:
+    """A long column of finite Python ints and floats as floats, converted by numpy (the same roundings as
+    float() one by one, many times faster); None for anything else (bools, strings, big ints, NaN...),
+    which the value-by-value route checks and names."""
+    if len(column) < 1024:
+        return None
+    try:
+        import numpy as np
+    except ImportError:
+        return None
+    try:
+        values = np.array(column)
+    except (TypeError, ValueError, OverflowError):
+        return None
+    if values.ndim != 1 or values.dtype.kind not in "if":
+        return None
+    if values.dtype.kind == "f":
+        if values.dtype != np.float64 or not np.isfinite(values).all():
+            return None
+    elif values.dtype != np.int64:
+        return None
+    return values.astype(np.float64).tolist()
+
+
 def _numbers(column: Any, what: str, arrays: bool = False) -> Any:
     if hasattr(column, "dtype") and hasattr(column, "astype"):
         import numpy as np
@@ -201,6 +225,9 @@ def _numbers(column: Any, what: str, arrays: bool = False) -> Any:
             raise ValueError(f"{what}: row {row}: {float(values[row])!r} is not a finite number (JSON has no NaN or infinity;"
                              f" drop or fill the row)")
         return _listed(values, arrays)
+    values = _plain_numbers(column)
+    if values is not None:
+        return values
     try:
         values = [float(v) for v in column]
     except (TypeError, ValueError):
@@ -298,10 +325,11 @@ def _columns_from_records(rows: Sequence[Any], fields: Sequence[Field], what: st
         if not needed <= width <= len(fields):
             raise ValueError(f"{what}: row 0 has {width} values; expected {needed} to {len(fields)} "
                              f"({', '.join(f.name for f in fields)})")
-        if any(len(row) != width for row in rows):
+        if len(set(map(len, rows))) != 1:
             row = next(i for i, r in enumerate(rows) if len(r) != width)
             raise ValueError(f"{what}: row {row} has {len(rows[row])} values, row 0 has {width}")
-        return {field.name: column for field, column in zip(fields, zip(*rows))}
+        # One pass over the rows per field: zip(*rows) would make an iterator per row.
+        return {field.name: list(map(itemgetter(i), rows)) for i, field in enumerate(fields[:width])}
     raise TypeError(f"{what}: rows must be mappings or sequences, not {type(first).__name__}")
 
 
