@@ -77,32 +77,34 @@ TEST(IndicatorSet, RefusalsAreBacktestErrors) {
 // Written a block at a time, the history still holds every row the rules may read: a look-back of
 // `reach` bars from any bar of the block being written, across blocks and the ring's wrap.
 TEST(ValueHistory, BlocksNeverOverwriteRowsStillInReach) {
-  constexpr std::size_t kBlock = 64, kBars = 1000;
-  for (const std::uint64_t reach : {0ull, 1ull, 63ull, 64ull, 65ull, 200ull, 5000ull}) {
-    SCOPED_TRACE("reach " + std::to_string(reach));
-    ValueHistory h;
-    h.reset(2, reach, kBars, kBlock);
-    for (std::size_t from = 0; from < kBars; from += kBlock) {
-      const std::size_t count = std::min(kBlock, kBars - from);
-      for (std::uint32_t slot = 0; slot < 2; ++slot) {
-        const ValueHistory::Column c = h.column(slot, from);
-        for (std::size_t j = 0; j < count; ++j) {
-          const std::size_t k = from + j;
-          c.values[j] = static_cast<double>(k * 2 + slot);
-          c.present[j] = k % 3 != 0;  // a bar without a value now and then
-        }
-      }
-      // Every bar of the block sees its own row and the rows of its whole look-back.
-      for (std::size_t i = from; i < from + count; ++i)
-        for (std::size_t back = 0; back <= std::min<std::uint64_t>(reach, i); ++back)
-          for (std::uint32_t slot = 0; slot < 2; ++slot) {
-            const std::size_t k = i - back;
-            const std::optional<double> v = h.get(k, slot);
-            ASSERT_EQ(v.has_value(), k % 3 != 0) << "bar " << i << " back " << back;
-            if (v) {
-              ASSERT_EQ(*v, static_cast<double>(k * 2 + slot)) << "bar " << i << " back " << back;
-            }
+  constexpr std::size_t kBars = 1000;
+  for (const std::size_t kBlock : {std::size_t{64}, std::size_t{7}}) {
+    for (const std::uint64_t reach : {0ull, 1ull, 63ull, 64ull, 65ull, 200ull, 5000ull}) {
+      SCOPED_TRACE("block " + std::to_string(kBlock) + ", reach " + std::to_string(reach));
+      ValueHistory h;
+      h.reset(2, reach, kBars, kBlock);
+      for (std::size_t from = 0; from < kBars; from += kBlock) {
+        const std::size_t count = std::min(kBlock, kBars - from);
+        for (std::uint32_t slot = 0; slot < 2; ++slot) {
+          const ValueHistory::Column c = h.column(slot, from);
+          for (std::size_t j = 0; j < count; ++j) {
+            const std::size_t k = from + j;
+            c.values[j] = static_cast<double>(k * 2 + slot);
+            c.present[j] = k % 3 != 0;  // a bar without a value now and then
           }
+        }
+        // Every bar of the block sees its own row and the rows of its whole look-back.
+        for (std::size_t i = from; i < from + count; ++i)
+          for (std::size_t back = 0; back <= std::min<std::uint64_t>(reach, i); ++back)
+            for (std::uint32_t slot = 0; slot < 2; ++slot) {
+              const std::size_t k = i - back;
+              const std::optional<double> v = h.get(k, slot);
+              ASSERT_EQ(v.has_value(), k % 3 != 0) << "bar " << i << " back " << back;
+              if (v) {
+                ASSERT_EQ(*v, static_cast<double>(k * 2 + slot)) << "bar " << i << " back " << back;
+              }
+            }
+      }
     }
   }
 }

@@ -20,7 +20,7 @@ class ValueHistory {
  public:
   ValueHistory() = default;
   // `slots` names, `reach` bars of look-back needed by the rules, `bars` in the run, written `block`
-  // bars at a time (>= 1).
+  // bars at a time (>= 1; a power of two keeps the history to the look-back plus a block).
   void reset(std::size_t slots, std::uint64_t reach, std::size_t bars, std::size_t block = 1);
   // Starts bar `k`: clears its row.
   void begin(std::size_t k);
@@ -33,6 +33,13 @@ class ValueHistory {
     const std::size_t at = index(k, slot);
     if (!present_[at]) return std::nullopt;
     return values_[at];
+  }
+  // The same into `out`: false (out untouched) when the bar has no value.
+  bool get(std::size_t k, std::uint32_t slot, double& out) const {
+    const std::size_t at = index(k, slot);
+    if (!present_[at]) return false;
+    out = values_[at];
+    return true;
   }
   std::size_t slots() const { return slots_; }
 
@@ -48,9 +55,9 @@ class ValueHistory {
   }
 
  private:
-  std::size_t index(std::size_t k, std::uint32_t slot) const { return slot * rows_ + k % rows_; }
+  std::size_t index(std::size_t k, std::uint32_t slot) const { return slot * rows_ + (k & mask_); }
 
-  std::size_t slots_ = 0, rows_ = 1;
+  std::size_t slots_ = 0, rows_ = 1, mask_ = 0;
   std::vector<double> values_;
   std::vector<std::uint8_t> present_;
 };
@@ -98,6 +105,9 @@ struct Program {
   // Operand value at bar k (k <= i, the current bar).
   std::optional<double> value(std::uint32_t op, std::size_t k, const ValueHistory& h,
                               std::span<const tarvel::Candle> candles) const;
+  // The same into `out`; false when the operand has no value at bar k.
+  bool operand(std::uint32_t op, std::size_t k, const ValueHistory& h, std::span<const tarvel::Candle> candles,
+               double& out) const;
   bool holds(std::uint32_t cond, std::size_t i, const ValueHistory& h, std::span<const tarvel::Candle> candles,
              const RuleContext& ctx) const;
 };
