@@ -189,7 +189,7 @@ void run_mix(benchmark::State& state, const std::vector<Case>* cases) {
   std::vector<std::vector<std::uint8_t>> present(cases->size(), std::vector<std::uint8_t>(std::min(n, kBlockBars)));
   std::vector<BarContext> contexts;
   contexts.reserve(kBlockBars);
-  CandleBlockColumns columns(kBlockBars);
+  CandleBlockColumns candle_columns(kBlockBars);
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<std::unique_ptr<Indicator>> inds;
@@ -209,7 +209,7 @@ void run_mix(benchmark::State& state, const std::vector<Case>* cases) {
       for (std::size_t from = 0; from < n; from += kBlockBars) {
         const std::size_t size = std::min(kBlockBars, n - from);
         BarBlock block{size, {}, {}, std::span(g_closes).subspan(from, size)};
-        if (need_candles) block.candles = columns.transpose(std::span(g_candles).subspan(from, size));
+        if (need_candles) block.candles = candle_columns.transpose(std::span(g_candles).subspan(from, size));
         if (need_contexts) {
           contexts.clear();
           for (std::size_t i = from; i < from + size; ++i) contexts.push_back(BarContext{.candle = g_candles[i]});
