@@ -607,6 +607,32 @@ def test_indicator_streams_candles_and_closes():
     assert set(mama.outputs) == {"mama", "fama"} and mama.outputs["mama"] == last
 
 
+@pytest.mark.parametrize("name", ["Rsi", "Atr", "Stochastic", "BollingerBands"])
+def test_indicator_update_gives_the_same_values_for_every_form_of_a_bar(name):
+    # Plain floats and dicts of floats take a short way to the native stream: it must not change a value.
+    rows = [tuple(BARS[k][i] for k in ("time", "open", "high", "low", "close", "volume")) for i in range(200)]
+    rows[50] = (rows[50][0], np.nan, *rows[50][2:])  # an unusable candle
+    forms = {
+        "tuple": lambda r: tuple(float(x) if i else int(x) for i, x in enumerate(r)),
+        "dict": lambda r: dict(zip(("time", "open", "high", "low", "close", "volume"),
+                                   (int(r[0]), *map(float, r[1:])))),
+        "dict, int volume": lambda r: {"time": int(r[0]), "open": float(r[1]), "high": float(r[2]),
+                                       "low": float(r[3]), "close": float(r[4]),
+                                       "volume": int(r[5]) if np.isfinite(r[5]) else float(r[5])},
+        "float": lambda r: float(r[4]),
+    }
+    reads_candles = name in ("Atr", "Stochastic")
+    seen = {}
+    for form, make in forms.items():
+        if form == "float" and reads_candles:
+            continue
+        ind = ta.Indicator(name)
+        seen[form] = [(ind.update(make(r)), ind.outputs) for r in rows]
+    first = next(iter(seen.values()))
+    for form, values in seen.items():
+        assert repr(values) == repr(first), form
+
+
 def test_against_talib():
     talib = pytest.importorskip("talib")
     frame = pd.DataFrame({k: random_walk(3000)[k] for k in ("open", "high", "low", "close", "volume")})

@@ -394,6 +394,13 @@ _ONE = {"books": "book", "trades": "trades", "derivs": "deriv", "cross_section":
 def _candle(bar: Any) -> tuple | None:
     """(time, open, high, low, close, volume) of a candle given as a mapping (or pandas row) or a
     sequence (time, open, high, low, close[, volume]); None for anything else (a close)."""
+    if type(bar) is dict:
+        # The usual live record: float prices and an int time (or none) need no conversion.
+        time, o, h, low, c, v = (bar.get("time"), bar.get("open"), bar.get("high"), bar.get("low"),
+                                 bar.get("close"), bar.get("volume", 0.0))
+        if (type(o) is float and type(h) is float and type(low) is float and type(c) is float
+                and type(v) is float and (time is None or type(time) is int)):
+            return (time, o, h, low, c, v)
     if hasattr(bar, "keys"):
         time = bar.get("time")
         given = [bar.get(f) for f in _BAR_FIELDS]
@@ -424,7 +431,7 @@ class Indicator:
     the candle (or close) is then optional.
     """
 
-    __slots__ = ("_entry", "_stream", "_params", "_needs_candles", "_pair")
+    __slots__ = ("_entry", "_stream", "_params", "_needs_candles", "_pair", "_plain")
 
     def __init__(self, name: str, *args: Any, **params: Any) -> None:
         entry = _type(name)
@@ -434,6 +441,8 @@ class Indicator:
         self._stream = _columns().Stream(entry.name, values)
         self._pair = _ta_text.is_pair("Kline", _family(entry))
         self._needs_candles = None if self._pair or entry.feed != "kline" else values
+        # A type fed by closes alone takes a plain number straight to the native stream (see update()).
+        self._plain = not self._pair and not _ta_feeds.FEED_INPUTS[entry.feed]
 
     @property
     def name(self) -> str:
@@ -458,21 +467,26 @@ class Indicator:
     def update(self, bar: Any = None, *, reference: Any = None, book: Any = _UNSET, trades: Any = _UNSET,
                deriv: Any = _UNSET, cross_section: Any = _UNSET) -> float | None:
         """Feed one bar; the value it gives, or None (warming up, or the bar is unusable)."""
+        if (type(bar) is float and self._plain and self._needs_candles is None and reference is None
+                and book is _UNSET and trades is _UNSET and deriv is _UNSET and cross_section is _UNSET):
+            # The live loop's common case, a close for a type that reads closes: no checks to make.
+            return self._stream.update(None, None, None, None, bar, None, None)
         wanted = _ta_feeds.FEED_INPUTS[self._entry.feed]
-        given = {"books": book, "trades": trades, "derivs": deriv, "cross_section": cross_section}
-        for key, value in given.items():
-            if value is not _UNSET and key not in wanted:
-                raise TypeError(f"update() takes no {_ONE[key]}=: " + (
-                    _ta_feeds.missing_text(self.name, self._entry.feed, f"pass update({_ONE[wanted[0]]}=...)")
-                    if wanted else f"{self.name} reads candles"))
-        if wanted:
-            if reference is not None:
-                raise TypeError(f"update() takes no reference: {self.name} is not a pair type")
-            if given[wanted[0]] is _UNSET:
-                raise TypeError(_ta_feeds.missing_text(self.name, self._entry.feed,
-                                                       f"pass update({_ONE[wanted[0]]}=...), None for a bar "
-                                                       f"without one"))
-            return self._update_feed(bar, {k: given[k] for k in wanted})
+        if wanted or not (book is _UNSET and trades is _UNSET and deriv is _UNSET and cross_section is _UNSET):
+            given = {"books": book, "trades": trades, "derivs": deriv, "cross_section": cross_section}
+            for key, value in given.items():
+                if value is not _UNSET and key not in wanted:
+                    raise TypeError(f"update() takes no {_ONE[key]}=: " + (
+                        _ta_feeds.missing_text(self.name, self._entry.feed, f"pass update({_ONE[wanted[0]]}=...)")
+                        if wanted else f"{self.name} reads candles"))
+            if wanted:
+                if reference is not None:
+                    raise TypeError(f"update() takes no reference: {self.name} is not a pair type")
+                if given[wanted[0]] is _UNSET:
+                    raise TypeError(_ta_feeds.missing_text(self.name, self._entry.feed,
+                                                           f"pass update({_ONE[wanted[0]]}=...), None for a bar "
+                                                           f"without one"))
+                return self._update_feed(bar, {k: given[k] for k in wanted})
         if self._pair and reference is None:
             raise TypeError(f"update() needs reference=: {self.name} compares a series with a reference")
         ref = None
