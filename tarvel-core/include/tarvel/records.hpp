@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "tarvel/blocks/block_loop.hpp"
 #include "tarvel/errors.hpp"
 
 namespace tarvel {
@@ -94,12 +95,14 @@ inline std::optional<CoreError> validate(const Candle& c) noexcept {
   return std::nullopt;
 }
 
-// The same answer as !validate(c), without a branch per rule: for loops over many candles. The sum of
-// x - x over the fields is 0 exactly when every one is finite; then open and close between low and high
-// also puts high at or above low.
+// The same answer as !validate(c), without a branch per rule: for loops over many candles. Every
+// comparison with a NaN is false, and open and close between a finite low and a finite high are finite
+// too (and put high at or above low), so that the ordering, two bounds and the volume's range check
+// every rule.
 inline bool is_valid_candle(double open, double high, double low, double close, double volume) noexcept {
-  const bool finite = (open - open) + (high - high) + (low - low) + (close - close) + (volume - volume) == 0;
-  return finite & (volume >= 0) & (open <= high) & (close <= high) & (open >= low) & (close >= low);
+  constexpr double kMax = std::numeric_limits<double>::max();
+  return (open <= high) & (close <= high) & (open >= low) & (close >= low) & (high <= kMax) & (low >= -kMax) &
+         (volume >= 0) & (volume <= kMax);
 }
 inline bool is_valid_candle(const Candle& c) noexcept {
   return is_valid_candle(c.open, c.high, c.low, c.close, c.volume);
@@ -123,16 +126,25 @@ struct CandleColumns {
   Candle at(std::size_t i) const noexcept { return {time[i], open[i], high[i], low[i], close[i], volume[i]}; }
 };
 
-// Sets valid[i] = is_valid_candle(c.at(i)) for the first `size` bars; true when every one passes.
-// Branch-free over the columns, so that it vectorises.
-inline bool mark_valid_candles(const CandleColumns& c, std::size_t size, std::uint8_t* valid) noexcept {
-  unsigned all = 1;
+// Sets valid[i] = is_valid_candle(open[i], ...) for `size` bars; true when every one passes. No pointer
+// aliases another, so that the loop vectorises (with the packing of the results into bytes that SSE2
+// lacks: hence a block loop).
+TARVEL_BLOCK_LOOP inline bool mark_valid_columns(const double* __restrict open, const double* __restrict high,
+                                                 const double* __restrict low, const double* __restrict close,
+                                                 const double* __restrict volume, std::size_t size,
+                                                 std::uint8_t* __restrict valid) noexcept {
+  std::uint8_t all = 1;
   for (std::size_t i = 0; i < size; ++i) {
-    const bool ok = is_valid_candle(c.open[i], c.high[i], c.low[i], c.close[i], c.volume[i]);
+    const std::uint8_t ok = is_valid_candle(open[i], high[i], low[i], close[i], volume[i]);
     valid[i] = ok;
     all &= ok;
   }
   return all != 0;
+}
+
+// Sets valid[i] = is_valid_candle(c.at(i)) for the first `size` bars; true when every one passes.
+inline bool mark_valid_candles(const CandleColumns& c, std::size_t size, std::uint8_t* valid) noexcept {
+  return mark_valid_columns(c.open, c.high, c.low, c.close, c.volume, size, valid);
 }
 
 std::optional<CoreError> validate(const Level& l) noexcept;
