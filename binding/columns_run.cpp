@@ -43,6 +43,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "columns_run.hpp"
 #include "impact/data/run_data.hpp"
 #include "impact/run/driver.hpp"
@@ -464,10 +468,10 @@ PyObject* make_metrics(const impact::Metrics& m) noexcept {
 
 // Fall below the running peak in percent: 0 at a peak, and where the peak is not above 0; a value
 // that is not finite has none (NaN) and leaves the peak as it was.
-PyObject* make_drawdown(const std::vector<impact::EquityPoint>& equity) noexcept {
+PyObject* make_drawdown(const std::vector<double>& equity) noexcept {
   double peak = -HUGE_VAL;
   return column<double>(equity.size(), [&](std::size_t i) {
-    const double v = equity[i].equity;
+    const double v = equity[i];
     if (!std::isfinite(v)) return std::nan("");
     peak = std::fmax(peak, v);
     return peak > 0 ? (peak - v) / peak * 100 : 0.0;
@@ -528,8 +532,9 @@ PyObject* make_cached(const Outcome& o, std::size_t which) noexcept {
   const auto& equity = o.result.equity;
   switch (which) {
     case kMetrics: return make_metrics(o.metrics);
-    case kEquityTime: return column<std::int64_t>(equity.size(), [&](std::size_t i) { return equity[i].time; });
-    case kEquity: return column<double>(equity.size(), [&](std::size_t i) { return equity[i].equity; });
+    case kEquityTime:
+      return column<std::int64_t>(equity.size(), [&](std::size_t i) { return o.result.times[i]; });
+    case kEquity: return column<double>(equity.size(), [&](std::size_t i) { return equity[i]; });
     case kDrawdown: return make_drawdown(equity);
     case kTrades: return make_trades(o.result.trades);
     case kFills: return make_fills(o.result.fills);
@@ -710,6 +715,19 @@ std::optional<std::vector<tarvel::CrossSection>> MarketColumns::cross_sections()
   return out;
 }
 
+// Before a long run builds its records: the heap blocks the caller's checks and conversions freed
+// (temporaries of the size of a column, below the allocator's mapping threshold) stay resident until
+// given back, and the records are then allocated beside them. Returning them keeps the run's peak to
+// what the run itself holds. Short runs skip it: the walk over the heap would cost more than it saves.
+void give_back_free_heap(std::size_t bars) noexcept {
+#if defined(__GLIBC__)
+  constexpr std::size_t kLongRun = 100000;
+  if (bars >= kLongRun) malloc_trim(0);
+#else
+  (void)bars;
+#endif
+}
+
 PyObject* columns_run(PyObject* module, PyObject* args, PyObject* kwargs) noexcept {
   static char kSpec[] = "spec", kCapital[] = "capital", kTime[] = "time", kOpen[] = "open", kHigh[] = "high",
               kLow[] = "low", kClose[] = "close", kVolume[] = "volume", kBooks[] = "books", kPrints[] = "prints",
@@ -759,6 +777,7 @@ PyObject* columns_run(PyObject* module, PyObject* args, PyObject* kwargs) noexce
       if (!spec) {
         refusal = impact::error_response({impact::RunError::Kind::BadSpec, "no spec set"});
       } else {
+        give_back_free_heap(columns.candles.time.size());
         const impact::RunData data = to_run_data(columns);
         auto result = impact::run_backtest(*spec, data);
         if (!result) {

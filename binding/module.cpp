@@ -128,6 +128,17 @@ PyObject* response_str(std::string& text) noexcept {
     }
     if (out == nullptr) {
       out = piece;
+      // The str's block is grown once to the whole text's size and shrunk back: a block that large gets
+      // a mapping of its own, which the appends below then extend in place (the allocator remaps it)
+      // instead of copying the str to a larger heap block at each step and leaving the old one
+      // resident. Failing that, the appends work as they would have.
+      const Py_ssize_t chars = PyUnicode_GetLength(out);  // fewer than n bytes where the text is not ASCII
+      if (PyUnicode_Resize(&out, static_cast<Py_ssize_t>(size)) < 0) {
+        PyErr_Clear();
+      } else if (PyUnicode_Resize(&out, chars) < 0) {
+        Py_DECREF(out);
+        return nullptr;
+      }
     } else {
       PyUnicode_Append(&out, piece);
       Py_DECREF(piece);

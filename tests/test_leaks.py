@@ -211,3 +211,70 @@ def test_column_runs_leave_no_trace(tmp_path):
     assert after["blocks"] - before["blocks"] < 300, (before, after)
     if not SANITIZED:
         assert after["rss"] - before["rss"] < 8 << 20, (before, after)
+
+
+PEAK_CHILD = textwrap.dedent(
+    r"""
+    import json, sys
+    import numpy as np
+    from tarvel_impact import Impact, backtest
+
+    n, which = int(sys.argv[1]), sys.argv[2]
+    spec = {
+        "strategy": {
+            "symbol": "T", "timeframe": "1m",
+            "indicators": {"fast": {"type": "Sma", "params": [20]}, "slow": {"type": "Sma", "params": [80]}},
+            "entry": {"cross_above": ["fast", "slow"]}, "exit": {"cross_below": ["fast", "slow"]},
+            "sizing": {"type": "fixed_fraction", "fraction": 0.9},
+        },
+        "book_model": {"kind": "linear_impact", "coef": 0},
+    }
+    rng = np.random.default_rng(5)
+    close = np.round(100 * np.exp(np.cumsum(2e-4 * rng.standard_normal(n))), 2)
+    cols = {"time": np.arange(n, dtype=np.int64) * 60_000, "open": close, "high": close + 0.01,
+            "low": close - 0.01, "close": close, "volume": np.full(n, 1e6)}
+
+    def status(key):
+        for line in open("/proc/self/status"):
+            if line.startswith(key + ":"):
+                return int(line.split()[1]) / 1024
+
+    def added(run):
+        with open("/proc/self/clear_refs", "w") as f:
+            f.write("5")
+        before = status("VmRSS")
+        result = run()
+        return status("VmHWM") - before, result
+
+    # The path once on a few bars first: the code it touches is then resident before the peak is reset.
+    small = {k: v[:500] for k, v in cols.items()}
+    if which == "json":
+        def command(c):
+            rows = [list(row) for row in zip(*(c[k].tolist() for k in c))]
+            return json.dumps({"cmd": "run", "data": {"capital": 100000, "candles": rows}})
+
+        handle = Impact(json.dumps(spec))
+        assert handle.command(command(small)).startswith('{"report"')
+        text = command(cols)
+        grew, response = added(lambda: handle.command(text))
+        assert response.startswith('{"report"'), response[:200]
+    else:
+        backtest(spec, small)
+        grew, report = added(lambda: backtest(spec, cols))
+        assert report.metrics["num_trades"] > 0
+    print(json.dumps({"added": grew, "binary": n * 48 / 2**20}))
+    """
+)
+
+
+def test_long_run_adds_at_most_one_and_a_half_times_its_records():
+    # A run's peak, on top of its input, stays within 1.5 times its candles' binary records on
+    # both paths (1.1 to 1.35 times here): the report text and its str, the equity curve, the records
+    # and the heap the caller's checks left behind never pile up.
+    if SANITIZED:
+        return  # the sanitizer's quarantine keeps freed memory resident
+    for which in ("json", "columns"):
+        done = subprocess.run([sys.executable, "-c", PEAK_CHILD, "600000", which], check=True, timeout=600,
+                              capture_output=True, text=True)
+        res = json.loads(done.stdout)
+        assert res["added"] <= 1.5 * res["binary"], (which, res)

@@ -14,7 +14,7 @@ import pytest
 
 import tarvel_impact as ti
 from tarvel_impact import Impact, Report, SweepError, TarvelWarning
-from tarvel_impact._sweep import METRIC_COLUMNS, metrics_from_response
+from tarvel_impact._sweep import METRIC_COLUMNS, _batches, metrics_from_response
 from tarvel_impact.sample import sample_data
 
 ROOT = Path(__file__).resolve().parents[1]
@@ -78,6 +78,55 @@ def test_default_pool_rows_metrics_and_the_best_reports(data, expected):
 def test_any_executor_gives_the_same_rows(data, expected, make):
     with make() as executor:
         same(ti.sweep(SPEC, GRID, data, executor=executor, keep="none", as_frame=False), expected)
+
+
+def test_own_pool_that_does_not_fork(data, expected, monkeypatch):
+    """Where the pool's processes are spawned (not Linux, or other threads alive), the data, the
+    specifications and the shared table reach them pickled at their start: the same rows."""
+    import multiprocessing
+
+    from tarvel_impact import _sweep
+
+    monkeypatch.setattr(_sweep, "_start_method", lambda: multiprocessing.get_context("spawn"))
+    same(ti.sweep(SPEC, GRID, data, executor=2, keep="none", as_frame=False), expected)
+
+
+def test_a_lost_pool_process_keeps_the_finished_rows(tmp_path, data, expected):
+    """A pool process that dies (killed, out of memory) loses only what was not finished: the rows run
+    before keep their metrics, the others carry the pool's error. In a fresh interpreter, where the
+    pool forks and its process inherits the patched run below."""
+    (tmp_path / "data.json").write_text(json.dumps(data))
+    script = f"""
+import json, os, warnings
+import tarvel_impact as ti
+from tarvel_impact import _sweep
+run, calls = _sweep._run_payload, []
+def dies_on_the_fourth(spec_text, payload):
+    calls.append(1)
+    if len(calls) == 4:
+        os._exit(3)
+    return run(spec_text, payload)
+_sweep._run_payload = dies_on_the_fourth
+with warnings.catch_warnings(record=True) as caught:
+    warnings.simplefilter("always")
+    rows = ti.sweep({SPEC!r}, {GRID!r}, json.load(open("data.json")), executor=1, keep="none", as_frame=False)
+print(json.dumps({{"rows": rows, "warnings": [str(w.message) for w in caught]}}))
+"""
+    done = subprocess.run([sys.executable, "-c", script], cwd=tmp_path, capture_output=True, text=True,
+                          env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)})
+    assert done.returncode == 0, done.stderr
+    out = json.loads(done.stdout)
+    same(out["rows"][:3], expected[:3])
+    assert "terminated abruptly" in out["rows"][3]["error"] and math.isnan(out["rows"][3]["sharpe"])
+    assert any(w.startswith("1 of 4 runs failed") for w in out["warnings"])
+
+
+@pytest.mark.parametrize("count, workers", [(0, 1), (1, 4), (7, 2), (100, 2), (1000, 8)])
+def test_batches_cover_every_task_once_and_shrink_to_one(count, workers):
+    batches = _batches(count, workers)
+    assert [p for b in batches for p in b] == list(range(count))
+    sizes = [len(b) for b in batches]
+    assert sizes == sorted(sizes, reverse=True) and (count == 0 or sizes[-1] == 1)
 
 
 def test_dask_scatters_the_data_once_per_worker(data, expected):
@@ -206,6 +255,8 @@ def test_progress_bar(data, capsys):
     pytest.importorskip("tqdm")
     ti.sweep(SPEC, {FAST: [5]}, data, executor=1, progress="always", keep="none")
     assert "1/1" in capsys.readouterr().err
+    ti.sweep(SPEC, GRID, data, executor=2, progress="always", keep="none")  # counted from the shared table
+    assert "4/4" in capsys.readouterr().err
     ti.sweep(SPEC, {FAST: [5]}, data, executor=1, progress=True, keep="none")  # standard error is no terminal
     assert capsys.readouterr().err == ""
 

@@ -87,7 +87,9 @@ TEST(FastReader, LeavesOtherCommandsAndDoubtfulTextsToTheExactReader) {
         command(R"({"candles":[[1,1,1,1]]})"), command(R"({"candles":[[1,1,1,1,1,1,1]]})"),
         command(R"({"candles":[{"time":1,"open":1,"high":1,"low":1}]})"), command(R"({"candles":[null]})"), command(R"({"candles":[],"reference":[null]})"),
         command(R"({"candles":null})"), command(R"({"candles":[],"capital":null})"),
-        command(R"({"candles":[],"trades":[[[1,1,"Buy"]]]})"), command(R"({"candles":[],"trades":[[[1,1,{"buy":null}]]]})"),
+        command(R"({"candles":[],"trades":[[[1,1,"Buy"]]]})"), command(R"({"candles":[],"trades":[[[1,1,"buyer",2]]]})"),
+        command(R"({"candles":[],"trades":[[[1,1,"sel",2]]]})"), command(R"({"candles":[],"trades":[[[1,1,"sell\u0000"]]]})"),
+        command(R"({"candles":[],"trades":[[[1,1,{"buy":null}]]]})"),
         command(R"({"candles":[]})") + "x", command(R"({"candles":[]})") + std::string(1, '\0'),
         "\xEF\xBB\xBF" + command(R"({"candles":[]})")}) {
     RunData d;
@@ -106,18 +108,29 @@ TEST(FastReader, NumbersAtTheEdges) {
       "123456789012345678901234567890", "0.000000000000000000000000001", "1E5", "1e+5", "1e-5", "1E-0",
       "0e999", "0e308", "0.1e309", "10e307", "1e22", "1e23", "12345678.9e-30", "2.2250738585072011e-308",
       "2.2250738585072014e-308", "01", "1.", ".5", "+1", "1e", "1e+", "-", "--1", "0x10", "Infinity", "NaN",
-      "1_0", "100.12345678", "99999999999999999999e-20", "1.00000000000000000000000001"};
+      "1_0", "100.12345678", "99999999999999999999e-20", "1.00000000000000000000000001",
+      // Where a number's digits, its '.' or what follows it fall in a window of 16 bytes.
+      "123456789012345", "1234567890123456", "12345678901234567", "-123456789012345", "99999999.9999999",
+      "9999999.9999999", "1.2345678901234", "1.23456789012345", "0.00000000000001", "12345678.12345678",
+      "1.0e+0000", "1.5E3", "1.5e-3", "1e0", "100.e5", "00.5", "-00", "-01.5", "0.", "-.5", "1.5.5", "12345678.",
+      "9007199254740991", "900719925474099.3", "90071992547409.93", "4503599627370497.5", "2251799813685248.25",
+      "1.7976931348623157", "0.1234567890123456789"};
   int handled = 0;
   for (const std::string& n : numbers) {
     for (const std::string& data : {R"({"candles":[[1,)" + n + ",1,1,1," + n + "]]}",
                                    R"({"candles":[[)" + n + ",1,1,1,1]]}", R"({"candles":[],"capital":)" + n + "}",
                                    R"({"candles":[],"trades":[[[1,1,"buy",)" + n + "]]]}"}) {
-      const std::string text = command(data);
-      expect_agree(text, "number " + n);
-      handled += compare(text) == Agreement::Handled;
+      // Near the end of the text and far from it (numbers 32 bytes or more before the end are read
+      // from one 16-byte load); followed by its comma or by white space.
+      for (const std::string& text : {command(data), command(data) + std::string(48, ' '),
+                                      command(data.substr(0, data.find(n) + n.size()) + " \n" +
+                                              data.substr(data.find(n) + n.size())) + std::string(48, '\n')}) {
+        expect_agree(text, "number " + n);
+        handled += compare(text) == Agreement::Handled;
+      }
     }
   }
-  EXPECT_GT(handled, 60);  // most edge numbers are read directly, not passed on
+  EXPECT_GT(handled, 3 * 60);  // most edge numbers are read directly, not passed on
   RunData d;
   ASSERT_EQ(impact::json::fast_read_run_command(command(R"({"candles":[[-9223372036854775808,-0,1e-320,1e308,9007199254740993,2]]})"), d),
             FastRead::Handled);
@@ -126,6 +139,17 @@ TEST(FastReader, NumbersAtTheEdges) {
   EXPECT_EQ(d.candles[0].high, 1e-320);
   EXPECT_EQ(d.candles[0].low, 1e308);
   EXPECT_EQ(d.candles[0].close, 9007199254740992.0);
+  // The same numbers far from the end of the text, and a fraction of 14 digits.
+  ASSERT_EQ(impact::json::fast_read_run_command(
+                command(R"({"candles":[[123456789012345,-0.0,1.2345678901234,99999999.9999999,0.00000000000001,2]]})") +
+                    std::string(40, ' '),
+                d),
+            FastRead::Handled);
+  EXPECT_EQ(d.candles[0].time, 123456789012345);
+  EXPECT_TRUE(std::signbit(d.candles[0].open));
+  EXPECT_EQ(d.candles[0].high, 1.2345678901234);
+  EXPECT_EQ(d.candles[0].low, 99999999.9999999);
+  EXPECT_EQ(d.candles[0].close, 1e-14);
 }
 
 TEST(FastReader, CutAndSplicedRunData) {

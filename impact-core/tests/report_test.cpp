@@ -18,12 +18,7 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 
-std::vector<EquityPoint> curve(std::initializer_list<double> values) {
-  std::vector<EquityPoint> out;
-  std::int64_t t = 0;
-  for (double v : values) out.push_back({t += 60000, v});
-  return out;
-}
+std::vector<double> curve(std::initializer_list<double> values) { return values; }
 
 std::vector<ClosedTrade> trades_with_pnl(std::initializer_list<double> pnls) {
   std::vector<ClosedTrade> out;
@@ -83,7 +78,7 @@ Decimal decompose(std::string_view text) {
 TEST(ComputeMetrics, EquityCurves) {
   struct Case {
     const char* why;
-    std::vector<EquityPoint> equity;
+    std::vector<double> equity;
     double capital;
     double pnl, return_pct, sharpe, sortino, calmar, max_drawdown;
   } cases[] = {
@@ -227,7 +222,8 @@ TEST(WriteReport, ExactText) {
       .timeframe = "1h",
       .trades = {{"signal", 1700000000000, 1700003600000, 100.0, 101.25, 2.0, 2.5, 1.25},
                  {"end", 1700003600000, 1700007200000, 101.25, 101.5, -0.5, -0.00012, -0.25}},
-      .equity = {{-3600000, 1000.0}, {0, 1002.5}, {1700007200000, 1e16}},
+      .equity = {1000.0, 1002.5, 1e16},
+      .times = {.listed = {-3600000, 0, 1700007200000}},
       .fees_paid = 0.1234,
       .initial_capital = 1000,
       .avg_slippage_bps = 12.5,
@@ -277,6 +273,47 @@ TEST(WriteReport, UnboundedRatiosAreNull) {
   run.trades = trades_with_pnl({1, 2});
   const std::string text = write_report(run, compute_metrics(run.equity, run.trades, run.initial_capital));
   EXPECT_NE(text.find(R"("calmar":null,"max_drawdown":0.0,"win_rate":100.0,"profit_factor":null,"num_trades":2})"),
+            std::string::npos)
+      << text;
+}
+
+// Evenly spaced bars keep a start and a step, any other times every bar's own; either way each bar
+// reads back its own time, the extremes of the 64-bit range included.
+TEST(BarTimes, KeepsEveryBarsTime) {
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  struct Case {
+    const char* why;
+    std::vector<std::int64_t> times;
+    bool listed;
+  } cases[] = {
+      {"no bars", {}, false},
+      {"one bar", {1700000000000}, false},
+      {"two bars", {5, -7}, false},
+      {"one-minute bars", {0, 60000, 120000, 180000, 240000}, false},
+      {"a gap", {0, 60000, 120000, 240000, 300000}, true},
+      {"the last bar off", {0, 60000, 120000, 180000, 180001}, true},
+      {"descending", {300, 200, 100, 0, -100}, false},
+      {"across the whole range", {kMin, kMax, kMin + 1, kMax - 1}, true},
+      {"a step that wraps around", {kMax - 1, kMax, kMin}, false},
+      {"repeated time", {42, 42, 42}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    BarTimes t;
+    t.assign(c.times.size(), [&](std::size_t i) { return c.times[i]; });
+    EXPECT_EQ(!t.listed.empty(), c.listed);
+    for (std::size_t i = 0; i < c.times.size(); ++i) EXPECT_EQ(t[i], c.times[i]) << i;
+  }
+}
+
+TEST(WriteReport, EvenlySpacedTimes) {
+  RunResult run;
+  run.equity = {100, 100, 101.5};
+  run.times.assign(3, [](std::size_t i) { return static_cast<std::int64_t>(i) * 3600000 - 3600000; });
+  const std::string text = write_report(run, Metrics{});
+  EXPECT_NE(text.find(R"("equity":[{"time":-3600000,"equity":100.0},{"time":0,"equity":100.0},)"
+                      R"({"time":3600000,"equity":101.5}])"),
             std::string::npos)
       << text;
 }

@@ -185,7 +185,7 @@ TEST(Run, FeesOfLimitAndTakerFills) {
                       s("sizing", R"({"type": "fixed_qty", "qty": 2})")},
                      data_json({kSignal, {100, 100, 100, 100}}));
   ASSERT_TRUE(m);
-  EXPECT_NEAR(m->equity[1].equity, 10000 - 200.2 + 200, 1e-9);
+  EXPECT_NEAR(m->equity[1], 10000 - 200.2 + 200, 1e-9);
 }
 
 TEST(Run, RiskExits) {
@@ -235,7 +235,7 @@ TEST(Run, LiquidationAndTradeArithmetic) {
   const auto r = run(liq, data_json({kSignal, {60, 61, 50, 55}}));
   ASSERT_TRUE(r);
   EXPECT_DOUBLE_EQ(r->trades[0].pnl, -10000);
-  EXPECT_DOUBLE_EQ(r->equity[1].equity, 0);
+  EXPECT_DOUBLE_EQ(r->equity[1], 0);
 
   // Long 10 at 100 out at 110 with fees 1 and 1.1: pnl 97.9, return 9.79 %.
   const auto t = run({s("execution", R"({"fill_timing": "close"})"), s("costs", R"({"taker_bps": 10})"),
@@ -283,7 +283,7 @@ TEST(Run, Funding) {
     const auto r = run(c.patches, data_json(bars, derivs));
     ASSERT_TRUE(r) << c.why;
     ASSERT_EQ(r->equity.size(), c.equity.size());
-    for (std::size_t k = 0; k < c.equity.size(); ++k) EXPECT_NEAR(r->equity[k].equity, c.equity[k], 1e-9) << c.why << k;
+    for (std::size_t k = 0; k < c.equity.size(); ++k) EXPECT_NEAR(r->equity[k], c.equity[k], 1e-9) << c.why << k;
   }
   // A bar on which a stop closes the position charges nothing: 9700 + 3 x 99.
   const auto stopped = run({s("costs", R"({"funding": true})"), s("sizing", R"({"type": "fixed_qty", "qty": 3})"),
@@ -291,8 +291,8 @@ TEST(Run, Funding) {
                            data_json({kSignal, {100, 100, 98, 98}, {98, 98, 98, 98}}, derivs));
   ASSERT_TRUE(stopped);
   ASSERT_EQ(stopped->trades.size(), 1u);
-  EXPECT_NEAR(stopped->equity[1].equity, 9997, 1e-9);
-  EXPECT_NEAR(stopped->equity[2].equity, 9997, 1e-9);
+  EXPECT_NEAR(stopped->equity[1], 9997, 1e-9);
+  EXPECT_NEAR(stopped->equity[2], 9997, 1e-9);
 }
 
 namespace {
@@ -387,7 +387,7 @@ TEST(Run, PricesNearTheLargestDouble) {
     ASSERT_TRUE(r) << c.why << ": " << r.error().message();
     expect_trades(*r, c.trades, c.why);
     for (const ClosedTrade& t : r->trades) EXPECT_TRUE(std::isfinite(t.pnl)) << c.why;
-    for (const auto& e : r->equity) EXPECT_TRUE(std::isfinite(e.equity)) << c.why;
+    for (const double e : r->equity) EXPECT_TRUE(std::isfinite(e)) << c.why;
   }
 }
 
@@ -509,7 +509,7 @@ TEST(Run, WarmupIndicatorsAndTheEnd) {
                      data_json({{100, 100, 100, 100}, {100, 110, 100, 110}}));
   ASSERT_TRUE(r);
   ASSERT_EQ(r->equity.size(), 2u);
-  EXPECT_NEAR(r->equity[1].equity, 10000 - 0.1 + 10, 1e-9);
+  EXPECT_NEAR(r->equity[1], 10000 - 0.1 + 10, 1e-9);
   EXPECT_NEAR(r->fees_paid, 0.1 + 0.11, 1e-12);
   EXPECT_EQ(r->trades.at(0).reason, "end");
   EXPECT_EQ(r->trades.at(0).exit_price, 110);

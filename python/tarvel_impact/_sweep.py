@@ -2,15 +2,20 @@
 
 The run data is turned once into the columns the engine runs on (`_columns.run`), or, when it cannot
 be (JSON text given, or books and prints in a form only the JSON reader takes), into the run
-command's text, and placed on each worker once (a process pool's initializer, a file read once per
-process, Dask's `scatter(broadcast=True)`, Ray's object store); a task carries only its specification
-text. The data do not depend on the specification, so a worker runs every task over the very same
-columns (or text): nothing is copied or concatenated per task. A worker sends back the metrics only:
+command's text, and placed on each worker once; a task carries only its specification text. The
+data do not depend on the specification, so a worker runs every task over the very same columns (or
+text): nothing is copied or concatenated per task. A worker sends back the metrics only, as a tuple:
 over columns no report text is written at all, over text they are found in the response without
 reading its equity curve; the full reports kept are made again in the calling process, once the best
 rows are known.
-"""
 
+The sweep's own process pool forks where that is safe, so its processes inherit the data and the
+specification texts; each runs one job that claims tasks from a shared counter and writes each
+result into a shared table, so the calling process does no work per task and no process waits on
+it. Other executors take the tasks in batches that shrink toward the end of the sweep, the data
+placed once per worker (a file read once per process, Dask's `scatter(broadcast=True)`, Ray's object
+store).
+"""
 from __future__ import annotations
 
 import copy
@@ -21,9 +26,10 @@ import os
 import pickle
 import sys
 import tempfile
+import threading
 import warnings
 from collections.abc import Callable, Iterable, Mapping, Sequence
-from concurrent.futures import Executor, ProcessPoolExecutor, ThreadPoolExecutor, as_completed
+from concurrent.futures import Executor, ProcessPoolExecutor, ThreadPoolExecutor, as_completed, wait
 from typing import Any, NamedTuple
 
 from ._columnar import RunColumns
@@ -58,8 +64,6 @@ class SweepError(ValueError):
 # The worker side: module-level so that every executor can pickle it by name.
 
 _DECODER = json.JSONDecoder()
-# Command texts placed on this worker, by key (a pool's initializer, or a file read once per process).
-_COMMANDS: dict[str, tuple[str, ...]] = {}
 
 
 def _object_after(text: str, key: str, start: int = 0, last: bool = False) -> Any:
@@ -138,51 +142,126 @@ def _run_text(spec_text: str, command: str) -> str:
         del handle
 
 
-def _init_worker(key: str, commands: tuple[Payload, ...]) -> None:
-    """A pool's initializer: the command texts stay in the process for every later task."""
-    _COMMANDS[key] = commands
+# A run's numbers as they travel back to the calling process: METRIC_COLUMNS in order.
+Values = tuple[Any, ...]
+# A task of a batch: (its position in the sweep, the specification text, the index of its payload).
+Task = tuple[int, str, int]
+# What a batch gives back for each task: (position, values, None) or (position, None, the error).
+Outcome = tuple[int, "Values | None", "Exception | None"]
 
 
-def _commands_from_file(path: str) -> tuple[Payload, ...]:
-    commands = _COMMANDS.get(path)
-    if commands is None:
+def _values(metrics: Mapping[str, Any]) -> Values:
+    return tuple(metrics.get(key, math.nan) for key in METRIC_COLUMNS)
+
+
+def _sendable(error: Exception) -> Exception:
+    """The error itself when it can travel to another process, else a RuntimeError with its text."""
+    try:
+        pickle.dumps(error)
+    except Exception:  # noqa: BLE001 - whatever stops it from pickling
+        return RuntimeError(f"{type(error).__name__}: {error}")
+    return error
+
+
+def _run_batch(payloads: Sequence[Payload], tasks: Sequence[Task]) -> list[Outcome]:
+    """Runs a batch of tasks; a failed run leaves its error in its place and the others go on."""
+    out: list[Outcome] = []
+    for position, spec_text, index in tasks:
+        try:
+            out.append((position, _values(_run_payload(spec_text, payloads[index])), None))
+        except Exception as e:  # noqa: BLE001 - the set's own error, shown in its row
+            out.append((position, None, _sendable(e)))
+    return out
+
+
+def _payloads_from_file(path: str) -> tuple[Payload, ...]:
+    payloads = _FILED.get(path)
+    if payloads is None:
         with open(path, "rb") as f:
-            commands = tuple(pickle.load(f))
-        _COMMANDS.clear()  # one sweep's data at a time in a process that outlives a sweep
-        _COMMANDS[path] = commands
-    return commands
+            payloads = tuple(pickle.load(f))
+        _FILED.clear()  # one sweep's data at a time in a process that outlives a sweep
+        _FILED[path] = payloads
+    return payloads
 
 
-def _task_placed(key: str, spec_text: str, index: int) -> dict[str, Any]:
-    return _run_payload(spec_text, _COMMANDS[key][index])
+def _batch_file(path: str, tasks: Sequence[Task]) -> list[Outcome]:
+    return _run_batch(_payloads_from_file(path), tasks)
 
 
-def _task_file(path: str, spec_text: str, index: int) -> dict[str, Any]:
-    return _run_payload(spec_text, _commands_from_file(path)[index])
+# Payloads read from a file, by its path: once per process of an executor the sweep did not make.
+_FILED: dict[str, tuple[Payload, ...]] = {}
+
+# The state of a task in the shared table of the sweep's own pool.
+_PENDING, _DONE, _FAILED = 0, 1, 2
 
 
-def _task_given(commands: Sequence[Payload], spec_text: str, index: int) -> dict[str, Any]:
-    """Dask and Ray hand the placed value itself to the task; threads share it."""
-    return _run_payload(spec_text, commands[index])
+class _Shared(NamedTuple):
+    """What the processes of the sweep's own pool share: the next task to claim and how many are
+    finished (under `lock`), and for every task its numbers (`values`, with `ints` marking those that
+    are integers) and its state. A result is written here as soon as it is made, so a process lost
+    midway loses only the task in its hands."""
+
+    lock: Any
+    next: Any
+    finished: Any
+    values: Any
+    ints: Any
+    state: Any
+
+
+class _Placed(NamedTuple):
+    """Everything a pool process holds for one sweep, placed once when the process starts."""
+
+    payloads: tuple[Payload, ...]
+    specs: tuple[str, ...]
+    tasks: tuple[tuple[int, int], ...]  # (specification, payload) of every task
+    shared: _Shared
+
+
+_PLACED: dict[str, _Placed] = {}
+
+
+def _init_pool_process(key: str, placed: _Placed) -> None:
+    _PLACED.clear()
+    _PLACED[key] = placed
+
+
+def _drain(key: str) -> list[tuple[int, Exception]]:
+    """A pool process's only job: claim the next task until none is left, each result written to the
+    shared table. A process takes its next task the moment it is free, from a counter, not from the
+    calling process: nothing waits on the caller, and the tail is at most one run long. The errors
+    (few, of any size) come back at the end."""
+    placed = _PLACED[key]
+    shared, tasks, width = placed.shared, placed.tasks, len(METRIC_COLUMNS)
+    errors: list[tuple[int, Exception]] = []
+    finished = 0
+    while True:
+        with shared.lock:
+            shared.finished.value += finished
+            position = shared.next.value
+            shared.next.value = position + 1
+        if position >= len(tasks):
+            return errors
+        finished = 1
+        spec, payload = tasks[position]
+        try:
+            values = _values(_run_payload(placed.specs[spec], placed.payloads[payload]))
+            numbers = [float(v) for v in values]
+        except Exception as e:  # noqa: BLE001 - the set's own error, shown in its row
+            errors.append((position, _sendable(e)))
+            shared.state[position] = _FAILED
+            continue
+        start = position * width
+        shared.values[start:start + width] = numbers
+        shared.ints[start:start + width] = [type(v) is int for v in values]
+        shared.state[position] = _DONE
 
 
 # ---------------------------------------------------------------------------------------------
-# Backends: where the tasks run and how the command texts get there, once per worker.
+# Backends: where the tasks run and how the payloads get there, once per worker.
 
-
-class _Backend:
-    def submit(self, spec_text: str, index: int) -> Any:
-        raise NotImplementedError
-
-    def results(self, futures: list[Any]) -> Iterable[tuple[int, Any, BaseException | None]]:
-        """(position in futures, result, error) in the order the tasks finish."""
-        position = {id(f): i for i, f in enumerate(futures)}
-        for f in as_completed(futures):
-            error = f.exception()
-            yield position[id(f)], None if error else f.result(), error
-
-    def close(self) -> None:
-        pass
+Tick = Callable[[int], None]
+Outcomes = tuple[list["Values | None"], list["BaseException | None"]]
 
 
 def _cores() -> int:
@@ -193,45 +272,168 @@ def _cores() -> int:
         return os.cpu_count() or 1
 
 
-class _PoolBackend(_Backend):
-    """A process pool made for this sweep: the initializer hands the texts to each process once (by
-    inheritance where processes fork, pickled once per process otherwise)."""
+def _batches(count: int, workers: int) -> list[range]:
+    """Task positions in batches that shrink as the work runs out: large ones first (little overhead per
+    task), single tasks at the end (no worker idles long while another finishes a large one)."""
+    out, start = [], 0
+    while start < count:
+        size = max(1, (count - start) // (4 * max(1, workers)))
+        out.append(range(start, start + size))
+        start += size
+    return out
 
-    def __init__(self, commands: tuple[Payload, ...], workers: int | None) -> None:
-        key = f"pool-{os.getpid()}-{id(commands)}"
-        self.pool = ProcessPoolExecutor(max_workers=workers or _cores(), initializer=_init_worker,
-                                        initargs=(key, commands))
-        self.key = key
 
-    def submit(self, spec_text: str, index: int) -> Any:
-        return self.pool.submit(_task_placed, self.key, spec_text, index)
+class _Backend:
+    """An executor the sweep did not make: the tasks go to it in batches, each a list of
+    (position, specification text, payload index)."""
+
+    workers = 1
+    futures: Sequence[Any] = ()
+    finished = False
+
+    def submit(self, batch: list[Task]) -> Any:
+        raise NotImplementedError
+
+    def completed(self, futures: list[Any]) -> Iterable[tuple[int, Any, BaseException | None]]:
+        """(position in futures, result, error) in the order the futures finish."""
+        position = {id(f): i for i, f in enumerate(futures)}
+        for f in as_completed(futures):
+            error = f.exception()
+            yield position[id(f)], None if error else f.result(), error
+
+    def run(self, specs: Sequence[str], tasks: Sequence[tuple[int, int]], tick: Tick | None) -> Outcomes:
+        results: list[Values | None] = [None] * len(tasks)
+        errors: list[BaseException | None] = [None] * len(tasks)
+        batches = _batches(len(tasks), self.workers)
+        futures = [self.submit([(p, specs[tasks[p][0]], tasks[p][1]) for p in batch]) for batch in batches]
+        self.futures = futures
+        for index, outcomes, error in self.completed(futures):
+            if error is not None:  # the batch as a whole was lost (its worker died, the cluster went away)
+                for p in batches[index]:
+                    errors[p] = error
+            else:
+                for p, values, failure in outcomes:
+                    results[p], errors[p] = values, failure
+            if tick is not None:
+                tick(len(batches[index]))
+        self.finished = True
+        return results, errors
 
     def close(self) -> None:
+        if not self.finished:  # an early stop: the batches not started yet leave the executor
+            for f in self.futures:
+                self.cancel(f)
+
+    def cancel(self, future: Any) -> None:
+        future.cancel()
+
+
+def _start_method() -> Any:
+    """Fork on Linux while this process runs no other thread: the processes then inherit the
+    interpreter, the package and the data, with nothing imported or unpickled. Otherwise the
+    platform's default start method, as any process pool would use (a fork server or spawn, where the
+    data are pickled once per process, need the usual `if __name__ == "__main__":` guard)."""
+    import multiprocessing
+
+    if sys.platform.startswith("linux") and threading.active_count() == 1:
+        return multiprocessing.get_context("fork")
+    return multiprocessing.get_context()
+
+
+class _PoolBackend:
+    """A process pool made for this sweep. Its processes start at once, each with the payloads, the
+    specification texts and the task list (inherited where they fork), and each runs a single job
+    that claims tasks from a shared counter until they run out."""
+
+    def __init__(self, payloads: tuple[Payload, ...], workers: int | None, specs: Sequence[str],
+                 tasks: Sequence[tuple[int, int]]) -> None:
+        context = _start_method()
+        count, width = len(tasks), len(METRIC_COLUMNS)
+        self.shared = _Shared(context.Lock(), context.RawValue("q", 0), context.RawValue("q", 0),
+                              context.RawArray("d", count * width), context.RawArray("b", count * width),
+                              context.RawArray("b", count))
+        placed = _Placed(payloads, tuple(specs), tuple(tasks), self.shared)
+        key = f"pool-{os.getpid()}-{id(placed)}"
+        processes = min(workers or _cores(), count)
+        self.pool = ProcessPoolExecutor(max_workers=processes, mp_context=context, initializer=_init_pool_process,
+                                        initargs=(key, placed))
+        self.count = count
+        try:
+            self.futures = [self.pool.submit(_drain, key) for _ in range(processes)]
+        except BaseException:  # the processes could not start (out of memory, a process limit)
+            self.pool.shutdown(wait=True, cancel_futures=True)
+            raise
+
+    def run(self, specs: Sequence[str], tasks: Sequence[tuple[int, int]], tick: Tick | None) -> Outcomes:
+        shared, shown = self.shared, 0
+        pending = set(self.futures)
+        while pending:
+            # Without a bar the caller sleeps until the last job ends; with one it looks in now and then.
+            _, pending = wait(pending, timeout=None if tick is None else 0.1)
+            if tick is not None:
+                finished = shared.finished.value
+                tick(finished - shown)
+                shown = finished
+        results: list[Values | None] = [None] * self.count
+        errors: list[BaseException | None] = [None] * self.count
+        lost: BaseException | None = None
+        for f in self.futures:
+            error = f.exception()
+            if error is not None:  # a process died: its task in hand, and any not yet claimed, are lost
+                lost = error
+                continue
+            for position, failure in f.result():
+                errors[position] = failure
+        width, state, values, ints = len(METRIC_COLUMNS), shared.state, shared.values, shared.ints
+        for position in range(self.count):
+            if state[position] == _DONE:
+                start = position * width
+                results[position] = tuple(int(v) if i else v for v, i in
+                                          zip(values[start:start + width], ints[start:start + width]))
+            elif errors[position] is None:
+                errors[position] = lost or RuntimeError("the run did not finish")
+        if tick is not None:
+            tick(self.count - shown)
+        return results, errors
+
+    def close(self) -> None:
+        # No process claims another task (on an early stop: an error, an interrupt). A process killed
+        # inside the claim would hold the lock for ever, so the wait for it is bounded; the store alone
+        # still stops the others but for a claim racing with it.
+        locked = self.shared.lock.acquire(timeout=1.0)
+        self.shared.next.value = self.count
+        if locked:
+            self.shared.lock.release()
         self.pool.shutdown(wait=True, cancel_futures=True)
 
 
-class _ThreadBackend(_Backend):
-    def __init__(self, executor: Executor, commands: tuple[Payload, ...]) -> None:
-        self.executor, self.commands = executor, commands
+def _workers_of(executor: Executor) -> int:
+    return getattr(executor, "_max_workers", None) or _cores()
 
-    def submit(self, spec_text: str, index: int) -> Any:
-        return self.executor.submit(_task_given, self.commands, spec_text, index)
+
+class _ThreadBackend(_Backend):
+    def __init__(self, executor: Executor, payloads: tuple[Payload, ...]) -> None:
+        self.executor, self.payloads, self.workers = executor, payloads, _workers_of(executor)
+
+    def submit(self, batch: list[Task]) -> Any:
+        return self.executor.submit(_run_batch, self.payloads, batch)
 
 
 class _FileBackend(_Backend):
     """Any other executor (its processes made without our initializer): the data go into a temporary
-    file that each process reads once, on its first task, and keeps."""
+    file that each process reads once, on its first batch, and keeps."""
 
-    def __init__(self, executor: Executor, commands: tuple[Payload, ...]) -> None:
-        self.executor = executor
+    def __init__(self, executor: Executor, payloads: tuple[Payload, ...]) -> None:
+        self.executor, self.workers = executor, _workers_of(executor)
         fd, self.path = tempfile.mkstemp(prefix="tarvel-sweep-", suffix=".pickle")  # readable by this user only
         with os.fdopen(fd, "wb") as f:
-            pickle.dump(list(commands), f, protocol=pickle.HIGHEST_PROTOCOL)
+            pickle.dump(list(payloads), f, protocol=pickle.HIGHEST_PROTOCOL)
 
-    def submit(self, spec_text: str, index: int) -> Any:
-        return self.executor.submit(_task_file, self.path, spec_text, index)
+    def submit(self, batch: list[Task]) -> Any:
+        return self.executor.submit(_batch_file, self.path, batch)
 
     def close(self) -> None:
+        super().close()
         try:
             os.unlink(self.path)
         except OSError:
@@ -239,16 +441,17 @@ class _FileBackend(_Backend):
 
 
 class _DaskBackend(_Backend):
-    """A `distributed.Client`: the texts are scattered to every worker once; each task names them."""
+    """A `distributed.Client`: the payloads are scattered to every worker once; each batch names them."""
 
-    def __init__(self, client: Any, commands: tuple[Payload, ...]) -> None:
+    def __init__(self, client: Any, payloads: tuple[Payload, ...]) -> None:
         self.client = client
-        self.placed = client.scatter(commands, broadcast=True, hash=False)
+        self.workers = sum(client.nthreads().values()) or 1
+        self.placed = client.scatter(payloads, broadcast=True, hash=False)
 
-    def submit(self, spec_text: str, index: int) -> Any:
-        return self.client.submit(_task_given, self.placed, spec_text, index, pure=False)
+    def submit(self, batch: list[Task]) -> Any:
+        return self.client.submit(_run_batch, self.placed, batch, pure=False)
 
-    def results(self, futures: list[Any]) -> Iterable[tuple[int, Any, BaseException | None]]:
+    def completed(self, futures: list[Any]) -> Iterable[tuple[int, Any, BaseException | None]]:
         from distributed import as_completed as dask_completed
 
         position = {f.key: i for i, f in enumerate(futures)}
@@ -259,25 +462,30 @@ class _DaskBackend(_Backend):
                 yield position[f.key], f.result(), None
 
     def close(self) -> None:
-        self.client.cancel([self.placed])
+        # The batches' futures go with the data, in one message, so nothing of the sweep stays behind.
+        self.client.cancel([self.placed, *self.futures])
 
 
 class _RayBackend(_Backend):
-    """Ray: the texts go into the object store once; every task reads them from there."""
+    """Ray: the payloads go into the object store once; every batch reads them from there."""
 
-    def __init__(self, commands: tuple[Payload, ...]) -> None:
+    def __init__(self, payloads: tuple[Payload, ...]) -> None:
         import ray
 
         if not ray.is_initialized():
             ray.init()
         self.ray = ray
-        self.placed: Any = ray.put(commands)
-        self.remote = ray.remote(_task_given)
+        self.workers = max(1, int(ray.cluster_resources().get("CPU", 1)))
+        self.placed: Any = ray.put(payloads)
+        self.remote = ray.remote(_run_batch)
 
-    def submit(self, spec_text: str, index: int) -> Any:
-        return self.remote.remote(self.placed, spec_text, index)
+    def submit(self, batch: list[Task]) -> Any:
+        return self.remote.remote(self.placed, batch)
 
-    def results(self, futures: list[Any]) -> Iterable[tuple[int, Any, BaseException | None]]:
+    def cancel(self, future: Any) -> None:
+        self.ray.cancel(future)
+
+    def completed(self, futures: list[Any]) -> Iterable[tuple[int, Any, BaseException | None]]:
         position = {f: i for i, f in enumerate(futures)}
         pending = list(futures)
         while pending:
@@ -285,27 +493,38 @@ class _RayBackend(_Backend):
             for f in done:
                 try:
                     yield position[f], self.ray.get(f), None
-                except Exception as e:  # noqa: BLE001 - the task's error, whatever Ray wraps it in
+                except Exception as e:  # noqa: BLE001 - the batch's error, whatever Ray wraps it in
                     cause = getattr(e, "cause", None)
                     yield position[f], None, cause if isinstance(cause, BaseException) else e
 
 
-def _backend(executor: Any, commands: tuple[Payload, ...]) -> _Backend:
-    """The backend for `executor`; only a pool the sweep made itself is shut down after it."""
-    if executor is None or isinstance(executor, int):
-        if isinstance(executor, int) and executor < 1:
+def _check_executor(executor: Any) -> None:
+    if executor is None or executor == "ray":
+        return
+    if isinstance(executor, int) and not isinstance(executor, bool):
+        if executor < 1:
             raise ValueError(f"executor: a number of workers must be at least 1, not {executor}")
-        return _PoolBackend(commands, executor)
-    if executor == "ray":
-        return _RayBackend(commands)
-    if type(executor).__module__.startswith("distributed") and hasattr(executor, "scatter"):
-        return _DaskBackend(executor, commands)
-    if isinstance(executor, ThreadPoolExecutor):
-        return _ThreadBackend(executor, commands)
-    if isinstance(executor, Executor):
-        return _FileBackend(executor, commands)
+        return
+    if (type(executor).__module__.startswith("distributed") and hasattr(executor, "scatter")) \
+            or isinstance(executor, Executor):
+        return
     raise TypeError("executor must be None, a number of processes, a concurrent.futures.Executor, "
                     f"a distributed.Client or \"ray\", not {type(executor).__name__}")
+
+
+def _backend(executor: Any, payloads: tuple[Payload, ...], specs: Sequence[str],
+             tasks: Sequence[tuple[int, int]]) -> _Backend | _PoolBackend:
+    """The backend for `executor` (checked by `_check_executor`); only a pool the sweep made itself is
+    shut down after it."""
+    if executor is None or isinstance(executor, int):
+        return _PoolBackend(payloads, executor, specs, tasks)
+    if executor == "ray":
+        return _RayBackend(payloads)
+    if type(executor).__module__.startswith("distributed") and hasattr(executor, "scatter"):
+        return _DaskBackend(executor, payloads)
+    if isinstance(executor, ThreadPoolExecutor):
+        return _ThreadBackend(executor, payloads)
+    return _FileBackend(executor, payloads)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -571,13 +790,14 @@ def sweep(spec: Any, grid: Any, data: Any, *, executor: Any = None, progress: An
         raise ValueError(f"best must be a whole number, at least 0, not {best!r}")
     if by not in METRIC_COLUMNS:
         raise ValueError(f"by must be one of {', '.join(METRIC_COLUMNS)}, not {by!r}")
+    _check_executor(executor)
     spec_value = _spec_value(spec)
     sets = parameter_sets(spec_value, grid)
     spec_texts = [encode_value(full, use_orjson) for _, full in sets]
     run_data = _read_data(data, capital)
 
     if splits is None:
-        commands: tuple[Payload, ...] = (_command(run_data) if isinstance(run_data, str)
+        payloads: tuple[Payload, ...] = (_command(run_data) if isinstance(run_data, str)
                                          else run_data.payload(use_orjson),)
         tasks = [(i, 0) for i in range(len(sets))]
         windows: list[tuple[tuple[int, int], tuple[int, int]]] = []
@@ -589,23 +809,22 @@ def sweep(spec: Any, grid: Any, data: Any, *, executor: Any = None, progress: An
         if not windows:
             raise ValueError(f"splits: {splits.n_train} + {splits.n_test} bars do not fit in the "
                              f"{run_data.candles.rows} candles")
-        commands = tuple(run_data.window(*w).payload(use_orjson) for pair in windows for w in pair)
-        tasks = [(i, c) for i in range(len(sets)) for c in range(len(commands))]
+        payloads = tuple(run_data.window(*w).payload(use_orjson) for pair in windows for w in pair)
+        tasks = [(i, c) for i in range(len(sets)) for c in range(len(payloads))]
 
-    results: list[Any] = [None] * len(tasks)
+    results: list[Values | None] = [None] * len(tasks)
     errors: list[BaseException | None] = [None] * len(tasks)
-    bar = _progress_bar(progress, len(tasks))
-    backend = _backend(executor, commands)
-    try:
-        futures = [backend.submit(spec_texts[i], c) for i, c in tasks]
-        for position, result, error in backend.results(futures):
-            results[position], errors[position] = result, error
+    if tasks:
+        # The backend first: the sweep's own pool forks before the bar's monitor thread could exist.
+        backend = _backend(executor, payloads, spec_texts, tasks)
+        bar = None
+        try:
+            bar = _progress_bar(progress, len(tasks))
+            results, errors = backend.run(spec_texts, tasks, None if bar is None else bar.update)
+        finally:
             if bar is not None:
-                bar.update(1)
-    finally:
-        if bar is not None:
-            bar.close()
-        backend.close()
+                bar.close()
+            backend.close()
 
     failed = [(sets[tasks[p][0]][0], e) for p, e in enumerate(errors) if e is not None]
     if failed and len(failed) == len(tasks):
@@ -624,7 +843,7 @@ def sweep(spec: Any, grid: Any, data: Any, *, executor: Any = None, progress: An
                 key=lambda i: _rank_key(by)(rows[i]))[:best]
             for i in chosen:
                 if rows[i]["error"] is None:
-                    rows[i]["report"] = _report(spec_texts[i], sets[i][1], commands[0], run_data)
+                    rows[i]["report"] = _report(spec_texts[i], sets[i][1], payloads[0], run_data)
     else:
         rows = []
         for p in range(0, len(tasks), 2):
@@ -633,8 +852,9 @@ def sweep(spec: Any, grid: Any, data: Any, *, executor: Any = None, progress: An
             row = {**sets[i][0], "split": c // 2, "train_start": train[0], "train_stop": train[1],
                    "test_start": test[0], "test_stop": test[1]}
             for prefix, q in (("is_", p), ("oos_", p + 1)):
-                for key in METRIC_COLUMNS:
-                    row[prefix + key] = results[q][key] if results[q] is not None else math.nan
+                values = results[q]
+                for k, key in enumerate(METRIC_COLUMNS):
+                    row[prefix + key] = values[k] if values is not None else math.nan
             problems = [f"{name}: {errors[q]}" for name, q in (("in-sample", p), ("out-of-sample", p + 1))
                         if errors[q] is not None]
             row["error"] = "; ".join(problems) or None
@@ -656,10 +876,9 @@ def _report(spec_text: str, spec: dict[str, Any], payload: Payload, run_data: _R
     return report
 
 
-def _row(params: dict[str, Any], metrics: dict[str, Any] | None, error: BaseException | None) -> dict[str, Any]:
+def _row(params: dict[str, Any], values: Values | None, error: BaseException | None) -> dict[str, Any]:
     row = dict(params)
-    for key in METRIC_COLUMNS:
-        row[key] = metrics.get(key, math.nan) if metrics is not None else math.nan
+    row.update(zip(METRIC_COLUMNS, values or (math.nan,) * len(METRIC_COLUMNS)))
     row["error"] = None if error is None else str(error)
     row["report"] = None
     return row

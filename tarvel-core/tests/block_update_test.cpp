@@ -147,6 +147,37 @@ std::size_t first_difference(const std::vector<double>& a, const std::vector<dou
   return a.size();
 }
 
+// Type t with the parameters params, in blocks of 1, 7 and 4096 bars (and once without outputs asked
+// for), against its update() bar by bar: values, presence and named outputs, bit for bit. What it gave
+// bar by bar.
+Published expect_blocks_as_bars(const TypeInfo& t, const std::vector<double>& params, const RandomBars& bars) {
+  const std::size_t outputs = t.outputs.size();
+  Created reference = create_indicator(t.name, params);
+  EXPECT_TRUE(reference) << reference.error().display();
+  if (!reference) return Published(0, 0);
+  const Published want = bar_by_bar(**reference, bars, outputs);
+  for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+    SCOPED_TRACE("block of " + std::to_string(block));
+    Created made = create_indicator(t.name, params);
+    EXPECT_TRUE(made);
+    const Published got = in_blocks(**made, bars, outputs, block);
+    EXPECT_EQ(got.present, want.present);
+    EXPECT_TRUE(same_bits(got.values, want.values)) << "bar " << first_difference(got.values, want.values);
+    for (std::size_t k = 0; k < outputs; ++k)
+      EXPECT_TRUE(same_bits(got.outputs[k], want.outputs[k]))
+          << t.outputs[k] << ", bar " << first_difference(got.outputs[k], want.outputs[k]);
+  }
+  // Asked for no outputs, a multi-output type still gives the same primary values.
+  if (outputs != 0) {
+    Created made = create_indicator(t.name, params);
+    EXPECT_TRUE(made);
+    const Published got = in_blocks(**made, bars, 0, 4096);
+    EXPECT_EQ(got.present, want.present);
+    EXPECT_TRUE(same_bits(got.values, want.values)) << "bar " << first_difference(got.values, want.values);
+  }
+  return want;
+}
+
 TEST(BlockUpdate, EveryBuiltTypeGivesWhatItsBarUpdatesGive) {
   const RandomBars noisy(5000, 11);
   const RandomBars clean(5000, 12, true);
@@ -154,39 +185,42 @@ TEST(BlockUpdate, EveryBuiltTypeGivesWhatItsBarUpdatesGive) {
   for (const TypeInfo& t : catalogue()) {
     if (!is_built(t.name)) continue;
     for (const RandomBars* set : {&noisy, &clean}) {
-      const RandomBars& bars = *set;
       SCOPED_TRACE(std::string(t.name) + (set == &clean ? ", valid candles only" : ""));
-      const std::vector<double> params = testing::walk_params(t);
-      const std::size_t outputs = t.outputs.size();
-      Created reference = create_indicator(t.name, params);
-      ASSERT_TRUE(reference) << reference.error().display();
-      const Published want = bar_by_bar(**reference, bars, outputs);
+      const Published want = expect_blocks_as_bars(t, testing::walk_params(t), *set);
       EXPECT_TRUE(std::any_of(want.present.begin(), want.present.end(), [](std::uint8_t p) { return p != 0; }) ||
                   t.feed == Feed::CrossSection)
           << "no value at all: the comparison would prove little";
-      for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
-        SCOPED_TRACE("block of " + std::to_string(block));
-        Created made = create_indicator(t.name, params);
-        ASSERT_TRUE(made);
-        const Published got = in_blocks(**made, bars, outputs, block);
-        EXPECT_EQ(got.present, want.present);
-        EXPECT_TRUE(same_bits(got.values, want.values)) << "bar " << first_difference(got.values, want.values);
-        for (std::size_t k = 0; k < outputs; ++k)
-          EXPECT_TRUE(same_bits(got.outputs[k], want.outputs[k]))
-              << t.outputs[k] << ", bar " << first_difference(got.outputs[k], want.outputs[k]);
-      }
-      // Asked for no outputs, a multi-output type still gives the same primary values.
-      if (outputs != 0) {
-        Created made = create_indicator(t.name, params);
-        ASSERT_TRUE(made);
-        const Published got = in_blocks(**made, bars, 0, 4096);
-        EXPECT_EQ(got.present, want.present);
-        EXPECT_TRUE(same_bits(got.values, want.values)) << "bar " << first_difference(got.values, want.values);
-      }
     }
     ++checked;
   }
   EXPECT_GT(checked, 400u);
+}
+
+// Closes near the largest double, where a change or an average overflows and the close loops must drop
+// exactly what the hooks drop bar by bar (the RSI pair refuses a change, the MACD line and the bands
+// give nothing on a bar, the Hilbert pipeline refuses a close).
+TEST(BlockUpdate, CloseLoopsNearTheLargestDouble) {
+  RandomBars bars(4000, 29);
+  const double big = std::numeric_limits<double>::max();
+  for (std::size_t i = 0; i < bars.closes.size(); ++i) {
+    double x = bars.closes[i];
+    if (!std::isfinite(x)) continue;  // the unusable closes stay
+    if (i % 61 == 30) x = 0.9 * big;
+    if (i % 61 == 31) x = -0.9 * big;  // a change beyond the range of doubles
+    if (i % 97 == 50) x = 1e150;
+    if (i % 97 == 51) x = -1e150;
+    if (i >= 2000 && i < 2100) x = (i % 2 == 0 ? 0.6 : -0.6) * big;  // every change overflows
+    bars.closes[i] = bars.candles[i].close = x;
+  }
+  for (const char* type : {"Rsi", "MacdIndicator", "MacdHistogram", "PpoHistogram", "BollingerBands", "Mama", "Fama"}) {
+    SCOPED_TRACE(type);
+    const TypeInfo* info = nullptr;
+    for (const TypeInfo& t : catalogue())
+      if (t.name == std::string_view(type)) info = &t;
+    ASSERT_NE(info, nullptr);
+    const Published want = expect_blocks_as_bars(*info, testing::walk_params(*info), bars);
+    EXPECT_GT(std::count(want.present.begin(), want.present.end(), 1), 1000);
+  }
 }
 
 // The own-loop types that take no period.
@@ -225,46 +259,74 @@ TEST(BlockUpdate, OwnLoopsOverEveryPath) {
   for (const Candle& c : candles) closes.push_back(c.close);
   for (const Candle& c : candles) contexts.push_back({.candle = c});
   const std::size_t n = candles.size();
-  CandleBlockColumns columns;
+  CandleBlockColumns candle_columns;
   const auto block_of = [&](std::size_t from, std::size_t size) {
-    return BarBlock{size, std::span(contexts).subspan(from, size), columns.transpose(std::span(candles).subspan(from, size)),
-                    std::span(closes).subspan(from, size)};
+    return BarBlock{size, std::span(contexts).subspan(from, size),
+                    candle_columns.transpose(std::span(candles).subspan(from, size)), std::span(closes).subspan(from, size)};
   };
   for (const char* type : {"Sma", "Ema", "Atr", "MidPoint", "MidPrice", "WilliamsR", "Stochastic", "LinearRegression",
                            "LinRegSlope", "LinRegIntercept", "LinRegAngle", "Tsf", "Variance", "StdDev", "Dema",
                            "Tema", "T3", "Trima", "Wma", "Mfi", "Kama", "Obv", "TrueRange", "AvgPrice", "MedianPrice",
-                           "TypicalPrice", "WeightedClose", "Natr"}) {
+                           "TypicalPrice", "WeightedClose", "Rsi", "MacdIndicator", "MacdHistogram", "PpoHistogram",
+                           "BollingerBands", "Mama", "Fama", "Natr"}) {
+    const std::string_view name(type);
+    std::size_t output_count = 0;
+    for (const TypeInfo& t : catalogue())
+      if (t.name == name) output_count = t.outputs.size();
     for (const double period : {1.0, 2.0, 13.0, 300.0, 4097.0, 5000.0}) {
       SCOPED_TRACE(std::string(type) + " " + std::to_string(period));
       std::vector<double> params{period};
-      if (std::string_view(type) == "Stochastic") params.push_back(3);  // and a %D of 3
-      if (std::string_view(type) == "T3") params.push_back(0.7);        // and a volume factor
-      if (std::string_view(type) == "Kama") params.insert(params.end(), {2, 30});  // fast and slow
+      if (name == "Stochastic") params.push_back(3);  // and a %D of 3
+      if (name == "T3") params.push_back(0.7);        // and a volume factor
+      if (name == "Kama") params.insert(params.end(), {2, 30});  // fast and slow
+      if (name == "BollingerBands") params.push_back(2);         // two deviations
+      // The period as the fast average, a slower one and a signal of 9 (or of the period itself).
+      if (name == "MacdIndicator" || name == "MacdHistogram" || name == "PpoHistogram")
+        params.insert(params.end(), {2 * period + 1, period == 13.0 ? 9 : period});
       if (without_period(type)) {
         if (period != 1.0) continue;
         params.clear();
+      }
+      if (name == "Mama" || name == "Fama") {  // fast and slow limits, no period
+        if (period != 1.0) continue;
+        params = {0.5, 0.05};
       }
       Created reference = create_indicator(type, params);
       if (!reference && period == 1.0) continue;  // a regression needs two points
       ASSERT_TRUE(reference);
       std::vector<double> want(n);
       std::vector<std::uint8_t> want_present(n);
+      std::vector<std::vector<double>> want_outputs(output_count, std::vector<double>(n, kNaN));
       for (std::size_t i = 0; i < n; ++i) {
         const std::optional<double> v = (*reference)->update(contexts[i]);
         want_present[i] = v.has_value();
         want[i] = v ? *v : kNaN;
+        if (v)
+          for (std::size_t k = 0; k < output_count; ++k) want_outputs[k][i] = (*reference)->outputs()[k].value;
       }
       for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{1000}, std::size_t{4096}}) {
         SCOPED_TRACE("block of " + std::to_string(block));
         Created made = create_indicator(type, params);
         std::vector<double> got(n);
         std::vector<std::uint8_t> got_present(n);
+        std::vector<std::vector<double>> got_outputs(output_count, std::vector<double>(n, kNaN));
+        std::vector<double*> columns(output_count);
         for (std::size_t from = 0; from < n; from += block) {
           const std::size_t size = std::min(block, n - from);
-          (*made)->update_block(block_of(from, size), BlockOut{got.data() + from, got_present.data() + from});
+          for (std::size_t k = 0; k < output_count; ++k) columns[k] = got_outputs[k].data() + from;
+          (*made)->update_block(block_of(from, size), BlockOut{got.data() + from, got_present.data() + from, columns});
         }
         EXPECT_EQ(got_present, want_present);
         EXPECT_TRUE(same_bits(got, want)) << "bar " << first_difference(got, want);
+        for (std::size_t k = 0; k < output_count; ++k)
+          EXPECT_TRUE(same_bits(got_outputs[k], want_outputs[k])) << "output " << k << ", bar "
+                                                                  << first_difference(got_outputs[k], want_outputs[k]);
+        // After a block, outputs() tells the last bar with a value, as after update().
+        if (output_count != 0) {
+          ASSERT_EQ((*made)->outputs().size(), (*reference)->outputs().size());
+          for (std::size_t k = 0; k < output_count; ++k)
+            EXPECT_EQ((*made)->outputs()[k].value, (*reference)->outputs()[k].value);
+        }
       }
       // Blocks and single bars may follow each other on one indicator.
       Created mixed = create_indicator(type, params);

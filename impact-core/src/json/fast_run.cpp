@@ -12,9 +12,33 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace impact::json {
 
 namespace {
+
+// Reserves a long record array at once. On Linux its memory is offered huge pages: records written
+// one after another fault a page at a time, and with 4 KiB pages those faults cost about a third of
+// the whole read; pages stay claimed only when written, so an estimate that falls long costs address
+// space, not memory.
+template <class T>
+void reserve_records(std::vector<T>& v, std::size_t n) {
+  v.reserve(n);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  const auto begin = reinterpret_cast<std::uintptr_t>(v.data());
+  const std::uintptr_t end = begin + v.capacity() * sizeof(T);
+  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1), last = end & ~(kHuge - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // advice only
+#endif
+}
 
 // Powers of ten that are exact doubles.
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -23,6 +47,31 @@ constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 constexpr std::uint64_t kPow10Int[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+constexpr std::uint64_t kPow10IntWide[] = {1,         10,         100,         1000,         10000,
+                                           100000,    1000000,    10000000,    100000000,    1000000000,
+                                           10000000000, 100000000000, 1000000000000, 10000000000000,
+                                           100000000000000, 1000000000000000};
+
+// The value of n (1 to 8) digits held in the first n bytes of `v` (bytes in text order).
+inline std::uint64_t digits_value(std::uint64_t v, int n) {
+  // The n digits as the high bytes of a word of eight (leading zeros below), then combined.
+  std::uint64_t w = (v & 0x0F0F0F0F0F0F0F0F) << (8 * (8 - n));
+  w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FF;
+  w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFF;
+  return (w * 10000 + (w >> 32)) & 0xFFFFFFFF;
+}
+
+// The value of n (1 to 16) digits at p; p + 16 is inside the text.
+inline std::uint64_t digits_value(const char* p, int n) {
+  std::uint64_t lo, hi;
+  if (n <= 8) {
+    std::memcpy(&lo, p, 8);
+    return digits_value(lo, n);
+  }
+  std::memcpy(&hi, p, 8);
+  std::memcpy(&lo, p + n - 8, 8);
+  return digits_value(hi, n - 8) * 100000000 + digits_value(lo, 8);
+}
 
 // Consumes a run of digits from q, eight at a time where the text allows. `m` takes the digits while
 // it holds at most 19 of them (then it is exact); `count` counts them all.
@@ -36,12 +85,7 @@ inline const char* digits(const char* q, const char* end, std::uint64_t& m, int&
                                 (((v + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) ^ 0x3030303030303030);
     const int n = flags == 0 ? 8 : std::countr_zero(flags) / 8;
     if (n == 0) return q;
-    // The n digits as the high bytes of a word of eight (leading zeros below), then combined.
-    std::uint64_t w = (v & 0x0F0F0F0F0F0F0F0F) << (8 * (8 - n));
-    w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FF;
-    w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFF;
-    w = (w * 10000 + (w >> 32)) & 0xFFFFFFFF;
-    if (count + n <= 19) m = m * kPow10Int[n] + w;
+    if (count + n <= 19) m = m * kPow10Int[n] + digits_value(v, n);
     count += n;
     q += n;
     if (n < 8) return q;
@@ -105,6 +149,20 @@ class Scanner {
   }
 
   bool value(tarvel::TradeSide& out) {
+    // The two words as written, compared whole; anything else is read as a string below.
+    skip_space();
+    if (end_ - p_ >= 6) {
+      if (std::memcmp(p_, "\"buy\"", 5) == 0) {
+        out = tarvel::TradeSide::Buy;
+        p_ += 5;
+        return true;
+      }
+      if (std::memcmp(p_, "\"sell\"", 6) == 0) {
+        out = tarvel::TradeSide::Sell;
+        p_ += 6;
+        return true;
+      }
+    }
     std::string_view w;
     if (!plain_string(w)) return false;
     if (w == "buy") out = tarvel::TradeSide::Buy;
@@ -139,7 +197,7 @@ class Scanner {
     do {
       if (out.size() == 64 && out.capacity() < 128) {
         const std::size_t per = std::max<std::size_t>(static_cast<std::size_t>(p_ - start) / 64, 2);
-        out.reserve(64 + static_cast<std::size_t>(end_ - p_) / per + 16);
+        reserve_records(out, 64 + static_cast<std::size_t>(end_ - p_) / per + 16);
       }
       if (!value(out.emplace_back())) return false;
     } while (eat(','));
@@ -166,7 +224,10 @@ class Scanner {
     if (*p_ == '[') {
       ++p_;
       std::size_t k = 0;
-      if (!eat(']')) {
+      if constexpr (R::N <= 4) {
+        // Levels and prints: their few fields read in order, without looking each one up.
+        if (!eat(']') && !(in_order(out, k, std::make_index_sequence<R::N>{}) && eat(']'))) return false;
+      } else if (!eat(']')) {
         do {
           if (k == R::N || !field<T>(k, out)) return false;
           ++k;
@@ -255,7 +316,7 @@ class Scanner {
     template <class V>
     void reserve(V& v, std::size_t count, const char* p, const char* end) const {
       const std::size_t per = std::max<std::size_t>(static_cast<std::size_t>(p - start_) / count, 2);
-      v.reserve(count + static_cast<std::size_t>(end - p) / per + 16);
+      reserve_records(v, count + static_cast<std::size_t>(end - p) / per + 16);
     }
     const char* start_;
     bool items_done_ = false, ends_done_ = false;
@@ -332,6 +393,25 @@ class Scanner {
     return true;
   }
 
+  // The fields of a record in array form, in their order, each but the first after a ','; stops
+  // before the first that has none. `k` counts the fields read. False when a value is not read.
+  template <class T, std::size_t... J>
+  bool in_order(T& out, std::size_t& k, std::index_sequence<J...>) {
+    bool more = true, ok = true;
+    const auto step = [&](auto& member, bool first) {
+      if (!more) return;
+      if (!first && !eat(',')) {
+        more = false;
+      } else if (!value(member)) {
+        more = ok = false;
+      } else {
+        ++k;
+      }
+    };
+    (step(out.*(std::get<J>(Record<T>::fields).member), J == 0), ...);
+    return ok;
+  }
+
   template <class T, std::size_t... J>
   bool field(std::size_t j, T& out, std::index_sequence<J...>) {
     bool ok = false;
@@ -352,6 +432,10 @@ class Scanner {
     if (q != end_ && *q == '-') {
       n.negative = true;
       ++q;
+    }
+    if (end_ - q >= 32 && short_number(q, n)) {
+      p_ = n.end;
+      return true;
     }
     if (q == end_) return false;
     std::uint64_t m = 0;
@@ -392,6 +476,42 @@ class Scanner {
     n.exp10 = exp - frac;
     p_ = q;
     return true;
+  }
+
+  // The common number, digits with an optional fraction and no exponent, at most 15 digits in all:
+  // its extent from one load of 16 bytes, so that finding where the next value starts waits for one
+  // load, not for one per group of digits; its digits converted eight at a time. Anything else
+  // (an exponent, a leading zero, a longer number, a '.' without digits after it) answers false and
+  // the full grammar reads it. q is past the sign and at least 32 bytes from the end of the text.
+  static bool short_number(const char* q, Number& n) {
+#if !defined(__SSE2__)
+    return false;  // without SSE2 every number takes the full grammar
+#else
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));  // digits become 0 to 9
+    const unsigned non_digit =
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d))) & 0xFFFFu;
+    const auto dot = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.'))));
+    const int whole = std::countr_zero(non_digit | 0x10000u);  // digits before any '.'
+    if (whole == 0 || whole == 16 || (whole > 1 && q[0] == '0')) return false;
+    int frac = 0;
+    if ((dot >> whole) & 1u) {
+      const unsigned rest = non_digit >> (whole + 1);
+      if (rest == 0) return false;  // the number may go on past the 16 bytes
+      frac = std::countr_zero(rest);
+      if (frac == 0) return false;
+    }
+    const char* end = q + whole + (frac > 0 ? 1 + frac : 0);
+    if ((*end | 0x20) == 'e') return false;
+    std::uint64_t m = digits_value(q, whole);
+    if (frac > 0) m = m * kPow10IntWide[frac] + digits_value(q + whole + 1, frac);
+    n.end = end;
+    n.digits = m;
+    n.exp10 = -frac;
+    n.integral = frac == 0;
+    n.short_form = true;
+    return true;
+#endif
   }
 
   const char* p_;

@@ -219,12 +219,13 @@ RunResult Run::walk() {
         if (is_valid(d)) account_.pay_funding(d.funding_rate, d.mark_price);
       }
       // Equity at the close, then the rules decide, once the warm-up is over.
-      r.equity.push_back({c.time, account_.equity(c.close)});
+      r.equity.push_back(account_.equity(c.close));
       if (i >= warmup_) apply_rules(i);
     }
   }
   // What is still open closes at the last close.
   if (account_.open()) close_position(candles_.back().time, "end", candles_.back().close);
+  r.times.assign(n, [&](std::size_t i) { return candles_[i].time; });
   r.symbol = strategy_.symbol;
   r.timeframe = strategy_.timeframe;
   r.trades = std::move(account_.trades());

@@ -1,12 +1,16 @@
 #include "impact/run/report.hpp"
 
-#include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+
+#include <sys/mman.h>
 
 #include "impact/json/write.hpp"
 #include "impact/numbers.hpp"
+#include "impact/run/number_text.hpp"
 
 namespace impact {
 
@@ -16,13 +20,13 @@ namespace {
 inline double bar_return(double prev, double next) { return std::fabs(prev) < kEps ? 0.0 : next / prev - 1.0; }
 
 // Largest fall from the running peak, in percent; only peaks above zero count.
-double max_drawdown_pct(std::span<const EquityPoint> equity) {
+double max_drawdown_pct(std::span<const double> equity) {
   double peak = -std::numeric_limits<double>::infinity();
   double worst = 0;
-  for (const EquityPoint& p : equity) {
-    if (p.equity > peak) peak = p.equity;
+  for (const double v : equity) {
+    if (v > peak) peak = v;
     if (peak > 0) {
-      const double dd = (peak - p.equity) / peak * 100.0;
+      const double dd = (peak - v) / peak * 100.0;
       if (dd > worst) worst = dd;
     }
   }
@@ -35,19 +39,12 @@ inline double ratio_or_unbounded(double num, double den) {
   return num / den;
 }
 
-template <class Int>
-void write_int(std::string& out, Int v) {
-  char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
-}
-
 }  // namespace
 
-Metrics compute_metrics(std::span<const EquityPoint> equity, std::span<const ClosedTrade> trades, double capital) {
+Metrics compute_metrics(std::span<const double> equity, std::span<const ClosedTrade> trades, double capital) {
   Metrics m;
   const std::size_t n = equity.size();
-  const double final_equity = n == 0 ? capital : equity[n - 1].equity;
+  const double final_equity = n == 0 ? capital : equity[n - 1];
   m.pnl = final_equity - capital;
   m.return_pct = std::fabs(capital) < kEps ? 0.0 : (final_equity - capital) / capital * 100.0;
 
@@ -56,12 +53,12 @@ Metrics compute_metrics(std::span<const EquityPoint> equity, std::span<const Clo
     // and a long curve needs no scratch array.
     const double count = static_cast<double>(n - 1);
     double sum = 0;
-    for (std::size_t k = 0; k + 1 < n; ++k) sum += bar_return(equity[k].equity, equity[k + 1].equity);
+    for (std::size_t k = 0; k + 1 < n; ++k) sum += bar_return(equity[k], equity[k + 1]);
     const double mean = sum / count;
     double sq = 0;
     double down_sq = 0;
     for (std::size_t k = 0; k + 1 < n; ++k) {
-      const double r = bar_return(equity[k].equity, equity[k + 1].equity);
+      const double r = bar_return(equity[k], equity[k + 1]);
       const double d = r - mean;
       sq += d * d;
       const double neg = r < 0 ? r : 0.0;
@@ -94,74 +91,113 @@ Metrics compute_metrics(std::span<const EquityPoint> equity, std::span<const Clo
 }
 
 void write_float(std::string& out, double x) {
-  if (!std::isfinite(x)) {
-    out.append("null", 4);
-    return;
-  }
-  if (x == 0) {
-    if (std::signbit(x))
-      out.append("-0.0", 4);
-    else
-      out.append("0.0", 3);
-    return;
-  }
-
-  // Shortest round-trip form in scientific notation: "d[.ddd]e±XX[X]".
-  char sci[32];
-  const char* const sci_end = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific).ptr;
-  const char* p = sci;
-  const bool negative = *p == '-';
-  if (negative) ++p;
-
-  char digits[20];
-  int k = 0;
-  digits[k++] = *p++;
-  if (*p == '.') {
-    for (++p; *p != 'e'; ++p) digits[k++] = *p;
-  }
-  ++p;  // 'e'
-  const bool exp_negative = *p == '-';
-  ++p;  // sign
-  int m = 0;
-  for (; p != sci_end; ++p) m = m * 10 + (*p - '0');
-  if (exp_negative) m = -m;
-
-  char buf[40];
-  char* w = buf;
-  if (negative) *w++ = '-';
-  if (m >= -5 && m <= -1) {
-    *w++ = '0';
-    *w++ = '.';
-    for (int z = 0; z < -m - 1; ++z) *w++ = '0';
-    std::memcpy(w, digits, k);
-    w += k;
-  } else if (m >= 0 && m <= 15) {
-    const int int_len = m + 1;
-    if (k <= int_len) {
-      std::memcpy(w, digits, k);
-      w += k;
-      for (int z = k; z < int_len; ++z) *w++ = '0';
-      *w++ = '.';
-      *w++ = '0';
-    } else {
-      std::memcpy(w, digits, int_len);
-      w += int_len;
-      *w++ = '.';
-      std::memcpy(w, digits + int_len, k - int_len);
-      w += k - int_len;
-    }
-  } else {
-    *w++ = digits[0];
-    if (k > 1) {
-      *w++ = '.';
-      std::memcpy(w, digits + 1, k - 1);
-      w += k - 1;
-    }
-    *w++ = 'e';
-    w = std::to_chars(w, buf + sizeof buf, m).ptr;
-  }
-  out.append(buf, w);
+  char buf[kMaxNumberText];
+  out.append(buf, format_float(buf, x));
 }
+
+namespace {
+
+// The report text is built in a small buffer that stays in the cache and is handed to the string a
+// block at a time: fields are written with plain stores, and the string grows by a few appends instead
+// of one per field. The buffer is on the heap: the writer may run on a thread with a small stack.
+class TextSink {
+ public:
+  explicit TextSink(std::string& out)
+      : out_(out), buf_(std::make_unique_for_overwrite<char[]>(kBlock)), w_(buf_.get()) {}
+
+  // A place for n more bytes (n <= kBlock); the caller writes there and hands the end to commit().
+  char* room(std::size_t n) {
+    if (static_cast<std::size_t>(buf_.get() + kBlock - w_) < n) flush();
+    return w_;
+  }
+  void commit(char* end) noexcept { w_ = end; }
+
+  template <std::size_t N>
+  void literal(const char (&text)[N]) {
+    char* w = room(N - 1);
+    std::memcpy(w, text, N - 1);
+    commit(w + N - 1);
+  }
+  void number(double x) { commit(format_float(room(kMaxNumberText), x)); }
+  void integer(std::int64_t v) { commit(format_int(room(kMaxNumberText), v)); }
+  void integer(std::uint64_t v) { commit(format_uint(room(kMaxNumberText), v)); }
+  void string(std::string_view s) {
+    flush();
+    json::write_string(out_, s);
+  }
+  void flush() {
+    out_.append(buf_.get(), w_);
+    w_ = buf_.get();
+  }
+
+ private:
+  static constexpr std::size_t kBlock = std::size_t{16} << 10;
+  std::string& out_;
+  std::unique_ptr<char[]> buf_;
+  char* w_;
+};
+
+// Asks for transparent huge pages under the reserved room of a long text: its first writes then fault
+// in 2 MiB at a time instead of 4 KiB, a few dozen faults for a 50 MB report instead of twelve thousand.
+void prefer_huge_pages(std::string& out) noexcept {
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  const auto begin = reinterpret_cast<std::uintptr_t>(out.data());
+  const std::uintptr_t from = (begin + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t to = (begin + out.capacity()) & ~(kHuge - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // advice only: failure is harmless
+}
+
+// The equity curve, the bulk of a long report. A value bit-equal to the one before it (the account
+// out of the market) reuses that one's text, and a time the leading digits of the one before it.
+void write_equity(TextSink& sink, std::span<const double> equity, const BarTimes& times) {
+  constexpr char kTime[] = "{\"time\":";
+  constexpr char kEquity[] = ",\"equity\":";
+  constexpr std::size_t kRoom = 2 + sizeof kTime + sizeof kEquity + 2 * kMaxNumberText;
+  char value[kMaxNumberText];
+  std::size_t value_len = 0;
+  std::uint64_t value_bits = 0;
+  bool have_value = false;
+  constexpr std::int64_t kEight = 100000000;
+  char upper_text[kMaxNumberText];
+  std::size_t upper_len = 0;
+  std::uint64_t upper_value = ~std::uint64_t{0};
+  for (std::size_t i = 0; i < equity.size(); ++i) {
+    const double v = equity[i];
+    char* w = sink.room(kRoom);
+    if (i != 0) *w++ = ',';
+    std::memcpy(w, kTime, sizeof kTime - 1);
+    w += sizeof kTime - 1;
+    const std::int64_t t = times[i];
+    if (t >= kEight) {
+      // All but the last eight digits change only every 10^8 ms (a day and a bit): written once.
+      const auto u = static_cast<std::uint64_t>(t);
+      const std::uint64_t upper = u / kEight;
+      if (upper != upper_value) {
+        upper_len = static_cast<std::size_t>(format_uint(upper_text, upper) - upper_text);
+        upper_value = upper;
+      }
+      std::memcpy(w, upper_text, 16);  // upper < 10^11
+      w = format_eight_digits(w + upper_len, static_cast<std::uint32_t>(u - upper * kEight));
+    } else {
+      w = format_int(w, t);
+    }
+    std::memcpy(w, kEquity, sizeof kEquity - 1);
+    w += sizeof kEquity - 1;
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    if (!have_value || bits != value_bits) {
+      value_len = static_cast<std::size_t>(format_float(value, v) - value);
+      value_bits = bits;
+      have_value = true;
+    }
+    std::memcpy(w, value, kMaxNumberText);  // the whole buffer: a fixed-size copy, the room allows it
+    w += value_len;
+    *w++ = '}';
+    sink.commit(w);
+  }
+}
+
+}  // namespace
 
 std::string write_report(const RunResult& result, const Metrics& metrics) {
   // Sized up front so that a long run is written without regrowing (and copying) the buffer: an equity point
@@ -172,76 +208,71 @@ std::string write_report(const RunResult& result, const Metrics& metrics) {
   std::string out;
   out.reserve(kFixed + result.symbol.size() + result.timeframe.size() + kPerTrade * result.trades.size() +
               kPerPoint * result.equity.size());
+  prefer_huge_pages(out);
+  TextSink sink(out);
 
-  out.append("{\"report\":{\"schema_version\":1,\"symbol\":");
-  json::write_string(out, result.symbol);
-  out.append(",\"timeframe\":");
-  json::write_string(out, result.timeframe);
+  sink.literal("{\"report\":{\"schema_version\":1,\"symbol\":");
+  sink.string(result.symbol);
+  sink.literal(",\"timeframe\":");
+  sink.string(result.timeframe);
 
-  out.append(",\"metrics\":{\"pnl\":");
-  write_float(out, metrics.pnl);
-  out.append(",\"return_pct\":");
-  write_float(out, metrics.return_pct);
-  out.append(",\"sharpe\":");
-  write_float(out, metrics.sharpe);
-  out.append(",\"sortino\":");
-  write_float(out, metrics.sortino);
-  out.append(",\"calmar\":");
-  write_float(out, metrics.calmar);
-  out.append(",\"max_drawdown\":");
-  write_float(out, metrics.max_drawdown);
-  out.append(",\"win_rate\":");
-  write_float(out, metrics.win_rate);
-  out.append(",\"profit_factor\":");
-  write_float(out, metrics.profit_factor);
-  out.append(",\"num_trades\":");
-  write_int(out, metrics.num_trades);
+  sink.literal(",\"metrics\":{\"pnl\":");
+  sink.number(metrics.pnl);
+  sink.literal(",\"return_pct\":");
+  sink.number(metrics.return_pct);
+  sink.literal(",\"sharpe\":");
+  sink.number(metrics.sharpe);
+  sink.literal(",\"sortino\":");
+  sink.number(metrics.sortino);
+  sink.literal(",\"calmar\":");
+  sink.number(metrics.calmar);
+  sink.literal(",\"max_drawdown\":");
+  sink.number(metrics.max_drawdown);
+  sink.literal(",\"win_rate\":");
+  sink.number(metrics.win_rate);
+  sink.literal(",\"profit_factor\":");
+  sink.number(metrics.profit_factor);
+  sink.literal(",\"num_trades\":");
+  sink.integer(metrics.num_trades);
 
-  out.append("},\"trades\":[");
+  sink.literal("},\"trades\":[");
   for (std::size_t i = 0; i < result.trades.size(); ++i) {
     const ClosedTrade& t = result.trades[i];
-    if (i != 0) out.push_back(',');
-    out.append("{\"entry_time\":");
-    write_int(out, t.entry_time);
-    out.append(",\"exit_time\":");
-    write_int(out, t.exit_time);
-    out.append(",\"entry_price\":");
-    write_float(out, t.entry_price);
-    out.append(",\"exit_price\":");
-    write_float(out, t.exit_price);
-    out.append(",\"qty\":");
-    write_float(out, t.qty);
-    out.append(",\"pnl\":");
-    write_float(out, t.pnl);
-    out.append(",\"return_pct\":");
-    write_float(out, t.return_pct);
-    out.append(",\"reason\":");
-    json::write_string(out, t.reason);
-    out.push_back('}');
+    if (i != 0) sink.literal(",");
+    sink.literal("{\"entry_time\":");
+    sink.integer(t.entry_time);
+    sink.literal(",\"exit_time\":");
+    sink.integer(t.exit_time);
+    sink.literal(",\"entry_price\":");
+    sink.number(t.entry_price);
+    sink.literal(",\"exit_price\":");
+    sink.number(t.exit_price);
+    sink.literal(",\"qty\":");
+    sink.number(t.qty);
+    sink.literal(",\"pnl\":");
+    sink.number(t.pnl);
+    sink.literal(",\"return_pct\":");
+    sink.number(t.return_pct);
+    sink.literal(",\"reason\":");
+    sink.string(t.reason);
+    sink.literal("}");
   }
 
-  out.append("],\"equity\":[");
-  for (std::size_t i = 0; i < result.equity.size(); ++i) {
-    const EquityPoint& p = result.equity[i];
-    if (i != 0) out.push_back(',');
-    out.append("{\"time\":");
-    write_int(out, p.time);
-    out.append(",\"equity\":");
-    write_float(out, p.equity);
-    out.push_back('}');
-  }
+  sink.literal("],\"equity\":[");
+  write_equity(sink, result.equity, result.times);
 
-  out.append("],\"fees_paid\":");
-  write_float(out, result.fees_paid);
-  out.append(",\"initial_capital\":");
-  write_float(out, result.initial_capital);
-  out.append("},\"impact_stats\":{\"avg_slippage_bps\":");
-  write_float(out, result.avg_slippage_bps);
-  out.append(",\"liquidity_consumed\":");
-  write_float(out, result.liquidity_consumed);
-  out.append(",\"orders_partially_filled\":");
-  write_int(out, result.orders_partially_filled);
-  out.append("}}", 2);
+  sink.literal("],\"fees_paid\":");
+  sink.number(result.fees_paid);
+  sink.literal(",\"initial_capital\":");
+  sink.number(result.initial_capital);
+  sink.literal("},\"impact_stats\":{\"avg_slippage_bps\":");
+  sink.number(result.avg_slippage_bps);
+  sink.literal(",\"liquidity_consumed\":");
+  sink.number(result.liquidity_consumed);
+  sink.literal(",\"orders_partially_filled\":");
+  sink.integer(result.orders_partially_filled);
+  sink.literal("}}");
+  sink.flush();
   return out;
 }
 

@@ -21,10 +21,32 @@ struct ClosedTrade {
   double return_pct = 0;
 };
 
-// Mark-to-market equity at the close of one bar.
-struct EquityPoint {
-  std::int64_t time = 0;
-  double equity = 0;
+// The times of a run's bars, for the equity curve: a first time and a step when the bars are evenly
+// spaced (the usual case, which then costs nothing per bar), else every bar's own time.
+struct BarTimes {
+  std::int64_t first = 0;
+  std::int64_t step = 0;
+  std::vector<std::int64_t> listed;  // every bar's time, when they are not evenly spaced
+
+  // The time of bar i. The step is applied with wrap-around arithmetic, as assign() found it.
+  std::int64_t operator[](std::size_t i) const noexcept {
+    if (!listed.empty()) return listed[i];
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + static_cast<std::uint64_t>(step) * i);
+  }
+
+  // Takes the n times time_of(0..n-1): a start and a step when they reproduce every one, else a copy.
+  template <class TimeOf>
+  void assign(std::size_t n, TimeOf time_of) {
+    listed.clear();
+    first = n == 0 ? 0 : time_of(0);
+    step = n < 2 ? 0 : static_cast<std::int64_t>(static_cast<std::uint64_t>(time_of(1)) - static_cast<std::uint64_t>(first));
+    for (std::size_t i = 2; i < n; ++i)
+      if (time_of(i) != (*this)[i]) {
+        listed.reserve(n);
+        for (std::size_t k = 0; k < n; ++k) listed.push_back(time_of(k));
+        return;
+      }
+  }
 };
 
 // One fill of the impact model: an entry, or an exit on a signal (stops, take-profits, liquidations
@@ -49,7 +71,8 @@ struct RunResult {
   std::string symbol;
   std::string timeframe;  // as written
   std::vector<ClosedTrade> trades;
-  std::vector<EquityPoint> equity;
+  std::vector<double> equity;  // mark-to-market equity at the close of each bar
+  BarTimes times;               // the time of each bar of `equity`
   double fees_paid = 0;
   double initial_capital = 0;
   double avg_slippage_bps = 0;    // already rounded to 1e-8
@@ -74,7 +97,7 @@ struct Metrics {
   std::uint64_t num_trades = 0;  // closed trades, the one closed at the end of the data included
 };
 
-Metrics compute_metrics(std::span<const EquityPoint> equity, std::span<const ClosedTrade> trades, double capital);
+Metrics compute_metrics(std::span<const double> equity, std::span<const ClosedTrade> trades, double capital);
 
 // The run command's response text.
 std::string write_report(const RunResult& result, const Metrics& metrics);

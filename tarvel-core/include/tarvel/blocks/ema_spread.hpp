@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "tarvel/adapters.hpp"
+#include "tarvel/blocks/block_loop.hpp"
 #include "tarvel/blocks/seeded_ema.hpp"
 
 namespace tarvel {
@@ -27,8 +28,13 @@ class EmaSpread {
     const std::optional<double> f = fast_.push(x);
     const std::optional<double> s = slow_.push(x);
     if (!f || !s) return std::nullopt;
-    double v = *f - *s;
-    if (kind_ == Kind::Percent) v = *s == 0 ? 0.0 : 100.0 * v / *s;
+    return of(*f, *s);
+  }
+
+  // The spread of the averages f (fast) and s (slow), or nothing when it is not finite.
+  std::optional<double> of(double f, double s) const noexcept {
+    double v = f - s;
+    if (kind_ == Kind::Percent) v = s == 0 ? 0.0 : 100.0 * v / s;
     if (!std::isfinite(v)) return std::nullopt;
     return v;
   }
@@ -37,6 +43,8 @@ class EmaSpread {
   std::size_t period() const noexcept { return std::max(fast_.period(), slow_.period()); }
 
  private:
+  friend class SpreadWithSignal;
+
   SeededEma fast_;
   SeededEma slow_;
   Kind kind_;
@@ -65,6 +73,7 @@ class SignalLine {
   std::size_t period() const noexcept { return signal_.period(); }
 
  private:
+  friend class SpreadWithSignal;
   SeededEma signal_;
 };
 
@@ -77,6 +86,41 @@ class SpreadWithSignal {
 
   std::optional<SignalLines> push(double x) noexcept { return signal_.push(spread_.push(x)); }
   std::size_t period() const noexcept { return spread_.period() + signal_.period() - 1; }
+
+  // push() for each finite x[i] of a block, and put(i, lines) with what it gives (nothing for a value
+  // that is not finite, which is not pushed). Once the three averages are seeded they are locals while
+  // the block runs, so that they stay in registers.
+  template <class Put>
+  TARVEL_BLOCK_LOOP void push_finite_block(const double* x, std::size_t count, Put&& put) noexcept {
+    SeededEma& fast = spread_.fast_;
+    SeededEma& slow = spread_.slow_;
+    SeededEma& signal = signal_.signal_;
+    std::size_t i = 0;
+    for (; i < count && !(fast.seeded() && slow.seeded() && signal.seeded()); ++i)
+      put(i, std::isfinite(x[i]) ? push(x[i]) : std::nullopt);
+    if (i == count) return;
+    const EmaStep fast_step = fast.step(), slow_step = slow.step(), signal_step = signal.step();
+    double f = fast.value(), s = slow.value(), g = signal.value();
+    for (; i < count; ++i) {
+      const double xi = x[i];
+      if (!std::isfinite(xi)) {
+        put(i, std::optional<SignalLines>());
+        continue;
+      }
+      f = fast_step(f, xi);
+      s = slow_step(s, xi);
+      const std::optional<double> line = spread_.of(f, s);
+      if (!line) {  // the signal does not take it (SignalLine::push)
+        put(i, std::optional<SignalLines>());
+        continue;
+      }
+      g = signal_step(g, *line);
+      put(i, std::optional<SignalLines>(SignalLines{*line, g, *line - g}));
+    }
+    fast.take(f);
+    slow.take(s);
+    signal.take(g);
+  }
 
  private:
   EmaSpread spread_;
@@ -104,6 +148,11 @@ class SpreadHistogram : public CloseIndicator<D> {
     const std::optional<SignalLines> l = lines_.push(x);
     if (!l) return std::nullopt;
     return l->histogram;
+  }
+  void on_closes(std::span<const double> x, const BlockOut& out) noexcept {
+    lines_.push_finite_block(x.data(), x.size(), [&](std::size_t i, const std::optional<SignalLines>& l) noexcept {
+      out.put(i, l ? std::optional<double>(l->histogram) : std::nullopt);
+    });
   }
   std::size_t warmup_period() const noexcept override { return lines_.period(); }
 

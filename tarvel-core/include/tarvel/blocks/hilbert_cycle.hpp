@@ -14,7 +14,12 @@ namespace tarvel {
 class HilbertCycle {
  public:
   static constexpr std::size_t kTaps = 7;
-  using History = std::array<double, kTaps>;  // newest first
+  // The histories are rings of kRing > kTaps slots, all written at the slot of the input count: the
+  // value k inputs ago sits at (count - k) mod kRing. A bar writes one slot per history instead of
+  // moving them all, and the slot it writes is one no tap reads, so a step is undone by counting back.
+  // Slots not written yet hold 0, as the first values of a history that starts late must read.
+  static constexpr std::size_t kRing = 8;
+  using History = std::array<double, kRing>;
 
   // Adds a price. True once the cycle steps ran on it (from the 10th input: 4 prices make the first
   // smoothed value, 7 smoothed values the first detrender); smoothed() is a value from the 4th.
@@ -30,10 +35,12 @@ class HilbertCycle {
       rejected_ = true;
       return false;
     }
-    const HilbertCycle before = *this;
+    // What a step overwrites besides the histories, so that a refused step is undone without a copy of
+    // the whole state on every bar.
+    const std::array<double, 6> before{i2_, q2_, re_, im_, period_, smooth_period_};
     const bool ran = step(x);
     rejected_ = !finite();
-    if (rejected_) *this = before, rejected_ = true;
+    if (rejected_) undo(before);
     return ran && !rejected_;
   }
 
@@ -42,25 +49,33 @@ class HilbertCycle {
 
  private:
   bool finite() const noexcept {
-    return std::isfinite(smooth_[0]) && std::isfinite(detrender_[0]) && std::isfinite(q1_[0]) &&
+    return std::isfinite(ago(smooth_, 0)) && std::isfinite(ago(detrender_, 0)) && std::isfinite(ago(q1_, 0)) &&
            std::isfinite(i2_) && std::isfinite(q2_) && std::isfinite(re_) && std::isfinite(im_) &&
            std::isfinite(period_) && std::isfinite(smooth_period_);
   }
 
+  // Undoes the last step: the count goes back (the slots it wrote are read again only once rewritten),
+  // the values in `before` are restored.
+  void undo(const std::array<double, 6>& before) noexcept {
+    --count_;
+    i2_ = before[0], q2_ = before[1], re_ = before[2], im_ = before[3];
+    period_ = before[4], smooth_period_ = before[5];
+  }
+
   bool step(double x) noexcept {
     ++count_;
-    shift_in(price_, x);
+    put(price_, x);
     if (count_ < 4) return false;
-    shift_in(smooth_, (4 * price_[0] + 3 * price_[1] + 2 * price_[2] + price_[3]) / 10);
+    put(smooth_, (4 * ago(price_, 0) + 3 * ago(price_, 1) + 2 * ago(price_, 2) + ago(price_, 3)) / 10);
     if (count_ < 3 + kTaps) return false;
     const double adj = 0.075 * std::clamp(period_, 6.0, 50.0) + 0.54;
-    shift_in(detrender_, hilbert(smooth_) * adj);
-    shift_in(q1_, hilbert(detrender_) * adj);
-    shift_in(i1_, detrender_[3]);
+    put(detrender_, hilbert(smooth_) * adj);
+    put(q1_, hilbert(detrender_) * adj);
+    put(i1_, ago(detrender_, 3));
     const double ji = hilbert(i1_) * adj;
     const double jq = hilbert(q1_) * adj;
-    const double i2 = 0.2 * (i1_[0] - jq) + 0.8 * i2_;
-    const double q2 = 0.2 * (q1_[0] + ji) + 0.8 * q2_;
+    const double i2 = 0.2 * (ago(i1_, 0) - jq) + 0.8 * i2_;
+    const double q2 = 0.2 * (ago(q1_, 0) + ji) + 0.8 * q2_;
     re_ = 0.2 * (i2 * i2_ + q2 * q2_) + 0.8 * re_;
     im_ = 0.2 * (i2 * q2_ - q2 * i2_) + 0.8 * im_;
     i2_ = i2;
@@ -80,9 +95,9 @@ class HilbertCycle {
 
   std::size_t count() const noexcept { return count_; }
   // The newest smoothed price (from the 4th input).
-  double smoothed() const noexcept { return smooth_[0]; }
-  double inphase() const noexcept { return i1_[0]; }
-  double quadrature() const noexcept { return q1_[0]; }
+  double smoothed() const noexcept { return ago(smooth_, 0); }
+  double inphase() const noexcept { return ago(i1_, 0); }
+  double quadrature() const noexcept { return ago(q1_, 0); }
   // The dominant-cycle period, and its second smoothing 0.33 * period + 0.67 * previous.
   double period() const noexcept { return period_; }
   double smooth_period() const noexcept { return smooth_period_; }
@@ -92,19 +107,16 @@ class HilbertCycle {
   static constexpr double kDegrees = 57.29577951308232;  // per radian
 
  private:
-  template <std::size_t N>
-  static void shift_in(std::array<double, N>& h, double v) noexcept {
-    std::copy_backward(h.begin(), h.end() - 1, h.end());
-    h[0] = v;
-  }
-  // The four-tap Hilbert transformer over a newest-first history.
-  static double hilbert(const History& y) noexcept {
-    return 0.0962 * y[0] + 0.5769 * y[2] - 0.5769 * y[4] - 0.0962 * y[6];
+  // The value k inputs ago in a history (k < kRing), and the newest value written.
+  double ago(const History& h, std::size_t k) const noexcept { return h[(count_ - k) & (kRing - 1)]; }
+  void put(History& h, double v) noexcept { h[count_ & (kRing - 1)] = v; }
+  // The four-tap Hilbert transformer over a history.
+  double hilbert(const History& y) const noexcept {
+    return 0.0962 * ago(y, 0) + 0.5769 * ago(y, 2) - 0.5769 * ago(y, 4) - 0.0962 * ago(y, 6);
   }
 
   std::size_t count_ = 0;
-  std::array<double, 4> price_{};
-  History smooth_{}, detrender_{}, q1_{}, i1_{};
+  History price_{}, smooth_{}, detrender_{}, q1_{}, i1_{};
   double i2_ = 0, q2_ = 0, re_ = 0, im_ = 0;
   double period_ = 0;         // bars
   double smooth_period_ = 0;  // bars

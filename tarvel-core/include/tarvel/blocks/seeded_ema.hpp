@@ -12,6 +12,14 @@
 
 namespace tarvel {
 
+// One step of an exponential average with factor alpha: alpha x + (1 - alpha) value, the product by
+// alpha fused into the sum.
+struct EmaStep {
+  double alpha;
+  double keep;  // 1 - alpha
+  double operator()(double value, double x) const noexcept { return std::fma(alpha, x, keep * value); }
+};
+
 class SeededEma {
  public:
   // n >= 1; alpha = 2 / (n + 1).
@@ -27,7 +35,7 @@ class SeededEma {
       seeded_ = true;
       return value_;
     }
-    value_ = std::fma(alpha_, x, one_minus_alpha_ * value_);
+    value_ = step()(value_, x);
     return value_;
   }
 
@@ -47,6 +55,9 @@ class SeededEma {
 
   std::size_t period() const noexcept { return seed_.period(); }
   double alpha() const noexcept { return alpha_; }
+  EmaStep step() const noexcept { return {alpha_, one_minus_alpha_}; }
+  // Sets the average, as a loop that advanced it on a local copy with step() has left it; once seeded.
+  void take(double value) noexcept { value_ = value; }
   bool seeded() const noexcept { return seeded_; }
   // The current average; meaningful once seeded.
   double value() const noexcept { return value_; }

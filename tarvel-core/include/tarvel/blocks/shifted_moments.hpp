@@ -63,14 +63,14 @@ class ShiftedPowerSums {
     double shift, n;  // n: the count of values held
     bool constant;
     double last;  // the newest value
+    double a;     // s[0] / n, divided once for all that read it
 
     // The following need n >= 1 (sample_variance: n >= 2).
-    double mean() const noexcept { return constant ? last : shift + s[0] / n; }
+    double mean() const noexcept { return constant ? last : shift + a; }
     // Population variance (divisor n), never negative.
     double variance() const noexcept {
       if (constant) return 0;
-      const double m = s[0] / n;
-      return std::max(0.0, s[1] / n - m * m);
+      return std::max(0.0, s[1] / n - a * a);
     }
     double stddev() const noexcept { return std::sqrt(variance()); }
     // Sample variance (divisor n - 1), never negative.
@@ -83,7 +83,6 @@ class ShiftedPowerSums {
       requires(kPowers >= 3)
     {
       if (constant) return 0;
-      const double a = s[0] / n;
       return s[2] / n - 3 * a * (s[1] / n) + 2 * a * a * a;
     }
     // Fourth central moment, divisor n; never negative.
@@ -91,14 +90,16 @@ class ShiftedPowerSums {
       requires(kPowers >= 4)
     {
       if (constant) return 0;
-      const double a = s[0] / n;
       const double a2 = a * a;
       return std::max(0.0, s[3] / n - 4 * a * (s[2] / n) + 6 * a2 * (s[1] / n) - 3 * a2 * a2);
     }
   };
   using View = Moments;
 
-  Moments moments() const noexcept { return {s_, shift_, count(), constant(), equal_run_.last()}; }
+  Moments moments() const noexcept {
+    const double n = count();
+    return {s_, shift_, n, constant(), equal_run_.last(), s_[0] / n};
+  }
   double mean() const noexcept { return moments().mean(); }
   double variance() const noexcept { return moments().variance(); }
   double stddev() const noexcept { return moments().stddev(); }
@@ -119,12 +120,24 @@ class ShiftedPowerSums {
   // a statistic that is not finite. The same results as push() one by one, with the running sums kept
   // in registers once the window is full.
   template <class Statistic>
-  TARVEL_BLOCK_LOOP void push_finite_block(const double* x, std::size_t count, Statistic&& statistic,
-                                           double* values, std::uint8_t* present) noexcept {
-    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-    const auto put = [&](std::size_t i, double v) noexcept { put_finite(values, present, i, v); };
+  void push_finite_block(const double* x, std::size_t count, Statistic&& statistic, double* values,
+                         std::uint8_t* present) noexcept {
+    push_finite_block_to(x, count, statistic, [&](std::size_t i, const std::optional<double>& v) noexcept {
+      put_finite(values, present, i, v ? *v : std::numeric_limits<double>::quiet_NaN());
+    });
+  }
+
+  // The same loop for a statistic of any result R (several lines of a window, say): put(i,
+  // std::optional<R>) for every bar, the statistic where the window is full and the value finite,
+  // nothing elsewhere.
+  template <class Statistic, class Put>
+  TARVEL_BLOCK_LOOP void push_finite_block_to(const double* x, std::size_t count, Statistic&& statistic,
+                                              Put&& put_result) noexcept {
     const auto view = [](const ShiftedPowerSums& w) noexcept { return w.moments(); };
-    std::size_t i = fill_window(*this, view, statistic, x, count, values, present);
+    using R = decltype(statistic(moments(), 0.0));
+    const auto none = [&](std::size_t i) noexcept { put_result(i, std::optional<R>()); };
+    const auto put = [&](std::size_t i, const R& v) noexcept { put_result(i, std::optional<R>(v)); };
+    std::size_t i = fill_window_to(*this, view, statistic, x, count, put_result);
     if (i == count) return;
     double* const data = ring_.storage();
     const std::size_t cap = ring_.capacity();
@@ -138,6 +151,8 @@ class ShiftedPowerSums {
       for (double& s : sums) s += (p *= d);
       passed += d * d;
     };
+    // The ratio s[0] / n of the sums held here, as the value and the test for a re-summation read it.
+    double ratio = sums[0] / n;
     // One bar: the update of push() on the sums held here, up to its test for a re-summation, which it
     // gives: true when the sums must be re-summed now.
     const auto step = [&](double y) noexcept {
@@ -146,9 +161,10 @@ class ShiftedPowerSums {
       data[head] = y;
       head = head + 1 == cap ? 0 : head + 1;
       add(y - shift, 1.0);
+      ratio = sums[0] / n;
       if (++since == cap) return true;
       if (run.covers(cap)) return false;
-      const double m = sums[0] / n;
+      const double m = ratio;
       const double spread = sums[1] - n * m * m;
       constexpr double kLimit = kPowers == 2 ? 0x1p24 : kPowers == 3 ? 0x1p16 : 0x1p12;
       return !(spread * kLimit > passed);
@@ -159,9 +175,10 @@ class ShiftedPowerSums {
       s_ = sums;
       resum();
       sums = s_, shift = shift_, passed = passed_;
+      ratio = sums[0] / n;
     };
     const auto value = [&](double y) noexcept {
-      return statistic(Moments{sums, shift, n, run.covers(cap), run.last()}, y);
+      return statistic(Moments{sums, shift, n, run.covers(cap), run.last(), ratio}, y);
     };
     while (i < count) {
       // A whole stretch between two re-summations, all of it finite and in this block: unless the sums
@@ -193,12 +210,13 @@ class ShiftedPowerSums {
         if (early) continue;
         since = 0;
         sums = next, shift = next_shift, passed = next_passed;
+        ratio = sums[0] / n;
         put(i - 1, value(seg[cap - 1]));
         continue;
       }
       const double y = x[i];
       if (!std::isfinite(y)) {
-        put(i, kNaN);
+        none(i);
         ++i;
         continue;
       }

@@ -5,14 +5,30 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <optional>
 
+#include "tarvel/blocks/block_loop.hpp"
 #include "tarvel/blocks/seed_mean.hpp"
 
 namespace tarvel {
 
-// Seeded with the mean of the first n inputs; then avg = (avg (n - 1) + x) / n, the product-plus-sum
-// as one fused multiply-add and the division as a product with 1 / n.
+// One step of Wilder's smoothing over n: avg (n - 1) / n + x / n, written as
+// fma(avg, (n - 1) / n, x * (1 / n)). A series of averages is a chain where each waits for the one
+// before; this way only the fused multiply-add is on it (x / n does not wait), one rounding per step
+// as the product-plus-sum before, and nothing overflows that the average itself does not.
+struct WilderStep {
+  double keep;   // (n - 1) / n
+  double share;  // 1 / n
+
+  // n >= 1.
+  explicit WilderStep(std::size_t n) noexcept
+      : keep((static_cast<double>(n) - 1.0) / static_cast<double>(n)), share(1.0 / static_cast<double>(n)) {}
+  double operator()(double avg, double x) const noexcept { return std::fma(avg, keep, x * share); }
+};
+
+// Seeded with the mean of the first n inputs; then avg = (avg (n - 1) + x) / n, one WilderStep.
 class WilderAverage {
  public:
   // n >= 1.
@@ -20,7 +36,7 @@ class WilderAverage {
   // Smoothing over n >= 1 from a seed that is the mean of the first `seed` >= 1 inputs (1: the first
   // input itself, for definitions that start the smoothing at once).
   WilderAverage(std::size_t n, std::size_t seed) noexcept
-      : seed_(seed), n_(n), n_minus_1_(static_cast<double>(n) - 1.0), inv_n_(1.0 / static_cast<double>(n)) {}
+      : seed_(seed), n_(n), step_(n) {}
 
   std::optional<double> push(double x) noexcept {
     if (!seeded_) {
@@ -35,10 +51,11 @@ class WilderAverage {
   }
 
   // Once seeded: the average push(x) would give, without taking x; and taking it.
-  double next(double x) const noexcept { return std::fma(avg_, n_minus_1_, x) * inv_n_; }
+  double next(double x) const noexcept { return step_(avg_, x); }
   void take(double next_average) noexcept { avg_ = next_average; }
 
   std::size_t period() const noexcept { return n_; }
+  const WilderStep& step() const noexcept { return step_; }
   bool seeded() const noexcept { return seeded_; }
   // Meaningful once seeded.
   double value() const noexcept { return avg_; }
@@ -46,17 +63,18 @@ class WilderAverage {
  private:
   SeedMean seed_;
   std::size_t n_;
-  double n_minus_1_;
-  double inv_n_;
+  WilderStep step_;
   double avg_ = 0;
   bool seeded_ = false;
 };
 
-// The sum of the first n inputs; then sum = sum - sum / n + x.
+// The sum of the first n inputs; then sum = sum - sum / n + x, computed as fma(sum, (n - 1) / n, x):
+// one operation on the chain of sums instead of a division, a subtraction and an addition.
 class WilderSum {
  public:
   // n >= 1.
-  explicit WilderSum(std::size_t n) noexcept : n_(n), nd_(static_cast<double>(n)) {}
+  explicit WilderSum(std::size_t n) noexcept
+      : n_(n), keep_((static_cast<double>(n) - 1.0) / static_cast<double>(n)) {}
 
   std::optional<double> push(double x) noexcept {
     if (count_ < n_) {
@@ -64,7 +82,7 @@ class WilderSum {
       if (++count_ < n_) return std::nullopt;
       return sum_;
     }
-    sum_ = sum_ - sum_ / nd_ + x;
+    sum_ = std::fma(sum_, keep_, x);
     return sum_;
   }
 
@@ -74,7 +92,7 @@ class WilderSum {
 
  private:
   std::size_t n_;
-  double nd_;
+  double keep_;  // (n - 1) / n
   double sum_ = 0;
   std::size_t count_ = 0;
 };
@@ -115,6 +133,12 @@ class WilderPair {
   // The following are meaningful once seeded.
   double avg_gain() const noexcept { return gains_.value(); }
   double avg_loss() const noexcept { return losses_.value(); }
+  const WilderStep& step() const noexcept { return gains_.step(); }
+  // Sets both averages, as a loop that advanced them on local copies with step() has left them.
+  void take(double gain, double loss) noexcept {
+    gains_.take(gain);
+    losses_.take(loss);
+  }
   // 100 gain / (gain + loss); 50 when both averages are exactly 0.
   double rsi() const noexcept { return strength_index(avg_gain(), avg_loss()); }
 
@@ -154,6 +178,41 @@ class RsiLine {
     previous_ = x;
     if (fed != WilderPair::Fed::Ready) return std::nullopt;
     return pair_.rsi();
+  }
+
+  // push() for each finite x[i] of a block, what it gives into values[i] and present[i]; a value that
+  // is not finite is not pushed and gives nothing (NaN, 0). Once the pair is seeded, the previous value
+  // and both averages are locals while the block runs, so that they stay in registers.
+  TARVEL_BLOCK_LOOP void push_finite_block(const double* x, std::size_t count, double* values,
+                                           std::uint8_t* present) noexcept {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    std::size_t i = 0;
+    for (; i < count && !pair_.seeded(); ++i) {
+      const std::optional<double> v = std::isfinite(x[i]) ? push(x[i]) : std::nullopt;
+      present[i] = v.has_value();
+      values[i] = v ? *v : kNaN;
+    }
+    if (i == count) return;
+    const WilderStep step = pair_.step();
+    double previous = previous_, gain = pair_.avg_gain(), loss = pair_.avg_loss();
+    for (; i < count; ++i) {
+      const double xi = x[i];
+      present[i] = 0;
+      values[i] = kNaN;
+      if (!std::isfinite(xi)) continue;
+      const double d = xi - previous;
+      previous = xi;
+      if (!std::isfinite(d)) continue;
+      // What WilderPair::push_change does once seeded.
+      const double g = step(gain, std::max(d, 0.0)), l = step(loss, std::max(-d, 0.0));
+      if (!(std::isfinite(g) && std::isfinite(l))) continue;
+      gain = g;
+      loss = l;
+      present[i] = 1;
+      values[i] = WilderPair::strength_index(gain, loss);
+    }
+    previous_ = previous;
+    pair_.take(gain, loss);
   }
 
   std::size_t period() const noexcept { return pair_.period(); }

@@ -35,6 +35,24 @@ std::size_t fill_window(W& w, View&& view, Statistic& statistic, const double* x
   return i;
 }
 
+// fill_window for a statistic of any result R: put(i, std::optional<R>) with the statistic once the
+// window is full, nothing before and on a value that is not finite (which is not pushed).
+template <class W, class View, class Statistic, class Put>
+std::size_t fill_window_to(W& w, View&& view, Statistic& statistic, const double* x, std::size_t count,
+                           Put& put) noexcept {
+  using R = decltype(statistic(view(w), 0.0));
+  std::size_t i = 0;
+  for (; i < count && !w.full(); ++i) {
+    if (!std::isfinite(x[i])) {
+      put(i, std::optional<R>());
+      continue;
+    }
+    w.push(x[i]);
+    put(i, w.full() ? std::optional<R>(statistic(view(w), x[i])) : std::optional<R>());
+  }
+  return i;
+}
+
 // Where a whole stretch between two re-summations of a window of cap values lies ahead, x[i] to
 // x[i + cap - 1], all finite and in the block: its mean, summed in order as a re-summation sums its
 // window; else nothing.

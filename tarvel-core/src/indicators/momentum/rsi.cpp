@@ -10,6 +10,9 @@ class Rsi final : public CloseIndicator<Rsi> {
  public:
   explicit Rsi(std::size_t n) : rsi_(n) {}
   std::optional<double> on_close(double x) noexcept { return rsi_.push(x); }
+  void on_closes(std::span<const double> x, const BlockOut& out) noexcept {
+    rsi_.push_finite_block(x.data(), x.size(), out.values, out.present);
+  }
   std::size_t warmup_period() const noexcept override { return rsi_.warmup(); }
 
  private:

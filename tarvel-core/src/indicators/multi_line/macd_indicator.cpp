@@ -2,6 +2,7 @@
 // (line minus signal). A non-finite line leaves the signal untouched and gives no value.
 #include "catalogue_table.hpp"
 #include "tarvel/adapters.hpp"
+#include "tarvel/blocks/block_outputs.hpp"
 #include "tarvel/blocks/finite_output.hpp"
 #include "tarvel/blocks/period_checks.hpp"
 #include "tarvel/blocks/ema_spread.hpp"
@@ -16,6 +17,12 @@ class MacdIndicator final : public CloseIndicator<MacdIndicator> {
     const std::optional<SignalLines> l = lines_.push(x);
     if (!l) return std::nullopt;
     return publish_finite(out_, l->line, l->signal, l->histogram);
+  }
+  void on_closes(std::span<const double> x, const BlockOut& out) noexcept {
+    lines_.push_finite_block(x.data(), x.size(), [&](std::size_t i, const std::optional<SignalLines>& l) noexcept {
+      put_with_outputs(out, i, l ? publish_finite(out_, l->line, l->signal, l->histogram) : std::nullopt,
+                       out_.view());
+    });
   }
   std::size_t warmup_period() const noexcept override { return lines_.period(); }
   std::span<const Output> outputs() const noexcept override { return out_.view(); }
