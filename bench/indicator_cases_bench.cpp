@@ -17,7 +17,9 @@
 //
 // Each benchmark iteration builds a fresh indicator (outside the timed region) and feeds it every bar
 // with a candle-only context (or the candle and close columns), which is what a price-only batch
-// function receives.
+// function receives. The candle columns reach a single indicator as `ta` hands them over: the columns
+// read from the file, their validity marked once per block (timed); the mix receives them as a run
+// does: the candle records transposed into columns once per block for all its indicators (timed).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -35,6 +37,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tarvel/candle_columns.hpp"
 #include "tarvel/catalogue.hpp"
 #include "tarvel/registry.hpp"
 
@@ -50,6 +53,9 @@ struct Case {
 
 std::vector<Candle> g_candles;
 std::vector<double> g_closes;  // the closes of g_candles
+CandleColumns g_columns;       // g_candles as columns (validity not marked)
+std::vector<std::int64_t> g_time_column;
+std::vector<double> g_price_columns[5];  // open, high, low, close, volume
 
 [[noreturn]] void fail(const std::string& message) {
   std::fprintf(stderr, "tarvel_indicator_cases_bench: %s\n", message.c_str());
@@ -71,6 +77,10 @@ std::vector<Candle> read_bars(const std::string& path) {
   if (!in) fail("short bars file " + path);
   std::vector<Candle> out(n);
   for (std::size_t i = 0; i < n; ++i) out[i] = {time[i], cols[0][i], cols[1][i], cols[2][i], cols[3][i], cols[4][i]};
+  g_time_column = std::move(time);
+  for (int k = 0; k < 5; ++k) g_price_columns[k] = std::move(cols[k]);
+  g_columns = {g_time_column.data(),      g_price_columns[0].data(), g_price_columns[1].data(),
+               g_price_columns[2].data(), g_price_columns[3].data(), g_price_columns[4].data()};
   return out;
 }
 
@@ -103,6 +113,7 @@ constexpr std::size_t kBlockBars = 4096;
 // reads them, and the values and presence written into columns of all the bars.
 struct BlockRun {
   std::vector<BarContext> contexts;
+  CandleBlockColumns validity{kBlockBars, false};
   std::vector<double> values;
   std::vector<std::uint8_t> present;
   std::vector<double> outputs_storage;
@@ -120,7 +131,13 @@ struct BlockRun {
     const BlockFeed feed = ind.block_feed();
     for (std::size_t from = 0; from < n; from += kBlockBars) {
       const std::size_t size = std::min(kBlockBars, n - from);
-      BarBlock block{size, {}, std::span(g_candles).subspan(from, size), std::span(g_closes).subspan(from, size)};
+      BarBlock block{size, {}, {}, std::span(g_closes).subspan(from, size)};
+      if (feed == BlockFeed::Candles) {
+        CandleColumns c = g_columns;
+        for (const double** column : {&c.open, &c.high, &c.low, &c.close, &c.volume}) *column += from;
+        c.time += from;
+        block.candles = validity.mark(c, size);
+      }
       if (feed == BlockFeed::Bars) {
         contexts.clear();
         for (std::size_t i = from; i < from + size; ++i) contexts.push_back(BarContext{.candle = g_candles[i]});
@@ -172,12 +189,16 @@ void run_mix(benchmark::State& state, const std::vector<Case>* cases) {
   std::vector<std::vector<std::uint8_t>> present(cases->size(), std::vector<std::uint8_t>(std::min(n, kBlockBars)));
   std::vector<BarContext> contexts;
   contexts.reserve(kBlockBars);
+  CandleBlockColumns candle_columns(kBlockBars);
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<std::unique_ptr<Indicator>> inds;
     for (const Case& c : *cases) inds.push_back(build(c));
-    bool need_contexts = false;
-    for (const auto& ind : inds) need_contexts |= ind->block_feed() == BlockFeed::Bars;
+    bool need_contexts = false, need_candles = false;
+    for (const auto& ind : inds) {
+      need_contexts |= ind->block_feed() == BlockFeed::Bars;
+      need_candles |= ind->block_feed() == BlockFeed::Candles;
+    }
     state.ResumeTiming();
     if constexpr (kBarByBar) {
       for (const Candle& candle : g_candles) {
@@ -187,7 +208,8 @@ void run_mix(benchmark::State& state, const std::vector<Case>* cases) {
     } else {
       for (std::size_t from = 0; from < n; from += kBlockBars) {
         const std::size_t size = std::min(kBlockBars, n - from);
-        BarBlock block{size, {}, std::span(g_candles).subspan(from, size), std::span(g_closes).subspan(from, size)};
+        BarBlock block{size, {}, {}, std::span(g_closes).subspan(from, size)};
+        if (need_candles) block.candles = candle_columns.transpose(std::span(g_candles).subspan(from, size));
         if (need_contexts) {
           contexts.clear();
           for (std::size_t i = from; i < from + size; ++i) contexts.push_back(BarContext{.candle = g_candles[i]});

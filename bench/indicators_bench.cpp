@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tarvel/candle_columns.hpp"
 #include "tarvel/catalogue.hpp"
 #include "tarvel/registry.hpp"
 #include "support.hpp"  // walk_params, shared with the catalogue test
@@ -81,13 +82,16 @@ const Bars& bars() {
 constexpr std::size_t kBlockBars = 4096;
 
 // The indicator over blocks of kBlockBars, as a run computes it: the contexts of a block are built when
-// the indicator reads them (and timed), the candles and closes are columns, the values go into a block.
+// the indicator reads them, the candle records are transposed into columns (their validity marked) when
+// it reads candles (both timed, though a run shares them among its indicators), the closes are a column,
+// the values go into a block.
 void run(benchmark::State& state, const TypeInfo* type) {
   const Bars& b = bars();
   const std::vector<double> params = testing::walk_params(*type);
   std::size_t values = 0;
   std::vector<BarContext> contexts;
   contexts.reserve(kBlockBars);
+  CandleBlockColumns columns(kBlockBars);
   std::vector<double> out(kBlockBars);
   std::vector<std::uint8_t> present(kBlockBars);
   for (auto _ : state) {
@@ -99,10 +103,12 @@ void run(benchmark::State& state, const TypeInfo* type) {
     }
     Indicator& ind = **made;
     const bool need_contexts = ind.block_feed() == BlockFeed::Bars;
+    const bool need_candles = ind.block_feed() == BlockFeed::Candles;
     state.ResumeTiming();
     for (std::size_t from = 0; from < kBars; from += kBlockBars) {
       const std::size_t size = std::min(kBlockBars, kBars - from);
-      BarBlock block{size, {}, std::span(b.candles).subspan(from, size), std::span(b.closes).subspan(from, size)};
+      BarBlock block{size, {}, {}, std::span(b.closes).subspan(from, size)};
+      if (need_candles) block.candles = columns.transpose(std::span(b.candles).subspan(from, size));
       if (need_contexts) {
         contexts.clear();
         for (std::size_t i = from; i < from + size; ++i) contexts.push_back(b.at(i));

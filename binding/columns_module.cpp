@@ -39,6 +39,7 @@
 #include "columns_feeds.hpp"
 #include "columns_run.hpp"
 #include "python_errors.hpp"
+#include "tarvel/candle_columns.hpp"
 #include "tarvel/registry.hpp"
 
 namespace {
@@ -152,24 +153,33 @@ Reals reals_of(const Column& c) noexcept {
   return c.present() ? Reals{c.reals(), 1} : Reals{&kMissing, 0};
 }
 
-// Bars computed at a time: a block's candles and contexts are built once, then the indicator runs over
-// them in one loop. A type that reads closes takes them straight from the column; the candles of the
-// others are copied from the columns a smaller block at a time, so that they are still in the first-level
-// cache when the indicator reads them.
+// Bars computed at a time: a block's inputs are prepared once, then the indicator runs over them in one
+// loop. A type that reads closes takes them straight from the column, and one that reads candles the
+// columns as they are, with their validity marked once per block. The candles of the types that read
+// whole contexts are copied from the columns a smaller block at a time, so that they are still in the
+// first-level cache when the indicator reads them.
 constexpr std::size_t kBlockBars = 4096;
-constexpr std::size_t kCandleBlockBars = 512;
+constexpr std::size_t kContextBlockBars = 512;
 
 // The buffers of the block loop, sized once per call (before the interpreter lock is released).
 struct BlockBuffers {
   std::vector<tarvel::Candle> candles;
   std::vector<tarvel::BarContext> contexts;
+  tarvel::CandleBlockColumns validity;
   std::vector<double> missing;         // what an absent price column reads: NaN
+  std::vector<std::int64_t> no_time;   // what an absent time column reads: 0
   std::vector<std::uint8_t> present;
   std::vector<double*> outputs;
 
-  BlockBuffers(std::size_t n, std::size_t output_count) : present(std::min(n, kBlockBars)), outputs(output_count) {
-    candles.reserve(std::min(n, kBlockBars));
-    contexts.reserve(std::min(n, kBlockBars));
+  BlockBuffers(std::size_t n, std::size_t output_count, tarvel::BlockFeed feed)
+      : validity(feed == tarvel::BlockFeed::Candles ? std::min(n, kBlockBars) : 0, false),
+        missing(std::min(n, kBlockBars), std::numeric_limits<double>::quiet_NaN()),
+        no_time(feed == tarvel::BlockFeed::Candles ? std::min(n, kBlockBars) : 0),
+        present(std::min(n, kBlockBars)),
+        outputs(output_count) {
+    if (feed != tarvel::BlockFeed::Bars) return;
+    candles.reserve(std::min(n, kContextBlockBars));
+    contexts.reserve(std::min(n, kContextBlockBars));
   }
 };
 
@@ -180,30 +190,31 @@ void run_bars(tarvel::Indicator& ind, std::size_t n, const std::int64_t* time, R
               std::size_t output_count, BlockBuffers& buf) noexcept {
   const tarvel::BlockFeed feed = ind.block_feed();
   for (std::size_t k = 0; k < output_count; ++k) std::fill_n(outputs[k], n, kNaN);
-  const std::size_t step = feed == tarvel::BlockFeed::Closes ? kBlockBars : kCandleBlockBars;
+  const std::size_t step = feed == tarvel::BlockFeed::Bars ? kContextBlockBars : kBlockBars;
   for (std::size_t from = 0; from < n; from += step) {
     const std::size_t size = std::min(step, n - from);
     tarvel::BarBlock block{.size = size};
+    // An absent column reads the block of NaN (prices) or of 0 (time).
+    const auto at = [&](Reals column) { return column.step != 0 ? column.data + from : buf.missing.data(); };
+    const double *o = at(open), *h = at(high), *l = at(low), *c = at(close), *v = at(volume);
     if (feed == tarvel::BlockFeed::Closes) {
-      block.closes = close.step != 0 ? std::span(close.data + from, size) : std::span(buf.missing).first(size);
+      block.closes = std::span(c, size);
+    } else if (feed == tarvel::BlockFeed::Candles) {
+      const std::int64_t* t = time != nullptr ? time + from : buf.no_time.data();
+      block.candles = buf.validity.mark({t, o, h, l, c, v}, size);
     } else {
-      // One pass over plain pointers: an absent column reads the block of NaN.
+      // One pass over plain pointers.
       buf.candles.resize(size);
       tarvel::Candle* candles = buf.candles.data();
-      const auto at = [&](Reals column) { return column.step != 0 ? column.data + from : buf.missing.data(); };
-      const double *o = at(open), *h = at(high), *l = at(low), *c = at(close), *v = at(volume);
       const std::int64_t* t = time != nullptr ? time + from : nullptr;
       for (std::size_t j = 0; j < size; ++j) candles[j] = {t != nullptr ? t[j] : 0, o[j], h[j], l[j], c[j], v[j]};
-      block.candles = buf.candles;
-      if (feed == tarvel::BlockFeed::Bars) {
-        buf.contexts.clear();
-        for (std::size_t j = 0; j < size; ++j) {
-          std::optional<double> ref;
-          if (reference != nullptr && !std::isnan(reference[from + j])) ref = reference[from + j];
-          buf.contexts.push_back(tarvel::BarContext{.reference_close = ref, .candle = buf.candles[j]});
-        }
-        block.bars = buf.contexts;
+      buf.contexts.clear();
+      for (std::size_t j = 0; j < size; ++j) {
+        std::optional<double> ref;
+        if (reference != nullptr && !std::isnan(reference[from + j])) ref = reference[from + j];
+        buf.contexts.push_back(tarvel::BarContext{.reference_close = ref, .candle = buf.candles[j]});
       }
+      block.bars = buf.contexts;
     }
     for (std::size_t k = 0; k < output_count; ++k) buf.outputs[k] = outputs[k] + from;
     ind.update_block(block, tarvel::BlockOut{values + from, buf.present.data(), buf.outputs});
@@ -241,8 +252,7 @@ PyObject* columns_compute(PyObject*, PyObject* args) noexcept {
     const std::size_t output_count = type.outputs.size();
 
     // Everything that may throw is done before the interpreter lock is released.
-    BlockBuffers buffers(static_cast<std::size_t>(n), output_count);
-    buffers.missing.assign(std::min(static_cast<std::size_t>(n), kBlockBars), kNaN);
+    BlockBuffers buffers(static_cast<std::size_t>(n), output_count, ind->block_feed());
     ResultColumns result;
     if (!result.make(n, type.outputs)) return nullptr;
     double* values = result.values();

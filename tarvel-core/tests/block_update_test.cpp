@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tarvel/candle_columns.hpp"
 #include "tarvel/registry.hpp"
 #include "support.hpp"
 
@@ -25,7 +26,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Random bars with every kind of input, some of it missing or unusable: closes that are NaN or
 // infinite, candles that fail their check, bars without prints, book, tick or reference, a book with an
-// empty side, a reference that is NaN, and now and then a cross-section.
+// empty side, a reference that is NaN, and now and then a cross-section. Clean bars have only candles
+// that pass their check, so that every block takes the loops for blocks of valid candles.
 struct RandomBars {
   std::vector<Candle> candles;
   std::vector<double> closes;
@@ -37,8 +39,9 @@ struct RandomBars {
   std::vector<std::uint8_t> has_book, has_tick, has_cross_section;
   CrossSection cross_section{{{0.01, 100, true, false, true, true}, {-0.02, 50, false, true, false, false}}};
   std::vector<BarContext> contexts;
+  mutable CandleBlockColumns columns;  // of the block a host hands over
 
-  RandomBars(std::size_t n, unsigned seed) {
+  RandomBars(std::size_t n, unsigned seed, bool clean = false) {
     std::mt19937_64 rng(seed);
     std::normal_distribution<double> step(0, 0.01);
     std::uniform_real_distribution<double> unit(0, 1);
@@ -49,7 +52,7 @@ struct RandomBars {
       if (unit(rng) > 0.1 || i < 50) close *= std::exp(step(rng));
       Candle c{static_cast<std::int64_t>(i) * 60'000, open, std::max(open, close) * (1 + 0.002 * unit(rng)),
                std::min(open, close) * (1 - 0.002 * unit(rng)), close, 100 + 900 * unit(rng)};
-      const double r = unit(rng);
+      const double r = clean ? 1.0 : unit(rng);
       if (r < 0.01) c.close = kNaN;
       else if (r < 0.015) c.close = kInf;
       else if (r < 0.025) std::swap(c.high, c.low);  // fails the candle check
@@ -89,8 +92,9 @@ struct RandomBars {
                           .cross_section = has_cross_section[i] ? &cross_section : nullptr});
   }
 
+  // The block as a host hands it over; valid until the next call.
   BarBlock block(std::size_t from, std::size_t size) const {
-    return {size, std::span(contexts).subspan(from, size), std::span(candles).subspan(from, size),
+    return {size, std::span(contexts).subspan(from, size), columns.transpose(std::span(candles).subspan(from, size)),
             std::span(closes).subspan(from, size)};
   }
 };
@@ -175,15 +179,18 @@ Published expect_blocks_as_bars(const TypeInfo& t, const std::vector<double>& pa
 }
 
 TEST(BlockUpdate, EveryBuiltTypeGivesWhatItsBarUpdatesGive) {
-  const RandomBars bars(5000, 11);
+  const RandomBars noisy(5000, 11);
+  const RandomBars clean(5000, 12, true);
   std::size_t checked = 0;
   for (const TypeInfo& t : catalogue()) {
     if (!is_built(t.name)) continue;
-    SCOPED_TRACE(std::string(t.name));
-    const Published want = expect_blocks_as_bars(t, testing::walk_params(t), bars);
-    EXPECT_TRUE(std::any_of(want.present.begin(), want.present.end(), [](std::uint8_t p) { return p != 0; }) ||
-                t.feed == Feed::CrossSection)
-        << "no value at all: the comparison would prove little";
+    for (const RandomBars* set : {&noisy, &clean}) {
+      SCOPED_TRACE(std::string(t.name) + (set == &clean ? ", valid candles only" : ""));
+      const Published want = expect_blocks_as_bars(t, testing::walk_params(t), *set);
+      EXPECT_TRUE(std::any_of(want.present.begin(), want.present.end(), [](std::uint8_t p) { return p != 0; }) ||
+                  t.feed == Feed::CrossSection)
+          << "no value at all: the comparison would prove little";
+    }
     ++checked;
   }
   EXPECT_GT(checked, 400u);
@@ -252,11 +259,16 @@ TEST(BlockUpdate, OwnLoopsOverEveryPath) {
   for (const Candle& c : candles) closes.push_back(c.close);
   for (const Candle& c : candles) contexts.push_back({.candle = c});
   const std::size_t n = candles.size();
+  CandleBlockColumns candle_columns;
+  const auto block_of = [&](std::size_t from, std::size_t size) {
+    return BarBlock{size, std::span(contexts).subspan(from, size),
+                    candle_columns.transpose(std::span(candles).subspan(from, size)), std::span(closes).subspan(from, size)};
+  };
   for (const char* type : {"Sma", "Ema", "Atr", "MidPoint", "MidPrice", "WilliamsR", "Stochastic", "LinearRegression",
                            "LinRegSlope", "LinRegIntercept", "LinRegAngle", "Tsf", "Variance", "StdDev", "Dema",
                            "Tema", "T3", "Trima", "Wma", "Mfi", "Kama", "Obv", "TrueRange", "AvgPrice", "MedianPrice",
                            "TypicalPrice", "WeightedClose", "Rsi", "MacdIndicator", "MacdHistogram", "PpoHistogram",
-                           "BollingerBands", "Mama", "Fama"}) {
+                           "BollingerBands", "Mama", "Fama", "Natr"}) {
     const std::string_view name(type);
     std::size_t output_count = 0;
     for (const TypeInfo& t : catalogue())
@@ -302,9 +314,7 @@ TEST(BlockUpdate, OwnLoopsOverEveryPath) {
         for (std::size_t from = 0; from < n; from += block) {
           const std::size_t size = std::min(block, n - from);
           for (std::size_t k = 0; k < output_count; ++k) columns[k] = got_outputs[k].data() + from;
-          (*made)->update_block(BarBlock{size, std::span(contexts).subspan(from, size),
-                                         std::span(candles).subspan(from, size), std::span(closes).subspan(from, size)},
-                                BlockOut{got.data() + from, got_present.data() + from, columns});
+          (*made)->update_block(block_of(from, size), BlockOut{got.data() + from, got_present.data() + from, columns});
         }
         EXPECT_EQ(got_present, want_present);
         EXPECT_TRUE(same_bits(got, want)) << "bar " << first_difference(got, want);
@@ -331,9 +341,7 @@ TEST(BlockUpdate, OwnLoopsOverEveryPath) {
           continue;
         }
         const std::size_t size = std::min<std::size_t>(500, n - from);
-        (*mixed)->update_block(BarBlock{size, std::span(contexts).subspan(from, size),
-                                        std::span(candles).subspan(from, size), std::span(closes).subspan(from, size)},
-                               BlockOut{got.data() + from, got_present.data() + from});
+        (*mixed)->update_block(block_of(from, size), BlockOut{got.data() + from, got_present.data() + from});
         from += size;
       }
       EXPECT_EQ(got_present, want_present);

@@ -1,11 +1,14 @@
 // Validation of market-data records and the texts of CoreError.
 #include "tarvel/records.hpp"
+#include "tarvel/candle_columns.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -58,6 +61,11 @@ TEST(CandleValidate, FirstViolatedRule) {
       {"infinite high", {0, 10, kInf, 9, 11, 1}, kCandleFinite},
       {"minus infinite low", {0, 10, 12, -kInf, 11, 1}, kCandleFinite},
       {"NaN close", {0, 10, 12, 9, kNan, 1}, kCandleFinite},
+      {"every price infinite", {0, kInf, kInf, kInf, kInf, 1}, kCandleFinite},
+      {"every price minus infinite", {0, -kInf, -kInf, -kInf, -kInf, 1}, kCandleFinite},
+      {"infinite open within finite extremes", {0, kInf, 12, 9, 11, 1}, kCandleFinite},
+      {"the largest finite prices", {0, -1.7976931348623157e308, 1.7976931348623157e308, -1.7976931348623157e308,
+                                     1.7976931348623157e308, 1.7976931348623157e308}, std::nullopt},
       {"prices are checked before volume", {0, kNan, 12, 9, 11, kNan}, kCandleFinite},
       {"NaN volume", {0, 10, 12, 9, 11, kNan}, kVolumeFinite},
       {"infinite volume", {0, 10, 12, 9, 11, kInf}, kVolumeFinite},
@@ -78,6 +86,21 @@ TEST(CandleValidate, FirstViolatedRule) {
     // The branch-free check of the block loops gives the same answer.
     EXPECT_EQ(is_valid_candle(c.candle), !c.error.has_value());
   }
+  // The validity a host marks once per block of columns: the same answer candle by candle; the block is
+  // all valid only when every candle in it is.
+  std::vector<Candle> candles;
+  for (const auto& c : cases) candles.push_back(c.candle);
+  CandleBlockColumns block(4);
+  const CandleColumns columns = block.transpose(candles);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].why);
+    EXPECT_EQ(columns.valid[i], cases[i].error ? 0 : 1);
+    const Candle back = columns.at(i);
+    EXPECT_EQ(std::memcmp(&back, &candles[i], sizeof(Candle)), 0);
+  }
+  EXPECT_FALSE(columns.all_valid);
+  EXPECT_TRUE(block.transpose(std::span(candles).first(6)).all_valid);
+  EXPECT_FALSE(block.transpose(std::span(candles).first(7)).all_valid);
 }
 
 // ----------------------------------------------------------------------------------- Level, OrderBook

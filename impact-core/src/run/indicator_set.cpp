@@ -102,7 +102,7 @@ tarvel::Expected<IndicatorSet, RunError> IndicatorSet::build(const StrategySpec&
     switch (b.indicator->block_feed()) {
       case tarvel::BlockFeed::Bars: set.need_contexts_ = true; break;
       case tarvel::BlockFeed::Closes: set.need_closes_ = true; break;
-      case tarvel::BlockFeed::Candles: break;
+      case tarvel::BlockFeed::Candles: set.need_candles_ = true; break;
     }
     set.output_columns_.reserve(std::max<std::size_t>(set.output_columns_.capacity(), b.outputs));
     set.built_.push_back(std::move(b));
@@ -211,18 +211,25 @@ std::span<const tarvel::BarContext> BlockContexts::build(const RunData& data, st
 void IndicatorSet::reserve_for(const RunData& data) {
   contexts_.reserve(data, needs_, kBlockBars);
   const std::size_t block = std::min(data.candles.size(), kBlockBars);
-  if (need_closes_) closes_.reserve(block);
+  if (need_candles_) candles_ = tarvel::CandleBlockColumns(block);
+  else if (need_closes_) closes_.reserve(block);
   spare_values_.resize(block);
   spare_present_.resize(block);
 }
 
 void IndicatorSet::feed_block(std::size_t from, std::size_t count, const RunData& data, ValueHistory& values) {
   if (built_.empty() || count == 0) return;
-  tarvel::BarBlock block{.size = count, .candles = std::span(data.candles).subspan(from, count)};
+  // The candles are transposed into columns (and checked) once for all the candle indicators of the
+  // block; the close-only indicators then read the close column, else a copy of the closes.
+  const std::span<const tarvel::Candle> candles = std::span(data.candles).subspan(from, count);
+  tarvel::BarBlock block{.size = count};
   if (need_contexts_) block.bars = contexts_.build(data, from, count, needs_);
-  if (need_closes_) {
+  if (need_candles_) {
+    block.candles = candles_.transpose(candles);
+    block.closes = std::span(block.candles.close, count);
+  } else if (need_closes_) {
     closes_.clear();
-    for (const tarvel::Candle& c : block.candles) closes_.push_back(c.close);
+    for (const tarvel::Candle& c : candles) closes_.push_back(c.close);
     block.closes = closes_;
   }
   if (spare_values_.size() < count) {

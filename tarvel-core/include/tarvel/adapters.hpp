@@ -16,11 +16,14 @@
 //
 // Each also implements update_block() as a loop that calls the hook directly (the derived classes are
 // final, so it inlines): the same checks, the same hook calls, in the same order, as update() bar by bar.
-// CloseIndicator reads the block's closes and CandleIndicator its candles, so a host needs no contexts
-// for them. A type may take a whole block itself, where a loop of its own keeps its state in registers:
-//   CloseIndicator<D>   on_closes(std::span<const double> closes, const BlockOut&)    every close, the
-//                                                                                     unusable ones too
-//   CandleIndicator<D>  on_candles(std::span<const Candle> candles, const BlockOut&)  every candle
+// CloseIndicator reads the block's closes and CandleIndicator its candle columns (the record of a bar
+// is built from them, and the host's validity read instead of checking each candle again), so a host
+// needs no contexts for them. A type may take a whole block itself, where a loop of its own keeps its
+// state in registers:
+//   CloseIndicator<D>   on_closes(std::span<const double> closes, const BlockOut&)   every close, the
+//                                                                                    unusable ones too
+//   CandleIndicator<D>  on_candles(const CandleColumns&, std::size_t size, const BlockOut&)   every
+//                                                                                    candle of the block
 // with exactly the results of the adapter's checks and the hook bar by bar (outputs included).
 #pragma once
 
@@ -88,11 +91,13 @@ class CandleIndicator : public Indicator {
   std::optional<double> update(const BarContext& ctx) noexcept final { return take_candle(ctx.candle); }
   void update_block(const BarBlock& block, const BlockOut& out) noexcept final {
     D& d = *static_cast<D*>(this);
-    if constexpr (requires { d.on_candles(block.candles, out); }) {
-      d.on_candles(block.candles.first(block.size), out);
+    const CandleColumns& c = block.candles;
+    if constexpr (requires { d.on_candles(c, block.size, out); }) {
+      d.on_candles(c, block.size, out);
     } else {
-      const Candle* candles = block.candles.data();
-      run_block(d, block.size, out, [&](std::size_t i) noexcept { return take_candle(candles[i]); });
+      run_block(d, block.size, out, [&](std::size_t i) noexcept {
+        return c.valid[i] ? d.on_candle(c.at(i)) : std::nullopt;
+      });
     }
   }
   BlockFeed block_feed() const noexcept final { return BlockFeed::Candles; }

@@ -36,13 +36,13 @@ struct Output {
 };
 
 // What a block update reads. A host builds, for a block of bars, at least the part the indicator asks
-// for (Indicator::block_feed): the contexts (Bars), or just the candles (Candles), or just their closes
-// (Closes). Every part it gives holds `size` bars, in the same order: candles[i] is bars[i].candle and
-// closes[i] is candles[i].close.
+// for (Indicator::block_feed): the contexts (Bars), or just the candles as columns with their validity
+// (Candles), or just their closes (Closes). Every part it gives holds `size` bars, in the same order:
+// candles.at(i) is bars[i].candle and closes[i] is candles.close[i].
 struct BarBlock {
   std::size_t size = 0;
   std::span<const BarContext> bars = {};
-  std::span<const Candle> candles = {};
+  CandleColumns candles = {};
   std::span<const double> closes = {};
 };
 

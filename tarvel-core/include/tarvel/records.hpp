@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "tarvel/blocks/block_loop.hpp"
 #include "tarvel/errors.hpp"
 
 namespace tarvel {
@@ -93,15 +95,56 @@ inline std::optional<CoreError> validate(const Candle& c) noexcept {
   return std::nullopt;
 }
 
-// The same answer as !validate(c), without a branch per rule: for loops over many candles. The sum of
-// x - x over the fields is 0 exactly when every one is finite; then open and close between low and high
-// also puts high at or above low.
+// The same answer as !validate(c), without a branch per rule: for loops over many candles. Every
+// comparison with a NaN is false, and open and close between a finite low and a finite high are finite
+// too (and put high at or above low), so that the ordering, two bounds and the volume's range check
+// every rule.
+inline bool is_valid_candle(double open, double high, double low, double close, double volume) noexcept {
+  constexpr double kMax = std::numeric_limits<double>::max();
+  return (open <= high) & (close <= high) & (open >= low) & (close >= low) & (high <= kMax) & (low >= -kMax) &
+         (volume >= 0) & (volume <= kMax);
+}
 inline bool is_valid_candle(const Candle& c) noexcept {
-  const bool finite = (c.open - c.open) + (c.high - c.high) + (c.low - c.low) + (c.close - c.close) +
-                          (c.volume - c.volume) ==
-                      0;
-  return finite & (c.volume >= 0) & (c.open <= c.high) & (c.close <= c.high) & (c.open >= c.low) &
-         (c.close >= c.low);
+  return is_valid_candle(c.open, c.high, c.low, c.close, c.volume);
+}
+
+// The candles of a block of bars as columns: bar i is {time[i], open[i], high[i], low[i], close[i],
+// volume[i]}. valid[i] is is_valid_candle() of bar i (1 or 0), computed once per block by the host and
+// read by every candle indicator of the block; all_valid says that every candle of the block passes,
+// so that a loop may leave the check out. Every pointer is set for a block that has candles.
+struct CandleColumns {
+  const std::int64_t* time = nullptr;
+  const double* open = nullptr;
+  const double* high = nullptr;
+  const double* low = nullptr;
+  const double* close = nullptr;
+  const double* volume = nullptr;
+  const std::uint8_t* valid = nullptr;
+  bool all_valid = false;
+
+  // Bar i as a record. Inlined into a loop, the loads of the fields the caller does not read vanish.
+  Candle at(std::size_t i) const noexcept { return {time[i], open[i], high[i], low[i], close[i], volume[i]}; }
+};
+
+// Sets valid[i] = is_valid_candle(open[i], ...) for `size` bars; true when every one passes. No pointer
+// aliases another, so that the loop vectorises (with the packing of the results into bytes that SSE2
+// lacks: hence a block loop).
+TARVEL_BLOCK_LOOP inline bool mark_valid_columns(const double* __restrict open, const double* __restrict high,
+                                                 const double* __restrict low, const double* __restrict close,
+                                                 const double* __restrict volume, std::size_t size,
+                                                 std::uint8_t* __restrict valid) noexcept {
+  std::uint8_t all = 1;
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::uint8_t ok = is_valid_candle(open[i], high[i], low[i], close[i], volume[i]);
+    valid[i] = ok;
+    all &= ok;
+  }
+  return all != 0;
+}
+
+// Sets valid[i] = is_valid_candle(c.at(i)) for the first `size` bars; true when every one passes.
+inline bool mark_valid_candles(const CandleColumns& c, std::size_t size, std::uint8_t* valid) noexcept {
+  return mark_valid_columns(c.open, c.high, c.low, c.close, c.volume, size, valid);
 }
 
 std::optional<CoreError> validate(const Level& l) noexcept;

@@ -13,6 +13,7 @@
 #include "impact/run/program.hpp"
 #include "impact/spec/spec.hpp"
 #include "tarvel/expected.hpp"
+#include "tarvel/candle_columns.hpp"
 #include "tarvel/feed.hpp"
 #include "tarvel/indicator.hpp"
 
@@ -97,10 +98,12 @@ class IndicatorSet {
   std::vector<std::uint32_t> output_slots_;
   BlockContexts::Needs needs_;
   bool need_contexts_ = false, need_closes_ = false;  // some indicator reads whole contexts / closes
+  bool need_candles_ = false;                         // some indicator reads candle columns
   std::uint64_t warmup_ = 0;
   // The block being fed: its contexts, closes and valid prints, and the columns of values no rule reads.
   BlockContexts contexts_;
   std::vector<double> closes_;
+  tarvel::CandleBlockColumns candles_;  // the block's candles as columns, for every candle indicator
   std::vector<double> spare_values_;
   std::vector<std::uint8_t> spare_present_;
   std::vector<double*> output_columns_;

@@ -20,12 +20,12 @@ class FiniteCandleIndicator : public CandleIndicator<FiniteCandleIndicator<D>> {
     if (v && !std::isfinite(*v)) return std::nullopt;
     return v;
   }
-  // A type with a block loop of its own, candle_block(candles, out), takes a whole block there: every
-  // candle, with the results of the candle check and on_candle() bar by bar.
-  void on_candles(std::span<const Candle> c, const BlockOut& out) noexcept
-    requires requires(D& d, std::span<const Candle> s, const BlockOut& o) { d.candle_block(s, o); }
+  // A type with a block loop of its own, candle_block(candles, size, out), takes a whole block there:
+  // every candle, with the results of the candle check and on_candle() bar by bar.
+  void on_candles(const CandleColumns& c, std::size_t size, const BlockOut& out) noexcept
+    requires requires(D& d, const CandleColumns& s, std::size_t n, const BlockOut& o) { d.candle_block(s, n, o); }
   {
-    static_cast<D*>(this)->candle_block(c, out);
+    static_cast<D*>(this)->candle_block(c, size, out);
   }
 };
 

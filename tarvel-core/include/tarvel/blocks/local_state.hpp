@@ -4,8 +4,10 @@
 // hook on that state; the checks and the results are those of the adapters' loops, bar for bar.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <span>
@@ -25,24 +27,32 @@ TARVEL_BLOCK_LOOP inline void closes_on_local(State& state, std::span<const doub
   state = s;
 }
 
-// Every candle that passes its check through step(state, candle); the others give nothing.
+// Every candle of the block that passes its check through step(state, candle); the others give nothing.
 template <class State, class Step>
-TARVEL_BLOCK_LOOP inline void candles_on_local(State& state, std::span<const Candle> c, const BlockOut& out,
-                                               Step&& step) noexcept {
+TARVEL_BLOCK_LOOP inline void candles_on_local(State& state, const CandleColumns& c, std::size_t size,
+                                               const BlockOut& out, Step&& step) noexcept {
   State s = state;
-  for (std::size_t i = 0; i < c.size(); ++i) out.put(i, is_valid_candle(c[i]) ? step(s, c[i]) : std::nullopt);
+  for (std::size_t i = 0; i < size; ++i) out.put(i, c.valid[i] ? step(s, c.at(i)) : std::nullopt);
   state = s;
 }
 
 // For the types without state whose value is f(candle), a value on every candle that passes its check:
-// without a branch per bar (f is evaluated on every candle, its value kept where the check passes).
+// without a branch per bar (f is evaluated on every candle, its value kept where the check passes), so
+// that the loop vectorises; a block whose candles all pass skips the check.
 template <class F>
-TARVEL_BLOCK_LOOP inline void map_valid_candles(std::span<const Candle> c, const BlockOut& out, F&& f) noexcept {
-  for (std::size_t i = 0; i < c.size(); ++i) {
-    const bool ok = is_valid_candle(c[i]);
-    const double v = f(c[i]);
+TARVEL_BLOCK_LOOP inline void map_valid_candles(const CandleColumns& c, std::size_t size, const BlockOut& out,
+                                                F&& f) noexcept {
+  double* const values = out.values;
+  if (c.all_valid) {
+    std::fill_n(out.present, size, std::uint8_t{1});
+    for (std::size_t i = 0; i < size; ++i) values[i] = f(c.at(i));
+    return;
+  }
+  for (std::size_t i = 0; i < size; ++i) {
+    const bool ok = c.valid[i] != 0;
+    const double v = f(c.at(i));
     out.present[i] = ok;
-    out.values[i] = ok ? v : std::numeric_limits<double>::quiet_NaN();
+    values[i] = ok ? v : std::numeric_limits<double>::quiet_NaN();
   }
 }
 

@@ -171,4 +171,14 @@ class SlidingRange {
   SlidingMin min_;
 };
 
+// The input of push_range_block() over candle columns: the high and low of every candle that passes its
+// check.
+inline auto candle_range_input(const CandleColumns& c) noexcept {
+  return [c](std::size_t i, double& high, double& low) noexcept {
+    high = c.high[i];
+    low = c.low[i];
+    return c.valid[i] != 0;
+  };
+}
+
 }  // namespace tarvel

@@ -33,14 +33,9 @@ class StochasticK {
   // push(c) for each candle of a block that passes its check, in order; emit(i, k) for every bar of
   // the block, k the %K it gives (nothing for a candle that fails or while the window fills).
   template <class Emit>
-  void push_valid_block(std::span<const Candle> c, Emit&& emit) noexcept {
-    const auto pair = [&](std::size_t i, double& high, double& low) noexcept {
-      high = c[i].high;
-      low = c[i].low;
-      return is_valid_candle(c[i]);
-    };
-    range_.push_range_block(c.size(), pair, [&](std::size_t i, bool full, double lo, double hi) noexcept {
-      emit(i, full ? std::optional<double>(stochastic_position(c[i].close, lo, hi)) : std::nullopt);
+  void push_valid_block(const CandleColumns& c, std::size_t size, Emit&& emit) noexcept {
+    range_.push_range_block(size, candle_range_input(c), [&](std::size_t i, bool full, double lo, double hi) noexcept {
+      emit(i, full ? std::optional<double>(stochastic_position(c.close[i], lo, hi)) : std::nullopt);
     });
   }
 

@@ -9,13 +9,8 @@ class MidPrice final : public CandleIndicator<MidPrice> {
  public:
   explicit MidPrice(std::size_t n) : range_(n) {}
   std::optional<double> on_candle(const Candle& c) noexcept { return range_.push_mid(c.high, c.low); }
-  void on_candles(std::span<const Candle> c, const BlockOut& out) noexcept {
-    const auto pair = [&](std::size_t i, double& high, double& low) noexcept {
-      high = c[i].high;
-      low = c[i].low;
-      return is_valid_candle(c[i]);
-    };
-    range_.push_mid_block(c.size(), pair, out.values, out.present);
+  void on_candles(const CandleColumns& c, std::size_t size, const BlockOut& out) noexcept {
+    range_.push_mid_block(size, candle_range_input(c), out.values, out.present);
   }
   std::size_t warmup_period() const noexcept override { return range_.period(); }
 

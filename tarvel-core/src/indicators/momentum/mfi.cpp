@@ -23,19 +23,19 @@ class Mfi final : public FiniteCandleIndicator<Mfi> {
     return index(flows_.up(), flows_.down());
   }
   // Once the window is full, its sums held in registers (UpDownWindow::Held); the warm-up bar by bar.
-  TARVEL_BLOCK_LOOP void candle_block(std::span<const Candle> c, const BlockOut& out) noexcept {
+  TARVEL_BLOCK_LOOP void candle_block(const CandleColumns& c, std::size_t size, const BlockOut& out) noexcept {
     std::size_t i = 0;
-    for (; i < c.size() && !flows_.full(); ++i) out.put(i, is_valid_candle(c[i]) ? on_candle(c[i]) : std::nullopt);
-    if (i == c.size()) return;
+    for (; i < size && !flows_.full(); ++i) out.put(i, c.valid[i] ? on_candle(c.at(i)) : std::nullopt);
+    if (i == size) return;
     UpDownWindow::Held flows = flows_.held();
     double previous = previous_tp_.last();
-    for (; i < c.size(); ++i) {
-      if (!is_valid_candle(c[i])) {
+    for (; i < size; ++i) {
+      if (!c.valid[i]) {
         out.put(i, std::nullopt);
         continue;
       }
-      const double tp = typical_price(c[i]);
-      const double flow = tp * c[i].volume;
+      const double tp = typical_price(c.at(i));
+      const double flow = tp * c.volume[i];
       flows.push(tp > previous ? flow : 0.0, tp < previous ? flow : 0.0);
       previous = tp;
       const double v = index(flows.up(), flows.down());

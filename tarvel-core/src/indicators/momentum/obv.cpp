@@ -11,8 +11,8 @@ class Obv final : public FiniteCandleIndicator<Obv> {
  public:
   std::optional<double> value(const Candle& c) noexcept { return step(total_, c); }
   // On a local copy of the total, so that it stays in a register.
-  void candle_block(std::span<const Candle> c, const BlockOut& out) noexcept {
-    candles_on_local(total_, c, out, [](CloseAccumulator& total, const Candle& k) noexcept {
+  void candle_block(const CandleColumns& c, std::size_t size, const BlockOut& out) noexcept {
+    candles_on_local(total_, c, size, out, [](CloseAccumulator& total, const Candle& k) noexcept {
       const double v = step(total, k);
       return std::isfinite(v) ? std::optional(v) : std::nullopt;
     });

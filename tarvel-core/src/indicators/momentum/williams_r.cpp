@@ -16,14 +16,9 @@ class WilliamsR final : public CandleIndicator<WilliamsR> {
     if (!range_.full()) return std::nullopt;
     return value(range_.min(), range_.max(), c.close);
   }
-  void on_candles(std::span<const Candle> c, const BlockOut& out) noexcept {
-    const auto pair = [&](std::size_t i, double& high, double& low) noexcept {
-      high = c[i].high;
-      low = c[i].low;
-      return is_valid_candle(c[i]);
-    };
-    range_.push_range_block(c.size(), pair, [&](std::size_t i, bool full, double lo, double hi) noexcept {
-      out.put(i, full ? value(lo, hi, c[i].close) : std::nullopt);
+  void on_candles(const CandleColumns& c, std::size_t size, const BlockOut& out) noexcept {
+    range_.push_range_block(size, candle_range_input(c), [&](std::size_t i, bool full, double lo, double hi) noexcept {
+      out.put(i, full ? value(lo, hi, c.close[i]) : std::nullopt);
     });
   }
   std::size_t warmup_period() const noexcept override { return range_.period(); }

@@ -16,8 +16,8 @@ class Stochastic final : public CandleIndicator<Stochastic> {
     const std::optional<double> k = k_.push(c);
     return k ? smooth(*k) : std::nullopt;
   }
-  void on_candles(std::span<const Candle> c, const BlockOut& out) noexcept {
-    k_.push_valid_block(c, [&](std::size_t i, std::optional<double> k) noexcept {
+  void on_candles(const CandleColumns& c, std::size_t size, const BlockOut& out) noexcept {
+    k_.push_valid_block(c, size, [&](std::size_t i, std::optional<double> k) noexcept {
       const std::optional<double> v = k ? smooth(*k) : std::nullopt;
       out.put(i, v);
       if (v && !out.outputs.empty()) out.put_outputs(i, out_.view());

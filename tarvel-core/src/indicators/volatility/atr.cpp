@@ -9,8 +9,8 @@ class Atr final : public CandleIndicator<Atr> {
  public:
   explicit Atr(std::size_t n) noexcept : atr_(n) {}
   std::optional<double> on_candle(const Candle& c) noexcept { return atr_.push(c); }
-  void on_candles(std::span<const Candle> c, const BlockOut& out) noexcept {
-    atr_.push_valid_block(c.data(), c.size(), out.values, out.present);
+  void on_candles(const CandleColumns& c, std::size_t size, const BlockOut& out) noexcept {
+    atr_.push_valid_block(c, size, [&](std::size_t i, std::optional<double> v) noexcept { out.put(i, v); });
   }
   std::size_t warmup_period() const noexcept override { return atr_.period(); }
 

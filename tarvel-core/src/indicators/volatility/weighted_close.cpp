@@ -9,8 +9,8 @@ class WeightedClose final : public CandleIndicator<WeightedClose> {
  public:
   static double value(const Candle& c) noexcept { return (c.high + c.low + 2 * c.close) / 4; }
   std::optional<double> on_candle(const Candle& c) noexcept { return value(c); }
-  void on_candles(std::span<const Candle> c, const BlockOut& out) noexcept {
-    map_valid_candles(c, out, [](const Candle& k) noexcept { return value(k); });
+  void on_candles(const CandleColumns& c, std::size_t size, const BlockOut& out) noexcept {
+    map_valid_candles(c, size, out, [](const Candle& k) noexcept { return value(k); });
   }
   std::size_t warmup_period() const noexcept override { return 1; }
 };
