@@ -718,10 +718,11 @@ std::optional<std::vector<tarvel::CrossSection>> MarketColumns::cross_sections()
 // Before a long run builds its records: the heap blocks the caller's checks and conversions freed
 // (temporaries of the size of a column, below the allocator's mapping threshold) stay resident until
 // given back, and the records are then allocated beside them. Returning them keeps the run's peak to
-// what the run itself holds. Short runs skip it: the walk over the heap would cost more than it saves.
+// what the run itself holds. Shorter runs skip it: giving the pages back and faulting them in again for
+// the records costs about as much as a 100,000-bar crossover itself (7 ms), for a few MiB.
 void give_back_free_heap(std::size_t bars) noexcept {
 #if defined(__GLIBC__)
-  constexpr std::size_t kLongRun = 100000;
+  constexpr std::size_t kLongRun = 500000;
   if (bars >= kLongRun) malloc_trim(0);
 #else
   (void)bars;
