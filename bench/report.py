@@ -592,6 +592,9 @@ def write(res: dict, path: Path, png: Path) -> None:
         "benchmark and right after in TA-Lib, so both see about the same load. Google Benchmark warns that "
         "Debian's build of its library is a debug build: that is the harness around the timed loop, not "
         "the code under test, which is built Release.")
+    add("- The crossover's quick tools (ours on both paths, vectorbt) run in three fresh processes each and the "
+        "fastest process is kept (its ratios, such as run / orjson.loads, are formed within that process): on this "
+        "machine a whole process now and then runs at about half speed, whichever core it is on.")
     add("- Every tool runs in its own process; vectorbt's numba compilation happens in a warm-up run before "
         "the clock starts. Peak memory: the kernel's resident high-water mark, reset before the timed work.")
     add("- Speed-ups in the chart are peer time / our time for the same work; for the parse rows, orjson.loads "
