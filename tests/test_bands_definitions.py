@@ -2,9 +2,9 @@
 
 Each row runs one type through the `tarvel_series` tool over three kinds of bars: a random walk, the same
 walk with skipped bars (a NaN close makes the candle invalid, so neither candle nor close members may
-change state), and a walk with a flat stretch, where a constant window must give exactly the value the
-definition gives (zero width, equal bands). The reference sees only the usable bars.
-"""
+change state) and whole sessions without bars, and a walk with a flat stretch, where a constant window
+must give exactly the value the definition gives (zero width, equal bands). The reference sees only the
+usable bars."""
 
 from __future__ import annotations
 
@@ -28,6 +28,9 @@ def walk(kind: str) -> dict[str, np.ndarray]:
     if kind == "gaps":
         rng = np.random.default_rng(5)
         b["close"][rng.choice(BARS, 40, replace=False)] = NaN
+        # and sessions without bars: a weekend, a missing day, a night
+        for at, jump in ((150, 2 * 86_400_000 + 7 * 3_600_000), (400, 86_400_000), (550, 13 * 3_600_000)):
+            b["time"][at:] += jump
     return b
 
 

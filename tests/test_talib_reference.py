@@ -141,6 +141,13 @@ ROWS = [
     Row("Donchian", (20,), "MIDPRICE", inputs=("high", "low"), kwargs={"timeperiod": 20}, column="middle"),
     Row("Donchian", (20,), "MAX", inputs=("high",), kwargs={"timeperiod": 20}, column="upper"),
     Row("Donchian", (20,), "MIN", inputs=("low",), kwargs={"timeperiod": 20}, column="lower"),
+    *(Row("DoubleBollinger", (20, 1, 2.5), "BBANDS", kwargs={"timeperiod": 20, "nbdevup": k, "nbdevdn": k}, pick=i,
+          column=col)
+      for k, i, col in ((1, 0, "upper_inner"), (1, 2, "lower_inner"), (2.5, 0, "upper_outer"), (2.5, 2, "lower_outer"))),
+    # The Murrey lines split the Donchian channel in eighths: the 8/8 and 0/8 lines are its edges, 4/8 its middle.
+    Row("MurreyMathLines", (20,), "MIDPRICE", inputs=("high", "low"), kwargs={"timeperiod": 20}, column="mm4_8"),
+    Row("MurreyMathLines", (20,), "MAX", inputs=("high",), kwargs={"timeperiod": 20}, column="mm8_8"),
+    Row("MurreyMathLines", (20,), "MIN", inputs=("low",), kwargs={"timeperiod": 20}, column="mm0_8"),
     Row("MaEnvelope", (20, 0.05), "SMA", kwargs={"timeperiod": 20}, column="middle"),
     # Our second bar starts the trend without a reversal test and the first two bars bound the next
     # stop; TA-Lib already tests the second bar and bounds by it alone. Both meet at a common reversal

@@ -110,6 +110,10 @@ const std::vector<LinesCase> kLinesCases = {
      {L{100.0, 100.0, 100.0}, L{290.0 / 3, 100.0, 580.0 / 3 - 100}}, 1},
     {"rise to 120, the fall to 107 confirms it", "ZigZag", {0.1}, flat_candles({100, 110, 120, 107, 100, 111}),
      {none, none, none, L{120.0, -1.0}, none, L{100.0, 1.0}}, 2},
+    // bar 2 makes a new high 125 while its low 105 lies 10 % under 120: the leg extends; 112 confirms 125
+    {"an outside bar extends the leg", "ZigZag", {0.1}, {bar(100, 100, 100), bar(120, 115, 118), bar(125, 105, 110),
+                                                       bar(115, 112, 113)},
+     {none, none, none, L{125.0, -1.0}}, 2},
     {"eighths of the range 100 .. 108", "MurreyMathLines", {2}, {bar(108, 100, 104), bar(104, 102, 103)},
      {none, L{108.0, 107.0, 106.0, 105.0, 104.0, 103.0, 102.0, 101.0, 100.0}}, 2},
     {"k ATR around the close", "AtrBands", {1, 2}, {bar(11, 9, 10)}, {L{14.0, 10.0, 6.0}}, 1},
@@ -245,6 +249,17 @@ TEST(Bands, SessionsAcrossDaysAndSkippedBars) {
                {L{11, 9, 0}, L{12, 9, 0}, L{12, 9, 1}, L{12, 9, -1}, kNo, L{5, 4, 0}, L{6, 4, 0}, L{6, 4, 0.5}}, 1});
   check_lines({"the day so far", "SessionHighLow", {0}, {at(0, 11, 9, 10), at(kHour, 12, 10, 11), at(kDay, 5, 4, 4.5)},
                {L{11, 9}, L{12, 9}, L{5, 4}}, 1});
+  // UTC-5: 03:00 UTC on day 1 is still 22:00 of local day 0; 06:00 UTC is local day 1; then three days
+  // without bars
+  check_lines({"local days across UTC midnight and a gap", "SessionHighLow", {-300},
+               {at(16 * kHour, 11, 9, 10), at(kDay + 3 * kHour, 12, 10, 11), at(kDay + 6 * kHour, 8, 7, 7.5),
+                at(4 * kDay + 6 * kHour, 20, 19, 19.5)},
+               {L{11, 9}, L{12, 9}, L{8, 7}, L{20, 19}}, 1});
+  // a week later in the same bucket: Europe starts again from the new bar alone
+  check_lines({"a bucket after a week without bars", "SessionRange", {0},
+               {at(9 * kHour + 30 * m, 11, 9, 10), at(7 * kDay + 10 * kHour, 12, 11, 11.5),
+                at(7 * kDay + 17 * kHour, 13, 12.5, 12.8)},
+               {L{0, 2, 0}, L{0, 1, 0}, L{0, 1, 0.5}}, 1});
   // typical prices 10 and 12 with volume 1: VWAP 11, sd 1; no volume yet gives nothing; a new day restarts
   check_lines({"VWAP and its volume-weighted sd", "VwapStdDevBands", {1},
                {at(0, 10, 10, 10, 0), at(m, 10, 10, 10), at(2 * m, 12, 12, 12), at(kDay, 20, 20, 20, 3)},
@@ -265,11 +280,18 @@ TEST(Bands, StopsOnHandWorkedBars) {
   // grid of 1: 9; 11; 11 (10 would loosen it); 9.5 turns short at 11; 8.2 tightens to 10
   check_sequence("StepTrailingStop", {1}, flat_candles({10.5, 12.2, 11.1, 9.5, 8.2}), {9, 11, 11, 11, 10}, 1, 1e-12, true);
   // Bars 0, 1: the trend starts long (the high rose), stop at the first low 9; the next stop 9.04 is held
-  // under the two lows, 9. Bar 2: a new high 12 raises af to 0.04, next stop 9.12. Bar 3 makes a new low
-  // 8 through the stop: short at max(EP 12, 12, 12.5), af 0.02, EP 8. Bar 4: 12.3 held above 12.5.
+  // under the two lows, 9. Bar 2: a new high 12 raises af to 0.04, next stop 9.12. Bar 3 makes a new high
+  // 12.5 and falls through the stop to 8 on the same bar: short at max(EP 12, 12, 12.5), af 0.02, EP 8.
+  // Bar 4: 12.3 held above 12.5.
   check_sequence("Psar", {0.02, 0.02, 0.2}, {bar(10, 9, 9.5), bar(11, 10, 10.5), bar(12, 11, 11.5), bar(12.5, 8, 8),
                                              bar(9, 7.5, 8)},
                  {none, 9, 9, 12.5, 12.5}, 2, 1e-12, true);
+  // A short start (the low fell by more than the high): EP 8, stop at the first high 10. Bar 2: 9.96 is held
+  // under the highs at 10; the new low 7.5 raises af to 0.04. Bar 3 reaches 10.5 over 10 + 0.04 (7.5 - 10)
+  // = 9.9 on the bar of a new low 7: long at min(EP 7.5, 7.5, 7) = 7. Bar 4: 7.07 is held over the lows at 7.
+  check_sequence("Psar", {0.02, 0.02, 0.2}, {bar(10, 9, 9.5), bar(9.5, 8, 8.5), bar(9, 7.5, 8), bar(10.5, 7, 10),
+                                             bar(11, 10, 10.5)},
+                 {none, 10, 10, 7, 7}, 2, 1e-12, true);
   // Short from 13: the second bar does not reach it; 13 + 0.02 (10 - 13) = 12.94 stays above the highs.
   check_sequence("SarExt", {-13, 0, 0.02, 0.02, 0.2, 0.02, 0.02, 0.2}, {bar(10, 9, 9.5), bar(11, 10, 10.5), bar(12, 11, 11)},
                  {none, 13, 12.94}, 2, 1e-12, true);

@@ -539,7 +539,7 @@ TEST(SwingTracker, MatchesAScanOfTheWholeHistory) {
 
 TEST(SwingTracker, HandWorkedLegs) {
   // rise 100 -> 120, fall to 107 (<= 0.9 x 120 = 108) confirms the high at bar 2; a rise to 118.8
-  // (>= 1.1 x 107 = 117.7) confirms the low at bar 3.
+  // (>= 1.1 x 107 = 117.7) confirms the low at bar 4.
   SwingTracker t(0.1, 2);
   EXPECT_FALSE(t.push(100, 100));
   EXPECT_EQ(t.direction(), +1);
@@ -556,6 +556,24 @@ TEST(SwingTracker, HandWorkedLegs) {
   EXPECT_EQ(t[0].price, 120);
   EXPECT_TRUE(t[0].is_high());
   EXPECT_EQ(t.ago(0).price, 107);
+}
+
+TEST(SwingTracker, AnOutsideBarExtendsTheLegInsteadOfReversingIt) {
+  // Bar 2 lifts the high to 125 and its low 105 reaches 10 % under both 120 and 125: the leg is
+  // extended, nothing is confirmed. Bar 4 mirrors it on the falling leg (low 100, high 130).
+  SwingTracker t(0.1, 4);
+  EXPECT_FALSE(t.push(100, 100));
+  EXPECT_FALSE(t.push(120, 115));
+  EXPECT_FALSE(t.push(125, 105));
+  EXPECT_EQ(t.direction(), +1);
+  EXPECT_EQ(t.extreme(), 125);
+  EXPECT_EQ(t.extreme_index(), 2u);
+  EXPECT_EQ(t.push(115, 112), (SwingPivot{2, 125, +1}));  // 112 <= 112.5
+  EXPECT_FALSE(t.push(130, 100));
+  EXPECT_EQ(t.direction(), -1);
+  EXPECT_EQ(t.extreme(), 100);
+  EXPECT_EQ(t.push(111, 105), (SwingPivot{4, 100, -1}));  // 111 >= 110
+  EXPECT_EQ(t.size(), 2u);
 }
 
 }  // namespace
