@@ -148,6 +148,11 @@ def swings(h, l, f=0.05):
     return out
 
 
+def level(a: float, b: float) -> bool:
+    """Two prices within 0.03 of the larger magnitude (never less than the smallest normal double)."""
+    return abs(a - b) <= 0.03 * max(abs(a), abs(b), 2.2250738585072014e-308)
+
+
 def double_top_bottom(o, h, l, c):
     out, pivots = [], []
     for got in swings(h, l):
@@ -158,9 +163,7 @@ def double_top_bottom(o, h, l, c):
         elif not got:
             out.append(0.0)
         else:
-            a, b = pivots[-3][0], pivots[-1][0]
-            level = abs(a - b) <= 0.03 * max(abs(a), abs(b))
-            out.append((-1.0 if got[1] > 0 else 1.0) if level else 0.0)
+            out.append((-1.0 if got[1] > 0 else 1.0) if level(pivots[-3][0], pivots[-1][0]) else 0.0)
     return out
 
 
