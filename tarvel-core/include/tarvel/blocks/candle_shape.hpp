@@ -124,12 +124,18 @@ inline bool long_legged_doji(const CandleShape& s) noexcept {
   return s.doji() && s.upper >= kLeg * s.range && s.lower >= kLeg * s.range;
 }
 
-// The mean body size of a run of candles.
+// The mean body size of a run of candles. Bodies near the largest double overflow their sum; the halves
+// of the bodies are summed then, which gives the mean the sum would have given without the overflow
+// (halving is exact).
 template <class Shapes>
 double mean_body(const Shapes& shapes) noexcept {
+  const double n = static_cast<double>(shapes.size());
   double sum = 0;
   for (const CandleShape& s : shapes) sum += s.size;
-  return sum / static_cast<double>(shapes.size());
+  if (std::isfinite(sum)) return sum / n;
+  double half = 0;
+  for (const CandleShape& s : shapes) half += 0.5 * s.size;
+  return half / n * 2;
 }
 
 // Where a doji's body sits in its range: pos = (body midpoint - low) / range; +1 above two thirds,
