@@ -42,6 +42,13 @@ def scaled(bars: dict[str, np.ndarray], exponent: int) -> dict[str, np.ndarray]:
     return out
 
 
+def assert_same(got: np.ndarray, want: np.ndarray, what: str) -> None:
+    """Equal bar for bar, NaN (no value) where the other is NaN."""
+    wrong = np.flatnonzero(~((got == want) | (np.isnan(got) & np.isnan(want))))
+    first = wrong[:5]
+    assert wrong.size == 0, f"{what}: {wrong.size} bars differ, first at {first}: got {got[first]}, want {want[first]}"
+
+
 def top_exponent(bars: dict[str, np.ndarray]) -> int:
     """The largest exponent that keeps every price at or below TOP."""
     highest = max(np.nanmax(np.abs(bars[k])) for k in PRICES)
@@ -92,10 +99,7 @@ def test_signals_survive_scaling_by_a_power_of_two(name, params, kind) -> None:
     bars = bars_of(kind)
     want = series(name, params, bars)["value"]
     for exponent in (top_exponent(bars), LOW_EXPONENT):
-        got = series(name, params, scaled(bars, exponent))["value"]
-        wrong = np.flatnonzero(~((got == want) | (np.isnan(got) & np.isnan(want))))
-        assert wrong.size == 0, (f"scaled by 2**{exponent}: {wrong.size} bars differ, first at {wrong[:5]}: "
-                                 f"got {got[wrong[:5]]}, unscaled {want[wrong[:5]]}")
+        assert_same(series(name, params, scaled(bars, exponent))["value"], want, f"scaled by 2**{exponent}")
 
 
 # Mirror image of each pattern: (the pattern the mirrored candles give, the sign it comes with)
@@ -144,8 +148,5 @@ def test_mirrored_candles_give_the_mirrored_pattern(name, params, kind) -> None:
     bars = tick_walk() if kind == "walk" else bars_of(kind)
     image, sign = MIRRORED.get(name, (name, -1))
     want = sign * series(image, params, bars)["value"]
-    got = series(name, params, mirrored(bars))["value"]
-    wrong = np.flatnonzero(~((got == want) | (np.isnan(got) & np.isnan(want))))
-    first = wrong[:5]
-    assert wrong.size == 0, f"{wrong.size} bars differ, first at {first}: got {got[first]}, want {want[first]}"
+    assert_same(series(name, params, mirrored(bars))["value"], want, f"mirrored, against {sign:+d} x {image}")
     assert np.count_nonzero(want) > 0
