@@ -216,7 +216,8 @@ def walk(kind: str) -> dict[str, np.ndarray]:
     if kind == "skipped":
         rng = np.random.default_rng(5)
         bad = rng.choice(np.arange(20, N), 60, replace=False)
-        bars["close"][bad] = np.nan
+        bars["close"][bad[:40]] = np.nan
+        bars["high"][bad[40:]] = bars["low"][bad[40:]] * 0.99  # a high below the low: invalid as well
     return bars
 
 
@@ -225,7 +226,7 @@ def walk(kind: str) -> dict[str, np.ndarray]:
 def test_matches_definition(name, params, definition, kind) -> None:
     bars = walk(kind)
     got = series(name, params, bars)["value"]
-    valid = ~np.isnan(bars["close"])
+    valid = ~np.isnan(bars["close"]) & (bars["high"] >= bars["low"])
     want = np.full(N, np.nan)
     want[valid] = definition(*(bars[k][valid] for k in ("open", "high", "low", "close")), *params)
     np.testing.assert_array_equal(got, want)
