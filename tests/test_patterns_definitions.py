@@ -466,6 +466,11 @@ CANDLE_RULES = {
         & (b.bottom >= a.c - 0.5 * a.size) & (c.bottom >= a.c - 0.5 * a.size) & (d.bottom >= a.c - 0.5 * a.size)
         & (c.bottom < a.c) & (d.bottom < a.c) & (c.top < b.top) & (d.top < c.top)
         & (e.o > d.c) & (e.c > np.maximum(np.maximum(b.h, c.h), d.h)))),
+    "LongLine": (5, lambda a, b, c, d, e: colour(
+        e.long & (e.size > (a.size + b.size + c.size + d.size + e.size) / 5), e)),
+    "ShortLine": (5, lambda a, b, c, d, e: colour(
+        (e.size > 0) & (e.size < (a.size + b.size + c.size + d.size + e.size) / 5) & (e.upper <= e.size)
+        & (e.lower <= e.size), e)),
     # DeMark's bar patterns
     "TdCamouflage": (2, lambda a, b: signal((b.c < a.c) & (b.c > b.o) & (b.l < a.l),
                                             (b.c > a.c) & (b.c < b.o) & (b.h > a.h))),
@@ -475,11 +480,6 @@ CANDLE_RULES = {
     "TdPropulsion": (2, lambda a, b: np.where((b.o >= a.l) & (b.o <= a.h), signal(b.c > a.h, b.c < a.l), 0.0)),
     "TdTrap": (3, lambda a, b, c: np.where((b.h < a.h) & (b.l > a.l) & (c.o >= b.l) & (c.o <= b.h),
                                            signal((c.h > b.h) & (c.l >= b.l), (c.l < b.l) & (c.h <= b.h)), 0.0)),
-    "LongLine": (5, lambda a, b, c, d, e: colour(
-        e.long & (e.size > (a.size + b.size + c.size + d.size + e.size) / 5), e)),
-    "ShortLine": (5, lambda a, b, c, d, e: colour(
-        (e.size > 0) & (e.size < (a.size + b.size + c.size + d.size + e.size) / 5) & (e.upper <= e.size)
-        & (e.lower <= e.size), e)),
 }
 
 
