@@ -25,10 +25,9 @@ import numpy as np
 import pytest
 from numpy.lib.stride_tricks import sliding_window_view as windows
 from series import random_walk, series
-from test_patterns_definitions import double_top_bottom, swings
+from test_patterns_definitions import double_top_bottom, level, swings
 
 WALK = 600
-TINY = 2.2250738585072014e-308  # the smallest normal double keeps the level tolerance positive
 ONE_FORM = {"DumplingTop", "FryPanBottom"}
 Pivot = tuple[float, int, int]  # price, kind (+1 swing high, -1 swing low), index of the valid candle
 
@@ -43,10 +42,6 @@ def ratio(num: float, den: float) -> float:
 
 def within(r: float, band: tuple[float, float]) -> bool:
     return band[0] <= r <= band[1]
-
-
-def level(a: float, b: float) -> bool:
-    return abs(a - b) <= 0.03 * max(abs(a), abs(b), TINY)
 
 
 def ends(p: list[Pivot]) -> int:

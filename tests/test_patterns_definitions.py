@@ -148,6 +148,11 @@ def swings(h, l, f=0.05):
     return out
 
 
+def level(a: float, b: float) -> bool:
+    """Two prices within 0.03 of the larger magnitude (never less than the smallest normal double)."""
+    return abs(a - b) <= 0.03 * max(abs(a), abs(b), 2.2250738585072014e-308)
+
+
 def double_top_bottom(o, h, l, c):
     out, pivots = [], []
     for got in swings(h, l):
@@ -158,9 +163,7 @@ def double_top_bottom(o, h, l, c):
         elif not got:
             out.append(0.0)
         else:
-            a, b = pivots[-3][0], pivots[-1][0]
-            level = abs(a - b) <= 0.03 * max(abs(a), abs(b))
-            out.append((-1.0 if got[1] > 0 else 1.0) if level else 0.0)
+            out.append((-1.0 if got[1] > 0 else 1.0) if level(pivots[-3][0], pivots[-1][0]) else 0.0)
     return out
 
 
@@ -178,40 +181,30 @@ def td_differential(o, h, l, c):
     return out
 
 
-def tweezer(o, h, l, c):
-    out = [np.nan]
-    for i in range(1, len(c)):
-        tol = 0.05 * max(h[i] - l[i], h[i - 1] - l[i - 1])
-        if c[i - 1] < o[i - 1] and c[i] > o[i] and abs(l[i] - l[i - 1]) <= tol:
-            out.append(1.0)
-        elif c[i - 1] > o[i - 1] and c[i] < o[i] and abs(h[i] - h[i - 1]) <= tol:
-            out.append(-1.0)
-        else:
-            out.append(0.0)
-    return out
-
-
-def long_line(o, h, l, c):
-    out = [np.nan] * 4
-    size = np.abs(c - o)
-    for i in range(4, len(c)):
-        long_body = h[i] > l[i] and size[i] >= 0.6 * (h[i] - l[i])
-        out.append(float(np.sign(c[i] - o[i])) if size[i] > size[i - 4:i + 1].mean() and long_body else 0.0)
-    return out
+def on_candles(name):
+    """A candlestick recogniser's definition from its rule in CANDLE_RULES (below) on the valid candles."""
+    return lambda o, h, l, c: recognise(*CANDLE_RULES[name], o, h, l, c)
 
 
 CASES = [
     ("TdSetup", (2, 3), td_setup),
+    ("TdSetup", (4, 6), td_setup),
     ("TdCountdown", (2, 3, 2, 4), td_countdown),
+    ("TdCountdown", (4, 5, 1, 7), td_countdown),
     ("TdCombo", (2, 3, 2, 4), td_combo),
+    ("TdCombo", (1, 4, 3, 5), td_combo),
     ("TdDWave", (2,), td_dwave),
+    ("TdDWave", (3,), td_dwave),
     ("PivotReversal", (3, 2), pivot_reversal),
+    ("PivotReversal", (1, 4), pivot_reversal),
     ("NewPriceLines", (3,), new_price_lines),
+    ("NewPriceLines", (2,), new_price_lines),
     ("ThreeLineBreak", (3,), three_line_break),
+    ("ThreeLineBreak", (1,), three_line_break),
     ("DoubleTopBottom", (), double_top_bottom),
     ("TdDifferential", (), td_differential),
-    ("Tweezer", (), tweezer),
-    ("LongLine", (), long_line),
+    ("Tweezer", (), on_candles("Tweezer")),
+    ("LongLine", (), on_candles("LongLine")),
 ]
 
 
@@ -223,16 +216,17 @@ def walk(kind: str) -> dict[str, np.ndarray]:
     if kind == "skipped":
         rng = np.random.default_rng(5)
         bad = rng.choice(np.arange(20, N), 60, replace=False)
-        bars["close"][bad] = np.nan
+        bars["close"][bad[:40]] = np.nan
+        bars["high"][bad[40:]] = bars["low"][bad[40:]] * 0.99  # a high below the low: invalid as well
     return bars
 
 
 @pytest.mark.parametrize("kind", ["random", "skipped", "flat"])
-@pytest.mark.parametrize("name,params,definition", CASES, ids=[c[0] for c in CASES])
+@pytest.mark.parametrize("name,params,definition", CASES, ids=[f"{c[0]}{list(c[1]) or ''}" for c in CASES])
 def test_matches_definition(name, params, definition, kind) -> None:
     bars = walk(kind)
     got = series(name, params, bars)["value"]
-    valid = ~np.isnan(bars["close"])
+    valid = ~np.isnan(bars["close"]) & (bars["high"] >= bars["low"])
     want = np.full(N, np.nan)
     want[valid] = definition(*(bars[k][valid] for k in ("open", "high", "low", "close")), *params)
     np.testing.assert_array_equal(got, want)
@@ -384,6 +378,8 @@ CANDLE_RULES = {
                                                  a.long & a.bull & b.bear & (b.o > a.h) & (b.c < a.mid) & (b.c > a.o))),
     "SeparatingLines": (2, lambda a, b: colour((a.dir != 0) & (a.dir == -b.dir) & equal(a.o, b.o, a, b) & b.long
                                                & b.shaven(b.open_shadow), b)),
+    "Tweezer": (2, lambda a, b: signal(a.bear & b.bull & equal(a.l, b.l, a, b),
+                                       a.bull & b.bear & equal(a.h, b.h, a, b))),
     # three candles
     "AbandonedBaby": (3, lambda a, b, c: star(a, b, c, b.doji) * ((a.bear & (b.h < a.l) & (c.l > b.h))
                                                                   | (a.bull & (b.l > a.h) & (c.h < b.l)))),
@@ -470,6 +466,11 @@ CANDLE_RULES = {
         & (b.bottom >= a.c - 0.5 * a.size) & (c.bottom >= a.c - 0.5 * a.size) & (d.bottom >= a.c - 0.5 * a.size)
         & (c.bottom < a.c) & (d.bottom < a.c) & (c.top < b.top) & (d.top < c.top)
         & (e.o > d.c) & (e.c > np.maximum(np.maximum(b.h, c.h), d.h)))),
+    "LongLine": (5, lambda a, b, c, d, e: colour(
+        e.long & (e.size > (a.size + b.size + c.size + d.size + e.size) / 5), e)),
+    "ShortLine": (5, lambda a, b, c, d, e: colour(
+        (e.size > 0) & (e.size < (a.size + b.size + c.size + d.size + e.size) / 5) & (e.upper <= e.size)
+        & (e.lower <= e.size), e)),
     # DeMark's bar patterns
     "TdCamouflage": (2, lambda a, b: signal((b.c < a.c) & (b.c > b.o) & (b.l < a.l),
                                             (b.c > a.c) & (b.c < b.o) & (b.h > a.h))),
@@ -479,9 +480,6 @@ CANDLE_RULES = {
     "TdPropulsion": (2, lambda a, b: np.where((b.o >= a.l) & (b.o <= a.h), signal(b.c > a.h, b.c < a.l), 0.0)),
     "TdTrap": (3, lambda a, b, c: np.where((b.h < a.h) & (b.l > a.l) & (c.o >= b.l) & (c.o <= b.h),
                                            signal((c.h > b.h) & (c.l >= b.l), (c.l < b.l) & (c.h <= b.h)), 0.0)),
-    "ShortLine": (5, lambda a, b, c, d, e: colour(
-        (e.size > 0) & (e.size < (a.size + b.size + c.size + d.size + e.size) / 5) & (e.upper <= e.size)
-        & (e.lower <= e.size), e)),
 }
 
 
@@ -700,17 +698,10 @@ def recognise(candles: int, rule, o, h, l, c) -> np.ndarray:
     return out
 
 
-# the two recognisers whose definitions are written above for the random walk run here too
-WRITTEN_ABOVE = {"Tweezer": (2, tweezer), "LongLine": (5, long_line)}
-
-
-@pytest.mark.parametrize("name", [*CANDLE_RULES, *WRITTEN_ABOVE])
+@pytest.mark.parametrize("name", CANDLE_RULES)
 def test_candlestick_matches_definition(name) -> None:
-    if name in CANDLE_RULES:
-        candles, rule = CANDLE_RULES[name]
-        definition = functools.partial(recognise, candles, rule)
-    else:
-        candles, definition = WRITTEN_ABOVE[name]
+    candles, rule = CANDLE_RULES[name]
+    definition = functools.partial(recognise, candles, rule)
     bars = candle_bars()
     got = series(name, (), bars)["value"]
     o, h, l, c = (bars[col] for col in ("open", "high", "low", "close"))

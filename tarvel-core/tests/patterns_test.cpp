@@ -27,6 +27,10 @@ using testing::check_sequence;
 using testing::make;
 
 Candle k(double o, double h, double l, double c) { return Candle{0, o, h, l, c, 1}; }
+// A candle in units of 2^1020 (about 1.1e307): the sum of four bodies of 7 units overflows a double.
+Candle huge(double o, double h, double l, double c) {
+  return k(std::ldexp(o, 1020), std::ldexp(h, 1020), std::ldexp(l, 1020), std::ldexp(c, 1020));
+}
 // A candle of range 2 around x, its body from x - 0.5 to x + 0.5 (rising).
 Candle around(double x) { return k(x - 0.5, x + 1, x - 1, x + 0.5); }
 
@@ -231,6 +235,8 @@ const PatternCase kCases[] = {
     {"body 10 of range 20", "LongLine", {}, {k(100, 103, 99, 102), k(100, 103, 99, 102), k(100, 103, 99, 102), k(100, 103, 99, 102), k(100, 115, 95, 110)}, {none, none, none, none, 0}, 5},
     {"body 1 < mean 3.4, shadows 0.5", "ShortLine", {}, {k(100, 105, 99, 104), k(100, 105, 99, 104), k(100, 105, 99, 104), k(100, 105, 99, 104), k(100, 101.5, 99.5, 101)}, {none, none, none, none, 1}, 5},
     {"upper shadow 1.5 > body 1", "ShortLine", {}, {k(100, 105, 99, 104), k(100, 105, 99, 104), k(100, 105, 99, 104), k(100, 105, 99, 104), k(100, 102.5, 99.5, 101)}, {none, none, none, none, 0}, 5},
+    {"near the largest double: body 13 > mean 8.2 of bodies whose sum overflows", "LongLine", {}, {huge(2, 10, 1, 9), huge(2, 10, 1, 9), huge(2, 10, 1, 9), huge(2, 10, 1, 9), huge(1, 14, 1, 14)}, {none, none, none, none, 1}, 5},
+    {"near the largest double: body 8 > mean 7.2 of bodies whose sum overflows", "ShortLine", {}, {huge(2, 10, 1, 9), huge(2, 10, 1, 9), huge(2, 10, 1, 9), huge(2, 10, 1, 9), huge(1, 9.5, 0.5, 9)}, {none, none, none, none, 0}, 5},
     {"flat highs 109..110 and lows 90..91, close above 110", "RectangleRange", {}, {k(100, 110, 90, 105), k(105, 109.5, 90.5, 95), k(95, 110, 91, 100), k(100, 109, 90, 102), k(102, 112, 101, 111)}, {none, none, none, none, 1}, 5},
     {"close below 90", "RectangleRange", {}, {k(100, 110, 90, 105), k(105, 109.5, 90.5, 95), k(95, 110, 91, 100), k(100, 109, 90, 102), k(102, 103, 88, 89)}, {none, none, none, none, -1}, 5},
     {"a high of 103 is out of line (7 > 5)", "RectangleRange", {}, {k(100, 110, 90, 105), k(105, 109.5, 90.5, 95), k(95, 110, 91, 100), k(100, 103, 90, 102), k(102, 112, 101, 111)}, {none, none, none, none, 0}, 5},

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "tarvel/records.hpp"
 
@@ -124,12 +125,19 @@ inline bool long_legged_doji(const CandleShape& s) noexcept {
   return s.doji() && s.upper >= kLeg * s.range && s.lower >= kLeg * s.range;
 }
 
-// The mean body size of a run of candles.
+// The mean body size of a run of at most eight candles. Bodies near the largest double overflow their
+// sum; an eighth of each body is summed then, which cannot overflow and gives the mean the direct sum
+// would have given (scaling by a power of two is exact).
 template <class Shapes>
 double mean_body(const Shapes& shapes) noexcept {
+  static_assert(std::tuple_size_v<Shapes> <= 8);
+  const double n = static_cast<double>(shapes.size());
   double sum = 0;
   for (const CandleShape& s : shapes) sum += s.size;
-  return sum / static_cast<double>(shapes.size());
+  if (std::isfinite(sum)) return sum / n;
+  double eighth = 0;
+  for (const CandleShape& s : shapes) eighth += 0.125 * s.size;
+  return eighth / n * 8;
 }
 
 // Where a doji's body sits in its range: pos = (body midpoint - low) / range; +1 above two thirds,

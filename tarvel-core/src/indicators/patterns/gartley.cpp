@@ -1,4 +1,4 @@
-// Gartley's 222 pattern harmonic pattern on the last five swing pivots X, A, B, C, D (D just confirmed):
+// Gartley's "222" harmonic pattern on the last five swing pivots X, A, B, C, D (D just confirmed):
 // |AB/XA| in [0.55, 0.7], |BC/AB| in [0.382, 0.886], |CD/BC| in [1.13, 1.618] and |AD/XA| in [0.74,
 // 0.84]. +1 when D is a swing low (bullish), -1 when a swing high; 0 on other confirming bars, nothing
 // until five pivots exist.
