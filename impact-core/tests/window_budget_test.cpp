@@ -19,10 +19,11 @@
 
 namespace {
 
-std::size_t live_bytes = 0, peak_bytes = 0;
+std::size_t live_bytes = 0, peak_bytes = 0, allocations = 0;
 
 void* counted(void* p) {
   if (!p) throw std::bad_alloc();
+  ++allocations;
   live_bytes += malloc_usable_size(p);
   peak_bytes = std::max(peak_bytes, live_bytes);
   return p;
@@ -155,6 +156,28 @@ TEST(WindowBudget, CoversWhatEachTypeAllocates) {
     EXPECT_LE(*peak2, estimate + kFixed) << t.name << " holds " << *peak2 << " bytes at " << units2 << " units";
   }
   EXPECT_GT(measured, 80);
+}
+
+// Once built, an indicator takes no memory from the allocator: every type, fed a few thousand bars of
+// every input (past its warm-up, through new extremes and reversals), allocates nothing in its updates.
+TEST(WindowBudget, NothingAllocatedAfterConstruction) {
+  const Feed feed(2048);
+  const tarvel::BookView book = feed.book;
+  int checked = 0;
+  for (const tarvel::TypeInfo& t : tarvel::catalogue()) {
+    if (!tarvel::is_built(t.name)) continue;
+    tarvel::Created made = tarvel::create_indicator(t.name, tarvel::testing::walk_params(t));
+    ASSERT_TRUE(made) << t.name;
+    const std::size_t before = allocations;
+    for (std::size_t i = 0; i < 3 * feed.candles.size(); ++i) {
+      const std::size_t k = i % feed.candles.size();
+      const tarvel::BarContext ctx{feed.reference[k], &feed.tick, feed.candles[k], feed.prints, &book, nullptr};
+      (*made)->update(ctx);
+    }
+    EXPECT_EQ(allocations, before) << t.name << " allocated " << allocations - before << " times in its updates";
+    ++checked;
+  }
+  EXPECT_GT(checked, 400);
 }
 
 // Thirteen VolatilityRatio at the largest period passed the budget of 8 GiB and then ran out of
