@@ -175,6 +175,16 @@ const MultiCase kMultiCases[] = {
     // the ATR of the last 2 is 2.5
     {"(high - low n ago) / (ATR sqrt n)", "Rwi", {2}, {hlc(10, 8, 9), hlc(11, 9, 10), hlc(12, 9, 11)},
      {none, none, Lines{(12 - 8) / (2.5 * std::sqrt(2.0)), (10 - 9) / (2.5 * std::sqrt(2.0))}}, 3},
+    // TR 2, then 0 and 0: no ATR to scale the 2 of high - low 2 ago by, so no value; the next candle's TR 1
+    // gives ATR 0.5 again
+    {"a window without range gives no value", "Rwi", {2},
+     {hlc(10, 8, 10), hlc(10, 10, 10), hlc(10, 10, 10), hlc(11, 10, 11)},
+     {none, none, none, Lines{(11 - 10) / (0.5 * std::sqrt(2.0)), 0}}, 3},
+    // flat from the start: d seeds at 0 on the 3rd candle (no value, nothing fed to wt1); then ap 8 with
+    // esa 7, d 2/3: ci 100; ap 8 with esa 23/3, d 4/9: ci 50; wt1 the mean 75 and wt2 the mean of one
+    {"no deviation since the start: no channel index", "WaveTrend", {2, 2, 1},
+     {hlc(5, 5, 5), hlc(5, 5, 5), hlc(5, 5, 5), hlc(8, 8, 8), hlc(8, 8, 8)},
+     {none, none, none, none, Lines{75, 75}}, 4},
     // %K over 2 candles: 100 (11 - 8) / (12 - 8) = 75, 100 (8 - 7) / (12 - 7) = 20, 100 (12 - 7) / (13 - 7);
     // fast the mean of 2 %K, slow the mean of 2 fast values
     {"double-smoothed stochastic", "KasePermissionStochastic", {2, 2},
