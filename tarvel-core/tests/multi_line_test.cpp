@@ -350,6 +350,69 @@ TEST(MultiLine, BollingerAliasNamesItsCanonicalType) {
 namespace tarvel {
 namespace {
 
+// The members these tests walk: both families and the momentum members built on the same blocks.
+bool covered_here(const TypeInfo& t) {
+  static const std::set<std::string_view> momentum = {"Apo",    "Ppo",     "MacdHistogram", "PpoHistogram",
+                                                      "AroonOscillator", "PlusDm", "MinusDm", "PlusDi",
+                                                      "MinusDi", "Dx",     "Adxr"};
+  const bool ours = t.family == Family::MultiLine || t.family == Family::RiskRatios || momentum.contains(t.name);
+  return ours && is_built(t.name);
+}
+
+// Members that read only the close: a candle whose close is finite is theirs even when its shape is not.
+bool reads_the_close(const TypeInfo& t) {
+  static const std::set<std::string_view> close_members = {"Kst", "MacdIndicator", "MacdFix", "Qqe", "ZeroLagMacd",
+                                                           "Apo", "Ppo", "MacdHistogram", "PpoHistogram"};
+  return t.family == Family::RiskRatios || close_members.contains(t.name);
+}
+
+// Over a walk of daily candles (returns near 0 for the ratios), the same walk with a NaN candle and, for
+// candle members, an invalid one (high below low) before every fifth bar gives bit for bit the same
+// values and outputs; the spliced bars give nothing; the first value falls on the warm-up's bar.
+TEST(MultiLineAndRiskRatios, SkippedBarsChangeNothingAndTheFirstValueIsOnTheWarmUpBar) {
+  constexpr std::int64_t kDay = 24 * kHour;
+  const std::vector<double> walk = testing::random_walk(300, 100, 17);
+  const Candle nan_bar{0, kNaN, kNaN, kNaN, kNaN, 1};
+  const Candle inverted{0, 10, 9, 11, 10, 1};
+  for (const TypeInfo& t : catalogue()) {
+    if (!covered_here(t)) continue;
+    SCOPED_TRACE(t.name);
+    const std::vector<double> params = testing::walk_params(t);
+    std::unique_ptr<Indicator> clean = make(std::string(t.name).c_str(), params);
+    std::unique_ptr<Indicator> noisy = make(std::string(t.name).c_str(), params);
+    ASSERT_TRUE(clean && noisy);
+    const bool ratio = t.family == Family::RiskRatios;
+    std::size_t first = 0;
+    [&] {
+      for (std::size_t i = 0; i < walk.size(); ++i) {
+        const double x = ratio ? (walk[i] - 100) / 500 : walk[i];
+        const double o = i == 0 ? x : ratio ? (walk[i - 1] - 100) / 500 : walk[i - 1];
+        const Candle bar{static_cast<std::int64_t>(i) * kDay, o, std::max(x, o) + 0.5, std::min(x, o) - 0.5, x,
+                         100.0 + static_cast<double>(i % 7)};
+        if (i % 5 == 2) {
+          ASSERT_FALSE(feed(*noisy, nan_bar)) << "bar " << i;
+          if (!reads_the_close(t)) ASSERT_FALSE(feed(*noisy, inverted)) << "bar " << i;
+        }
+        const std::optional<double> a = feed(*clean, bar);
+        const std::optional<double> b = feed(*noisy, bar);
+        ASSERT_EQ(a.has_value(), b.has_value()) << "bar " << i;
+        if (!a) continue;
+        ASSERT_EQ(*a, *b) << "bar " << i;
+        ASSERT_TRUE(std::isfinite(*a)) << "bar " << i;
+        const std::span<const Output> oa = clean->outputs(), ob = noisy->outputs();
+        ASSERT_EQ(oa.size(), t.outputs.size()) << "bar " << i;
+        ASSERT_EQ(ob.size(), oa.size()) << "bar " << i;
+        for (std::size_t k = 0; k < oa.size(); ++k) {
+          ASSERT_EQ(oa[k].value, ob[k].value) << "bar " << i << " " << oa[k].name;
+          ASSERT_TRUE(std::isfinite(oa[k].value)) << "bar " << i << " " << oa[k].name;
+        }
+        if (first == 0) first = i + 1;
+      }
+    }();
+    EXPECT_EQ(first, clean->warmup_period());
+  }
+}
+
 // Hostile but valid candles (prices near the largest doubles, of both signs, tiny ones, zero volume):
 // every member of both families answers with finite values or nothing, never NaN or infinity.
 TEST(MultiLineAndRiskRatios, ExtremeCandlesNeverPublishNonFiniteValues) {
@@ -361,11 +424,8 @@ TEST(MultiLineAndRiskRatios, ExtremeCandlesNeverPublishNonFiniteValues) {
     const double lo = std::min(a, b), hi = std::max(a, b);
     bars.push_back(Candle{i * 3'600'000LL, lo, hi, lo, i % 3 == 0 ? hi : lo, i % 4 == 0 ? 0.0 : big});
   }
-  const std::set<std::string_view> momentum = {"Apo", "Ppo", "MacdHistogram", "PpoHistogram", "AroonOscillator", "PlusDm",
-                                                "MinusDm", "PlusDi", "MinusDi", "Dx", "Adxr"};
   for (const TypeInfo& t : catalogue()) {
-    const bool ours = t.family == Family::MultiLine || t.family == Family::RiskRatios || momentum.contains(t.name);
-    if (!ours || !is_built(t.name)) continue;
+    if (!covered_here(t)) continue;
     SCOPED_TRACE(t.name);
     std::unique_ptr<Indicator> ind = make(std::string(t.name).c_str(), testing::walk_params(t));
     ASSERT_TRUE(ind);
