@@ -82,9 +82,11 @@ TEST(RiskRatios, Sequences) {
 
 TEST(RiskRatios, KRatioOfAKnownPath) {
   // Returns 5, 1, 2, 0: running totals 5, 6, 8, 8 (a constant offset does not change the fit).
-  // Window 5, 6, 8: slope 1.5, residuals 1/6, -1/3, 1/6, RSS 1/6, se sqrt(1/6 / 1 / 2); K = 1.5 / (se sqrt 3) = 3.
-  // Window 6, 8, 8: slope 1, residuals -1/3, 2/3, -1/3, RSS 2/3, se sqrt(1/3); K = 1 / (se sqrt 3) = 1.
-  testing::check_closes({"slope / (se sqrt n)", "KRatio", {3}, {5, 1, 2, 0}, {none, none, 3, 1}, 3}, 1e-12, true);
+  // Window 5, 6, 8: slope 1.5, residuals 1/6, -1/3, 1/6, RSS 1/6, se sqrt(1/6 / 1 / 2) = 1 / sqrt 12;
+  // K = 1.5 / (3 se) = sqrt 3. Window 6, 8, 8: slope 1, residuals -1/3, 2/3, -1/3, RSS 2/3, se sqrt(1/3);
+  // K = 1 / (3 se) = 1 / sqrt 3.
+  testing::check_closes({"slope / (n se)", "KRatio", {3}, {5, 1, 2, 0}, {none, none, std::sqrt(3.0), 1 / std::sqrt(3.0)}, 3},
+                        1e-12, true);
 }
 
 struct ErrorCase {
