@@ -2,6 +2,7 @@
 // case, or come from the definition recomputed directly over the same bars.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -297,6 +298,64 @@ TEST(Momentum, ExtremeInputsPublishOnlyFiniteValues) {
         }
       EXPECT_EQ(bad, 0u) << "of " << values << " values";
     }
+  }
+}
+
+
+// The Wilder averages of Rsi and Atr advance as (avg (n - 1) + x) (1 / n), the product-plus-sum as one
+// fused multiply-add and 1 / n stored; PlusDm's running sum as s - s / n + dm. Written out here step by
+// step, the values must match bit for bit over a long walk (other roundings drift in the last digits).
+TEST(Momentum, WilderArithmeticToTheLastBit) {
+  constexpr std::size_t n = 14;
+  const double n_minus_1 = 13, inv_n = 1.0 / 14;
+  const std::vector<double> xs = testing::random_walk(3000, 100, 23);
+  std::unique_ptr<Indicator> rsi = make("Rsi", {14}), atr = make("Atr", {14}), dm = make("PlusDm", {14});
+  ASSERT_TRUE(rsi && atr && dm);
+  double gain = 0, loss = 0, range = 0, sum = 0;
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    SCOPED_TRACE(i);
+    const double x = xs[i], p = i > 0 ? xs[i - 1] : x;
+    const Candle c{0, p, std::max(x, p) + 0.3, std::min(x, p) - 0.2, x, 1};
+    const std::optional<double> r = feed_close(*rsi, x);
+    const std::optional<double> a = testing::feed(*atr, c);
+    const std::optional<double> d = testing::feed(*dm, c);
+
+    // Rsi: changes from the second close, their plain means after n of them.
+    if (i > 0) {
+      const double up = std::max(x - p, 0.0), down = std::max(p - x, 0.0);
+      if (i <= n) {
+        gain += up;
+        loss += down;
+        if (i == n) gain /= n, loss /= n;
+      } else {
+        gain = std::fma(gain, n_minus_1, up) * inv_n;
+        loss = std::fma(loss, n_minus_1, down) * inv_n;
+      }
+    }
+    ASSERT_EQ(r.has_value(), i >= n);
+    if (r) ASSERT_EQ(*r, 100 * gain / (gain + loss));
+
+    // Atr: the first true range is the candle's own range.
+    const double hi = c.high, lo = c.low;
+    const double tr = i == 0 ? hi - lo : std::max({hi - lo, std::fabs(hi - p), std::fabs(lo - p)});
+    if (i < n) {
+      range += tr;
+      if (i == n - 1) range /= n;
+    } else {
+      range = std::fma(range, n_minus_1, tr) * inv_n;
+    }
+    ASSERT_EQ(a.has_value(), i + 1 >= n);
+    if (a) ASSERT_EQ(*a, range);
+
+    // PlusDm: from the second candle, summed n times, then Wilder's running sum.
+    if (i > 0) {
+      const double ph = std::max(p, i > 1 ? xs[i - 2] : p) + 0.3, pl = std::min(p, i > 1 ? xs[i - 2] : p) - 0.2;
+      const double move_up = hi - ph, move_down = pl - lo;
+      const double plus = move_up > move_down && move_up > 0 ? move_up : 0.0;
+      sum = i <= n ? sum + plus : sum - sum / n + plus;
+    }
+    ASSERT_EQ(d.has_value(), i >= n);
+    if (d) ASSERT_EQ(*d, sum);
   }
 }
 
