@@ -303,22 +303,29 @@ TEST(Momentum, ExtremeInputsPublishOnlyFiniteValues) {
 
 
 // The Wilder averages of Rsi and Atr advance as (avg (n - 1) + x) (1 / n), the product-plus-sum as one
-// fused multiply-add and 1 / n stored; PlusDm's running sum as s - s / n + dm. Written out here step by
-// step, the values must match bit for bit over a long walk (other roundings drift in the last digits).
+// fused multiply-add and 1 / n stored; the directional-movement sums as s - s / n + value, and the ADX as
+// (adx (n - 1) + dx) / n. Written out here step by step, the values must match bit for bit over a long
+// walk (other roundings drift in the last digits).
 TEST(Momentum, WilderArithmeticToTheLastBit) {
   constexpr std::size_t n = 14;
   const double n_minus_1 = 13, inv_n = 1.0 / 14;
   const std::vector<double> xs = testing::random_walk(3000, 100, 23);
+  const auto candle = [&](std::size_t i) {
+    const double x = xs[i], p = i > 0 ? xs[i - 1] : x;
+    return Candle{0, p, std::max(x, p) + 0.3, std::min(x, p) - 0.2, x, 1};
+  };
   std::unique_ptr<Indicator> rsi = make("Rsi", {14}), atr = make("Atr", {14}), dm = make("PlusDm", {14});
-  ASSERT_TRUE(rsi && atr && dm);
-  double gain = 0, loss = 0, range = 0, sum = 0;
+  std::unique_ptr<Indicator> adx = make("Adx", {14});
+  ASSERT_TRUE(rsi && atr && dm && adx);
+  double gain = 0, loss = 0, average_range = 0, plus = 0, minus = 0, range = 0, dx_mean = 0;
   for (std::size_t i = 0; i < xs.size(); ++i) {
     SCOPED_TRACE(i);
-    const double x = xs[i], p = i > 0 ? xs[i - 1] : x;
-    const Candle c{0, p, std::max(x, p) + 0.3, std::min(x, p) - 0.2, x, 1};
+    const Candle c = candle(i);
+    const double x = c.close, p = i > 0 ? xs[i - 1] : x;
     const std::optional<double> r = feed_close(*rsi, x);
     const std::optional<double> a = testing::feed(*atr, c);
     const std::optional<double> d = testing::feed(*dm, c);
+    const std::optional<double> v = testing::feed(*adx, c);
 
     // Rsi: changes from the second close, their plain means after n of them.
     if (i > 0) {
@@ -336,26 +343,45 @@ TEST(Momentum, WilderArithmeticToTheLastBit) {
     if (r) ASSERT_EQ(*r, 100 * gain / (gain + loss));
 
     // Atr: the first true range is the candle's own range.
-    const double hi = c.high, lo = c.low;
-    const double tr = i == 0 ? hi - lo : std::max({hi - lo, std::fabs(hi - p), std::fabs(lo - p)});
+    const double tr = i == 0 ? c.high - c.low
+                             : std::max({c.high - c.low, std::fabs(c.high - p), std::fabs(c.low - p)});
     if (i < n) {
-      range += tr;
-      if (i == n - 1) range /= n;
+      average_range += tr;
+      if (i == n - 1) average_range /= n;
     } else {
-      range = std::fma(range, n_minus_1, tr) * inv_n;
+      average_range = std::fma(average_range, n_minus_1, tr) * inv_n;
     }
     ASSERT_EQ(a.has_value(), i + 1 >= n);
-    if (a) ASSERT_EQ(*a, range);
+    if (a) ASSERT_EQ(*a, average_range);
 
-    // PlusDm: from the second candle, summed n times, then Wilder's running sum.
-    if (i > 0) {
-      const double ph = std::max(p, i > 1 ? xs[i - 2] : p) + 0.3, pl = std::min(p, i > 1 ? xs[i - 2] : p) - 0.2;
-      const double move_up = hi - ph, move_down = pl - lo;
-      const double plus = move_up > move_down && move_up > 0 ? move_up : 0.0;
-      sum = i <= n ? sum + plus : sum - sum / n + plus;
-    }
+    // Directional movement from the second candle: n moves summed, then Wilder's running sums.
+    if (i == 0) continue;
+    const Candle before = candle(i - 1);
+    const double move_up = c.high - before.high, move_down = before.low - c.low;
+    const double plus_dm = move_up > move_down && move_up > 0 ? move_up : 0.0;
+    const double minus_dm = move_down > move_up && move_down > 0 ? move_down : 0.0;
+    plus = i <= n ? plus + plus_dm : plus - plus / n + plus_dm;
+    minus = i <= n ? minus + minus_dm : minus - minus / n + minus_dm;
+    range = i <= n ? range + tr : range - range / n + tr;
     ASSERT_EQ(d.has_value(), i >= n);
-    if (d) ASSERT_EQ(*d, sum);
+    if (d) ASSERT_EQ(*d, plus);
+
+    // ADX: the mean of the first n DX values (candles n + 1 .. 2n), then Wilder's average as a division.
+    ASSERT_EQ(v.has_value(), i + 1 >= 2 * n);
+    if (i < n) continue;
+    const double plus_di = 100 * plus / range, minus_di = 100 * minus / range;
+    const double dx = 100 * std::fabs(plus_di - minus_di) / (plus_di + minus_di);
+    if (i + 1 <= 2 * n) {
+      dx_mean += dx;
+      if (i + 1 == 2 * n) dx_mean /= n;
+    } else {
+      dx_mean = (dx_mean * n_minus_1 + dx) / n;
+    }
+    if (!v) continue;
+    ASSERT_EQ(adx->outputs()[0].value, plus_di);
+    ASSERT_EQ(adx->outputs()[1].value, minus_di);
+    ASSERT_EQ(*v, plus_di);  // the primary value is the first line
+    ASSERT_EQ(adx->outputs()[2].value, dx_mean);
   }
 }
 

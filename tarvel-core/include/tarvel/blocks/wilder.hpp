@@ -28,14 +28,26 @@ struct WilderStep {
   double operator()(double avg, double x) const noexcept { return std::fma(avg, n_minus_1, x) * inv_n; }
 };
 
-// Seeded with the mean of the first n inputs; then avg = (avg (n - 1) + x) / n, one WilderStep.
-class WilderAverage {
+// The same step as a product, a sum and a division by n, each rounded: ADX is defined with it.
+struct DividedWilderStep {
+  double n_minus_1;  // n - 1
+  double n;
+
+  // n >= 1.
+  explicit DividedWilderStep(std::size_t count) noexcept
+      : n_minus_1(static_cast<double>(count) - 1.0), n(static_cast<double>(count)) {}
+  double operator()(double avg, double x) const noexcept { return (avg * n_minus_1 + x) / n; }
+};
+
+// Seeded with the mean of the first n inputs; then avg = (avg (n - 1) + x) / n, one Step.
+template <class Step>
+class BasicWilderAverage {
  public:
   // n >= 1.
-  explicit WilderAverage(std::size_t n) noexcept : WilderAverage(n, n) {}
+  explicit BasicWilderAverage(std::size_t n) noexcept : BasicWilderAverage(n, n) {}
   // Smoothing over n >= 1 from a seed that is the mean of the first `seed` >= 1 inputs (1: the first
   // input itself, for definitions that start the smoothing at once).
-  WilderAverage(std::size_t n, std::size_t seed) noexcept
+  BasicWilderAverage(std::size_t n, std::size_t seed) noexcept
       : seed_(seed), n_(n), step_(n) {}
 
   std::optional<double> push(double x) noexcept {
@@ -55,7 +67,7 @@ class WilderAverage {
   void take(double next_average) noexcept { avg_ = next_average; }
 
   std::size_t period() const noexcept { return n_; }
-  const WilderStep& step() const noexcept { return step_; }
+  const Step& step() const noexcept { return step_; }
   bool seeded() const noexcept { return seeded_; }
   // Meaningful once seeded.
   double value() const noexcept { return avg_; }
@@ -63,10 +75,12 @@ class WilderAverage {
  private:
   SeedMean seed_;
   std::size_t n_;
-  WilderStep step_;
+  Step step_;
   double avg_ = 0;
   bool seeded_ = false;
 };
+
+using WilderAverage = BasicWilderAverage<WilderStep>;
 
 // The sum of the first n inputs; then sum = sum - sum / n + x, in that order (Wilder's running sum as
 // directional movement is defined with it).
