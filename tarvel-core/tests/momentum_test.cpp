@@ -303,8 +303,8 @@ TEST(Momentum, ExtremeInputsPublishOnlyFiniteValues) {
 
 
 // The Wilder averages of Rsi and Atr advance as (avg (n - 1) + x) (1 / n), the product-plus-sum as one
-// fused multiply-add and 1 / n stored; the directional-movement sums as s - s / n + value, and the ADX as
-// (adx (n - 1) + dx) / n. Written out here step by step, the values must match bit for bit over a long
+// fused multiply-add and 1 / n stored; the directional-movement sums as s - s / n + value, and Smma and
+// the ADX as (avg (n - 1) + x) / n. Written out here step by step, the values must match bit for bit over a long
 // walk (other roundings drift in the last digits).
 TEST(Momentum, WilderArithmeticToTheLastBit) {
   constexpr std::size_t n = 14;
@@ -315,9 +315,9 @@ TEST(Momentum, WilderArithmeticToTheLastBit) {
     return Candle{0, p, std::max(x, p) + 0.3, std::min(x, p) - 0.2, x, 1};
   };
   std::unique_ptr<Indicator> rsi = make("Rsi", {14}), atr = make("Atr", {14}), dm = make("PlusDm", {14});
-  std::unique_ptr<Indicator> adx = make("Adx", {14});
-  ASSERT_TRUE(rsi && atr && dm && adx);
-  double gain = 0, loss = 0, average_range = 0, plus = 0, minus = 0, range = 0, dx_mean = 0;
+  std::unique_ptr<Indicator> adx = make("Adx", {14}), smma = make("Smma", {14});
+  ASSERT_TRUE(rsi && atr && dm && adx && smma);
+  double gain = 0, loss = 0, average_range = 0, plus = 0, minus = 0, range = 0, dx_mean = 0, smoothed = 0;
   for (std::size_t i = 0; i < xs.size(); ++i) {
     SCOPED_TRACE(i);
     const Candle c = candle(i);
@@ -326,6 +326,13 @@ TEST(Momentum, WilderArithmeticToTheLastBit) {
     const std::optional<double> a = testing::feed(*atr, c);
     const std::optional<double> d = testing::feed(*dm, c);
     const std::optional<double> v = testing::feed(*adx, c);
+    const std::optional<double> m = feed_close(*smma, x);
+
+    // Smma: the mean of the first n closes, then a product, a sum and a division.
+    smoothed = i < n ? smoothed + x : (smoothed * n_minus_1 + x) / n;
+    if (i == n - 1) smoothed /= n;
+    ASSERT_EQ(m.has_value(), i + 1 >= n);
+    if (m) ASSERT_EQ(*m, smoothed);
 
     // Rsi: changes from the second close, their plain means after n of them.
     if (i > 0) {

@@ -136,7 +136,7 @@ class AverageDirectionalIndex {
 
  private:
   DirectionalSystem system_;
-  BasicWilderAverage<DividedWilderStep> adx_;
+  DividedWilderAverage adx_;
 };
 
 // Base of the single-line directional members: Block (SmoothedDirectionalMovement or DirectionalSystem)

@@ -28,7 +28,8 @@ struct WilderStep {
   double operator()(double avg, double x) const noexcept { return std::fma(avg, n_minus_1, x) * inv_n; }
 };
 
-// The same step as a product, a sum and a division by n, each rounded: ADX is defined with it.
+// The same step as a product, a sum and a division by n, each rounded: Smma (and so the alligator's
+// lines) and the ADX are defined with it.
 struct DividedWilderStep {
   double n_minus_1;  // n - 1
   double n;
@@ -81,6 +82,8 @@ class BasicWilderAverage {
 };
 
 using WilderAverage = BasicWilderAverage<WilderStep>;
+// Smma's and the ADX's average: the step as a product, a sum and a division.
+using DividedWilderAverage = BasicWilderAverage<DividedWilderStep>;
 
 // The sum of the first n inputs; then sum = sum - sum / n + x, in that order (Wilder's running sum as
 // directional movement is defined with it).
