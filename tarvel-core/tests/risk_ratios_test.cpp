@@ -127,6 +127,24 @@ TEST(RiskRatios, ConstructionErrors) {
   }
 }
 
+}  // namespace
+
+// Factories the registry calls; it never passes a non-finite real, so these checks are reached only here.
+Made make_UpsidePotentialRatio(std::size_t n, double mar);
+Made make_M2Measure(std::size_t n, double risk_free, double benchmark_stddev);
+
+namespace {
+
+TEST(RiskRatios, NonFiniteRealsAreRefusedByTheFactories) {
+  const Made upside = make_UpsidePotentialRatio(5, kNaN);
+  ASSERT_FALSE(upside);
+  EXPECT_EQ(upside.error().display(), "invalid parameter: mar must be finite");
+  const Made m2 = make_M2Measure(5, std::numeric_limits<double>::infinity(), 0.1);
+  ASSERT_FALSE(m2);
+  EXPECT_EQ(m2.error().display(),
+            "invalid parameter: risk_free must be finite and benchmark_stddev finite and non-negative");
+}
+
 TEST(RiskRatios, WarmUps) {
   const struct {
     const char* type;
