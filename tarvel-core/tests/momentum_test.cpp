@@ -332,7 +332,9 @@ TEST(Momentum, WilderArithmeticToTheLastBit) {
     smoothed = i < n ? smoothed + x : (smoothed * n_minus_1 + x) / n;
     if (i == n - 1) smoothed /= n;
     ASSERT_EQ(m.has_value(), i + 1 >= n);
-    if (m) ASSERT_EQ(*m, smoothed);
+    if (m) {
+      ASSERT_EQ(*m, smoothed);
+    }
 
     // Rsi: changes from the second close, their plain means after n of them.
     if (i > 0) {
@@ -347,7 +349,9 @@ TEST(Momentum, WilderArithmeticToTheLastBit) {
       }
     }
     ASSERT_EQ(r.has_value(), i >= n);
-    if (r) ASSERT_EQ(*r, 100 * gain / (gain + loss));
+    if (r) {
+      ASSERT_EQ(*r, 100 * gain / (gain + loss));
+    }
 
     // Atr: the first true range is the candle's own range.
     const double tr = i == 0 ? c.high - c.low
@@ -359,7 +363,9 @@ TEST(Momentum, WilderArithmeticToTheLastBit) {
       average_range = std::fma(average_range, n_minus_1, tr) * inv_n;
     }
     ASSERT_EQ(a.has_value(), i + 1 >= n);
-    if (a) ASSERT_EQ(*a, average_range);
+    if (a) {
+      ASSERT_EQ(*a, average_range);
+    }
 
     // Directional movement from the second candle: n moves summed, then Wilder's running sums.
     if (i == 0) continue;
@@ -371,7 +377,9 @@ TEST(Momentum, WilderArithmeticToTheLastBit) {
     minus = i <= n ? minus + minus_dm : minus - minus / n + minus_dm;
     range = i <= n ? range + tr : range - range / n + tr;
     ASSERT_EQ(d.has_value(), i >= n);
-    if (d) ASSERT_EQ(*d, plus);
+    if (d) {
+      ASSERT_EQ(*d, plus);
+    }
 
     // ADX: the mean of the first n DX values (candles n + 1 .. 2n), then Wilder's average as a division.
     ASSERT_EQ(v.has_value(), i + 1 >= 2 * n);

@@ -391,7 +391,9 @@ TEST(MultiLineAndRiskRatios, SkippedBarsChangeNothingAndTheFirstValueIsOnTheWarm
                          100.0 + static_cast<double>(i % 7)};
         if (i % 5 == 2) {
           ASSERT_FALSE(feed(*noisy, nan_bar)) << "bar " << i;
-          if (!reads_the_close(t)) ASSERT_FALSE(feed(*noisy, inverted)) << "bar " << i;
+          if (!reads_the_close(t)) {
+            ASSERT_FALSE(feed(*noisy, inverted)) << "bar " << i;
+          }
         }
         const std::optional<double> a = feed(*clean, bar);
         const std::optional<double> b = feed(*noisy, bar);
