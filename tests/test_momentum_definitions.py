@@ -455,6 +455,26 @@ def ad_oscillator():
     return step
 
 
+def ema_spread(percent: bool, with_signal: bool):
+    """Apo, Ppo and their histograms: Ema(fast) - Ema(slow) (as a percentage of the slow one, 0 when it is
+    0); the histograms less the Ema(signal) of that line, fed once the line exists."""
+    @on_close
+    def build(fast, slow, signal=1):
+        f, s, sig = Ema(fast), Ema(slow), Ema(signal)
+
+        def step(x):
+            a, b = f.push(x), s.push(x)
+            if a is None or b is None:
+                return None
+            line = (0.0 if b == 0 else 100 * (a - b) / b) if percent else a - b
+            if not with_signal:
+                return line
+            g = sig.push(line)
+            return None if g is None else line - g
+        return step
+    return build
+
+
 @on_close
 def elder_impulse(e, fast, slow, signal):
     ema, f, s, sig, st = Ema(e), Ema(fast), Ema(slow), Ema(signal), {"e": None, "h": None}
@@ -710,6 +730,11 @@ ROWS = [
     Row("VolumeOscillator", (5, 20), volume_oscillator, candle=True),
     Row("ChaikinOscillator", (3, 10), chaikin_oscillator, candle=True),
     Row("AdOscillator", (), ad_oscillator, candle=True),
+    Row("Apo", (5, 13), ema_spread(False, False)),
+    Row("Ppo", (5, 13), ema_spread(True, False)),
+    Row("MacdHistogram", (5, 13, 4), ema_spread(False, True)),
+    Row("PpoHistogram", (5, 13, 4), ema_spread(True, True)),
+    Row("PpoHistogram", (12, 26, 9), ema_spread(True, True)),
     Row("ElderImpulse", (13, 12, 26, 9), elder_impulse),
     Row("Stc", (10, 23, 50, 0.5), stc),
     Row("Stc", (12, 3, 5, 0.5), stc),

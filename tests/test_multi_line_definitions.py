@@ -149,8 +149,7 @@ def wave_trend(b, a, m, s):
     ap = (b["high"] + b["low"] + b["close"]) / 3
     esa = ema(ap, a)
     d = ema(np.abs(ap - esa), a)
-    ci = np.where(d == 0, 0, (ap - esa) / (0.015 * np.where(d == 0, 1, d)))
-    ci[np.isnan(d)] = np.nan
+    ci = np.where(d == 0, np.nan, (ap - esa) / (0.015 * np.where(d == 0, 1, d)))  # no deviation: no index
     wt1 = ema(ci, m)
     wt2 = sma(wt1, s)
     return {"wt1": np.where(np.isnan(wt2), np.nan, wt1), "wt2": wt2}
@@ -162,8 +161,8 @@ def rwi(b, n):
     hi, lo = np.full(len(h), np.nan), np.full(len(h), np.nan)
     for i in range(n, len(h)):
         atr = tr[i - n + 1: i + 1].mean() * np.sqrt(n)
-        hi[i] = 0 if atr == 0 else (h[i] - l[i - n]) / atr
-        lo[i] = 0 if atr == 0 else (h[i - n] - l[i]) / atr
+        hi[i] = np.nan if atr == 0 else (h[i] - l[i - n]) / atr
+        lo[i] = np.nan if atr == 0 else (h[i - n] - l[i]) / atr
     return {"high": hi, "low": lo}
 
 
@@ -379,4 +378,4 @@ def test_flat_stretch_values_are_exact():
     st = series("Stochastic", (14, 3), bars)
     assert np.all(st["k"][330:360] == 50) and np.all(st["d"][330:360] == 50)
     r = series("Rwi", (8,), bars)
-    assert np.all(r["high"][330:360] == 0)
+    assert np.all(np.isnan(r["high"][330:360])) and np.all(np.isnan(r["value"][330:360]))  # nothing to scale by

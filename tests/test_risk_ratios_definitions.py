@@ -115,7 +115,7 @@ def k_ratio(w):
     slope, icpt = np.polyfit(x, y, 1)
     rss = np.sum((y - (icpt + slope * x)) ** 2)
     se = np.sqrt(rss / (n - 2) / np.sum((x - x.mean()) ** 2))
-    return nz(slope, se * np.sqrt(n))
+    return nz(slope, se * n)
 
 
 def cvar(w, c):

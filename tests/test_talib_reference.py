@@ -133,6 +133,10 @@ ROWS = [
         kwargs={"fastk_period": 14, "fastd_period": 3, "fastd_matype": 0}, pick=0, column="k"),
     Row("Stochastic", (14, 3), "STOCHF", inputs=("high", "low", "close"),
         kwargs={"fastk_period": 14, "fastd_period": 3, "fastd_matype": 0}, pick=1, column="d"),
+    # STOCH with a slow %K of one bar is STOCHF: its slow %D is our %D.
+    Row("Stochastic", (14, 3), "STOCH", inputs=("high", "low", "close"),
+        kwargs={"fastk_period": 14, "slowk_period": 1, "slowk_matype": 0, "slowd_period": 3, "slowd_matype": 0},
+        pick=1, column="d"),
     # Bands, channels, stops and price levels.
     *(Row(name, (20, 2), "BBANDS", kwargs={"timeperiod": 20, "nbdevup": 2, "nbdevdn": 2}, pick=i, column=col)
       for name in ("BollingerBands", "Bollinger") for i, col in enumerate(("upper", "middle", "lower"))),

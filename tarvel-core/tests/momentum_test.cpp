@@ -2,6 +2,7 @@
 // case, or come from the definition recomputed directly over the same bars.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -297,6 +298,105 @@ TEST(Momentum, ExtremeInputsPublishOnlyFiniteValues) {
         }
       EXPECT_EQ(bad, 0u) << "of " << values << " values";
     }
+  }
+}
+
+
+// The Wilder averages of Rsi and Atr advance as (avg (n - 1) + x) (1 / n), the product-plus-sum as one
+// fused multiply-add and 1 / n stored; the directional-movement sums as s - s / n + value, and Smma and
+// the ADX as (avg (n - 1) + x) / n. Written out here step by step, the values must match bit for bit over a long
+// walk (other roundings drift in the last digits).
+TEST(Momentum, WilderArithmeticToTheLastBit) {
+  constexpr std::size_t n = 14;
+  const double n_minus_1 = 13, inv_n = 1.0 / 14;
+  const std::vector<double> xs = testing::random_walk(3000, 100, 23);
+  const auto candle = [&](std::size_t i) {
+    const double x = xs[i], p = i > 0 ? xs[i - 1] : x;
+    return Candle{0, p, std::max(x, p) + 0.3, std::min(x, p) - 0.2, x, 1};
+  };
+  std::unique_ptr<Indicator> rsi = make("Rsi", {14}), atr = make("Atr", {14}), dm = make("PlusDm", {14});
+  std::unique_ptr<Indicator> adx = make("Adx", {14}), smma = make("Smma", {14});
+  ASSERT_TRUE(rsi && atr && dm && adx && smma);
+  double gain = 0, loss = 0, average_range = 0, plus = 0, minus = 0, range = 0, dx_mean = 0, smoothed = 0;
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Candle c = candle(i);
+    const double x = c.close, p = i > 0 ? xs[i - 1] : x;
+    const std::optional<double> r = feed_close(*rsi, x);
+    const std::optional<double> a = testing::feed(*atr, c);
+    const std::optional<double> d = testing::feed(*dm, c);
+    const std::optional<double> v = testing::feed(*adx, c);
+    const std::optional<double> m = feed_close(*smma, x);
+
+    // Smma: the mean of the first n closes, then a product, a sum and a division.
+    smoothed = i < n ? smoothed + x : (smoothed * n_minus_1 + x) / n;
+    if (i == n - 1) smoothed /= n;
+    ASSERT_EQ(m.has_value(), i + 1 >= n);
+    if (m) {
+      ASSERT_EQ(*m, smoothed);
+    }
+
+    // Rsi: changes from the second close, their plain means after n of them.
+    if (i > 0) {
+      const double up = std::max(x - p, 0.0), down = std::max(p - x, 0.0);
+      if (i <= n) {
+        gain += up;
+        loss += down;
+        if (i == n) gain /= n, loss /= n;
+      } else {
+        gain = std::fma(gain, n_minus_1, up) * inv_n;
+        loss = std::fma(loss, n_minus_1, down) * inv_n;
+      }
+    }
+    ASSERT_EQ(r.has_value(), i >= n);
+    if (r) {
+      ASSERT_EQ(*r, 100 * gain / (gain + loss));
+    }
+
+    // Atr: the first true range is the candle's own range.
+    const double tr = i == 0 ? c.high - c.low
+                             : std::max({c.high - c.low, std::fabs(c.high - p), std::fabs(c.low - p)});
+    if (i < n) {
+      average_range += tr;
+      if (i == n - 1) average_range /= n;
+    } else {
+      average_range = std::fma(average_range, n_minus_1, tr) * inv_n;
+    }
+    ASSERT_EQ(a.has_value(), i + 1 >= n);
+    if (a) {
+      ASSERT_EQ(*a, average_range);
+    }
+
+    // Directional movement from the second candle: n moves summed, then Wilder's running sums.
+    if (i == 0) continue;
+    const Candle before = candle(i - 1);
+    const double move_up = c.high - before.high, move_down = before.low - c.low;
+    const double plus_dm = move_up > move_down && move_up > 0 ? move_up : 0.0;
+    const double minus_dm = move_down > move_up && move_down > 0 ? move_down : 0.0;
+    plus = i <= n ? plus + plus_dm : plus - plus / n + plus_dm;
+    minus = i <= n ? minus + minus_dm : minus - minus / n + minus_dm;
+    range = i <= n ? range + tr : range - range / n + tr;
+    ASSERT_EQ(d.has_value(), i >= n);
+    if (d) {
+      ASSERT_EQ(*d, plus);
+    }
+
+    // ADX: the mean of the first n DX values (candles n + 1 .. 2n), then Wilder's average as a division.
+    ASSERT_EQ(v.has_value(), i + 1 >= 2 * n);
+    if (i < n) continue;
+    const double plus_di = 100 * plus / range, minus_di = 100 * minus / range;
+    const double dx = 100 * std::fabs(plus_di - minus_di) / (plus_di + minus_di);
+    if (i + 1 <= 2 * n) {
+      dx_mean += dx;
+      if (i + 1 == 2 * n) dx_mean /= n;
+    } else {
+      dx_mean = (dx_mean * n_minus_1 + dx) / n;
+    }
+    if (!v) continue;
+    ASSERT_EQ(adx->outputs()[0].value, plus_di);
+    ASSERT_EQ(adx->outputs()[1].value, minus_di);
+    ASSERT_EQ(*v, plus_di);  // the primary value is the first line
+    ASSERT_EQ(adx->outputs()[2].value, dx_mean);
   }
 }
 

@@ -175,6 +175,16 @@ const MultiCase kMultiCases[] = {
     // the ATR of the last 2 is 2.5
     {"(high - low n ago) / (ATR sqrt n)", "Rwi", {2}, {hlc(10, 8, 9), hlc(11, 9, 10), hlc(12, 9, 11)},
      {none, none, Lines{(12 - 8) / (2.5 * std::sqrt(2.0)), (10 - 9) / (2.5 * std::sqrt(2.0))}}, 3},
+    // TR 2, then 0 and 0: no ATR to scale the 2 of high - low 2 ago by, so no value; the next candle's TR 1
+    // gives ATR 0.5 again
+    {"a window without range gives no value", "Rwi", {2},
+     {hlc(10, 8, 10), hlc(10, 10, 10), hlc(10, 10, 10), hlc(11, 10, 11)},
+     {none, none, none, Lines{(11 - 10) / (0.5 * std::sqrt(2.0)), 0}}, 3},
+    // flat from the start: d seeds at 0 on the 3rd candle (no value, nothing fed to wt1); then ap 8 with
+    // esa 7, d 2/3: ci 100; ap 8 with esa 23/3, d 4/9: ci 50; wt1 the mean 75 and wt2 the mean of one
+    {"no deviation since the start: no channel index", "WaveTrend", {2, 2, 1},
+     {hlc(5, 5, 5), hlc(5, 5, 5), hlc(5, 5, 5), hlc(8, 8, 8), hlc(8, 8, 8)},
+     {none, none, none, none, Lines{75, 75}}, 4},
     // %K over 2 candles: 100 (11 - 8) / (12 - 8) = 75, 100 (8 - 7) / (12 - 7) = 20, 100 (12 - 7) / (13 - 7);
     // fast the mean of 2 %K, slow the mean of 2 fast values
     {"double-smoothed stochastic", "KasePermissionStochastic", {2, 2},
@@ -340,6 +350,71 @@ TEST(MultiLine, BollingerAliasNamesItsCanonicalType) {
 namespace tarvel {
 namespace {
 
+// The members these tests walk: both families and the momentum members built on the same blocks.
+bool covered_here(const TypeInfo& t) {
+  static const std::set<std::string_view> momentum = {"Apo",    "Ppo",     "MacdHistogram", "PpoHistogram",
+                                                      "AroonOscillator", "PlusDm", "MinusDm", "PlusDi",
+                                                      "MinusDi", "Dx",     "Adxr"};
+  const bool ours = t.family == Family::MultiLine || t.family == Family::RiskRatios || momentum.contains(t.name);
+  return ours && is_built(t.name);
+}
+
+// Members that read only the close: a candle whose close is finite is theirs even when its shape is not.
+bool reads_the_close(const TypeInfo& t) {
+  static const std::set<std::string_view> close_members = {"Kst", "MacdIndicator", "MacdFix", "Qqe", "ZeroLagMacd",
+                                                           "Apo", "Ppo", "MacdHistogram", "PpoHistogram"};
+  return t.family == Family::RiskRatios || close_members.contains(t.name);
+}
+
+// Over a walk of daily candles (returns near 0 for the ratios), the same walk with a NaN candle and, for
+// candle members, an invalid one (high below low) before every fifth bar gives bit for bit the same
+// values and outputs; the spliced bars give nothing; the first value falls on the warm-up's bar.
+TEST(MultiLineAndRiskRatios, SkippedBarsChangeNothingAndTheFirstValueIsOnTheWarmUpBar) {
+  constexpr std::int64_t kDay = 24 * kHour;
+  const std::vector<double> walk = testing::random_walk(300, 100, 17);
+  const Candle nan_bar{0, kNaN, kNaN, kNaN, kNaN, 1};
+  const Candle inverted{0, 10, 9, 11, 10, 1};
+  for (const TypeInfo& t : catalogue()) {
+    if (!covered_here(t)) continue;
+    SCOPED_TRACE(t.name);
+    const std::vector<double> params = testing::walk_params(t);
+    std::unique_ptr<Indicator> clean = make(std::string(t.name).c_str(), params);
+    std::unique_ptr<Indicator> noisy = make(std::string(t.name).c_str(), params);
+    ASSERT_TRUE(clean && noisy);
+    const bool ratio = t.family == Family::RiskRatios;
+    std::size_t first = 0;
+    [&] {
+      for (std::size_t i = 0; i < walk.size(); ++i) {
+        const double x = ratio ? (walk[i] - 100) / 500 : walk[i];
+        const double o = i == 0 ? x : ratio ? (walk[i - 1] - 100) / 500 : walk[i - 1];
+        const Candle bar{static_cast<std::int64_t>(i) * kDay, o, std::max(x, o) + 0.5, std::min(x, o) - 0.5, x,
+                         100.0 + static_cast<double>(i % 7)};
+        if (i % 5 == 2) {
+          ASSERT_FALSE(feed(*noisy, nan_bar)) << "bar " << i;
+          if (!reads_the_close(t)) {
+            ASSERT_FALSE(feed(*noisy, inverted)) << "bar " << i;
+          }
+        }
+        const std::optional<double> a = feed(*clean, bar);
+        const std::optional<double> b = feed(*noisy, bar);
+        ASSERT_EQ(a.has_value(), b.has_value()) << "bar " << i;
+        if (!a) continue;
+        ASSERT_EQ(*a, *b) << "bar " << i;
+        ASSERT_TRUE(std::isfinite(*a)) << "bar " << i;
+        const std::span<const Output> oa = clean->outputs(), ob = noisy->outputs();
+        ASSERT_EQ(oa.size(), t.outputs.size()) << "bar " << i;
+        ASSERT_EQ(ob.size(), oa.size()) << "bar " << i;
+        for (std::size_t k = 0; k < oa.size(); ++k) {
+          ASSERT_EQ(oa[k].value, ob[k].value) << "bar " << i << " " << oa[k].name;
+          ASSERT_TRUE(std::isfinite(oa[k].value)) << "bar " << i << " " << oa[k].name;
+        }
+        if (first == 0) first = i + 1;
+      }
+    }();
+    EXPECT_EQ(first, clean->warmup_period());
+  }
+}
+
 // Hostile but valid candles (prices near the largest doubles, of both signs, tiny ones, zero volume):
 // every member of both families answers with finite values or nothing, never NaN or infinity.
 TEST(MultiLineAndRiskRatios, ExtremeCandlesNeverPublishNonFiniteValues) {
@@ -351,11 +426,8 @@ TEST(MultiLineAndRiskRatios, ExtremeCandlesNeverPublishNonFiniteValues) {
     const double lo = std::min(a, b), hi = std::max(a, b);
     bars.push_back(Candle{i * 3'600'000LL, lo, hi, lo, i % 3 == 0 ? hi : lo, i % 4 == 0 ? 0.0 : big});
   }
-  const std::set<std::string_view> momentum = {"Apo", "Ppo", "MacdHistogram", "PpoHistogram", "AroonOscillator", "PlusDm",
-                                                "MinusDm", "PlusDi", "MinusDi", "Dx", "Adxr"};
   for (const TypeInfo& t : catalogue()) {
-    const bool ours = t.family == Family::MultiLine || t.family == Family::RiskRatios || momentum.contains(t.name);
-    if (!ours || !is_built(t.name)) continue;
+    if (!covered_here(t)) continue;
     SCOPED_TRACE(t.name);
     std::unique_ptr<Indicator> ind = make(std::string(t.name).c_str(), testing::walk_params(t));
     ASSERT_TRUE(ind);

@@ -82,9 +82,11 @@ TEST(RiskRatios, Sequences) {
 
 TEST(RiskRatios, KRatioOfAKnownPath) {
   // Returns 5, 1, 2, 0: running totals 5, 6, 8, 8 (a constant offset does not change the fit).
-  // Window 5, 6, 8: slope 1.5, residuals 1/6, -1/3, 1/6, RSS 1/6, se sqrt(1/6 / 1 / 2); K = 1.5 / (se sqrt 3) = 3.
-  // Window 6, 8, 8: slope 1, residuals -1/3, 2/3, -1/3, RSS 2/3, se sqrt(1/3); K = 1 / (se sqrt 3) = 1.
-  testing::check_closes({"slope / (se sqrt n)", "KRatio", {3}, {5, 1, 2, 0}, {none, none, 3, 1}, 3}, 1e-12, true);
+  // Window 5, 6, 8: slope 1.5, residuals 1/6, -1/3, 1/6, RSS 1/6, se sqrt(1/6 / 1 / 2) = 1 / sqrt 12;
+  // K = 1.5 / (3 se) = sqrt 3. Window 6, 8, 8: slope 1, residuals -1/3, 2/3, -1/3, RSS 2/3, se sqrt(1/3);
+  // K = 1 / (3 se) = 1 / sqrt 3.
+  testing::check_closes({"slope / (n se)", "KRatio", {3}, {5, 1, 2, 0}, {none, none, std::sqrt(3.0), 1 / std::sqrt(3.0)}, 3},
+                        1e-12, true);
 }
 
 struct ErrorCase {
@@ -123,6 +125,24 @@ TEST(RiskRatios, ConstructionErrors) {
     ASSERT_FALSE(made);
     EXPECT_EQ(made.error().message, c.message);
   }
+}
+
+}  // namespace
+
+// Factories the registry calls; it never passes a non-finite real, so these checks are reached only here.
+Made make_UpsidePotentialRatio(std::size_t n, double mar);
+Made make_M2Measure(std::size_t n, double risk_free, double benchmark_stddev);
+
+namespace {
+
+TEST(RiskRatios, NonFiniteRealsAreRefusedByTheFactories) {
+  const Made upside = make_UpsidePotentialRatio(5, kNaN);
+  ASSERT_FALSE(upside);
+  EXPECT_EQ(upside.error().display(), "invalid parameter: mar must be finite");
+  const Made m2 = make_M2Measure(5, std::numeric_limits<double>::infinity(), 0.1);
+  ASSERT_FALSE(m2);
+  EXPECT_EQ(m2.error().display(),
+            "invalid parameter: risk_free must be finite and benchmark_stddev finite and non-negative");
 }
 
 TEST(RiskRatios, WarmUps) {

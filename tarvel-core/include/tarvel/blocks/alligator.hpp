@@ -34,9 +34,9 @@ class AlligatorLines {
   std::size_t period() const noexcept { return std::max({jaw_.period(), teeth_.period(), lips_.period()}); }
 
  private:
-  WilderAverage jaw_;
-  WilderAverage teeth_;
-  WilderAverage lips_;
+  DividedWilderAverage jaw_;  // smoothed moving averages, (value (n - 1) + x) / n as Smma
+  DividedWilderAverage teeth_;
+  DividedWilderAverage lips_;
 };
 
 }  // namespace tarvel

@@ -111,8 +111,8 @@ class DirectionalSystem {
   SmoothedDirectionalMovement sums_;
 };
 
-// ADX: the mean of the first n DX values, then Wilder's average (adx (n - 1) + dx) / n; from the 2n-th
-// candle. The +DI and -DI of the same candle come with it.
+// ADX: the mean of the first n DX values, then Wilder's average (adx (n - 1) + dx) / n, a plain product,
+// sum and division; from the 2n-th candle. The +DI and -DI of the same candle come with it.
 class AverageDirectionalIndex {
  public:
   struct Lines {
@@ -136,7 +136,7 @@ class AverageDirectionalIndex {
 
  private:
   DirectionalSystem system_;
-  WilderAverage adx_;
+  DividedWilderAverage adx_;
 };
 
 // Base of the single-line directional members: Block (SmoothedDirectionalMovement or DirectionalSystem)

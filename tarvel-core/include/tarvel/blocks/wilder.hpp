@@ -14,28 +14,41 @@
 
 namespace tarvel {
 
-// One step of Wilder's smoothing over n: avg (n - 1) / n + x / n, written as
-// fma(avg, (n - 1) / n, x * (1 / n)). A series of averages is a chain where each waits for the one
-// before; this way only the fused multiply-add is on it (x / n does not wait), one rounding per step
-// as the product-plus-sum before, and nothing overflows that the average itself does not.
+// One step of Wilder's smoothing over n: (avg (n - 1) + x) (1 / n), the product-plus-sum as one fused
+// multiply-add and the division as a product with the stored 1 / n. Rsi and Atr are defined with exactly
+// these roundings, so that their values can be reproduced to the last bit; the shorter dependency chain
+// of fma(avg, (n - 1) / n, x / n) rounds differently and drifts from them in the last digits.
 struct WilderStep {
-  double keep;   // (n - 1) / n
-  double share;  // 1 / n
+  double n_minus_1;  // n - 1
+  double inv_n;      // 1 / n
 
   // n >= 1.
   explicit WilderStep(std::size_t n) noexcept
-      : keep((static_cast<double>(n) - 1.0) / static_cast<double>(n)), share(1.0 / static_cast<double>(n)) {}
-  double operator()(double avg, double x) const noexcept { return std::fma(avg, keep, x * share); }
+      : n_minus_1(static_cast<double>(n) - 1.0), inv_n(1.0 / static_cast<double>(n)) {}
+  double operator()(double avg, double x) const noexcept { return std::fma(avg, n_minus_1, x) * inv_n; }
 };
 
-// Seeded with the mean of the first n inputs; then avg = (avg (n - 1) + x) / n, one WilderStep.
-class WilderAverage {
+// The same step as a product, a sum and a division by n, each rounded: Smma (and so the alligator's
+// lines) and the ADX are defined with it.
+struct DividedWilderStep {
+  double n_minus_1;  // n - 1
+  double n;
+
+  // n >= 1.
+  explicit DividedWilderStep(std::size_t count) noexcept
+      : n_minus_1(static_cast<double>(count) - 1.0), n(static_cast<double>(count)) {}
+  double operator()(double avg, double x) const noexcept { return (avg * n_minus_1 + x) / n; }
+};
+
+// Seeded with the mean of the first n inputs; then avg = (avg (n - 1) + x) / n, one Step.
+template <class Step>
+class BasicWilderAverage {
  public:
   // n >= 1.
-  explicit WilderAverage(std::size_t n) noexcept : WilderAverage(n, n) {}
+  explicit BasicWilderAverage(std::size_t n) noexcept : BasicWilderAverage(n, n) {}
   // Smoothing over n >= 1 from a seed that is the mean of the first `seed` >= 1 inputs (1: the first
   // input itself, for definitions that start the smoothing at once).
-  WilderAverage(std::size_t n, std::size_t seed) noexcept
+  BasicWilderAverage(std::size_t n, std::size_t seed) noexcept
       : seed_(seed), n_(n), step_(n) {}
 
   std::optional<double> push(double x) noexcept {
@@ -55,7 +68,7 @@ class WilderAverage {
   void take(double next_average) noexcept { avg_ = next_average; }
 
   std::size_t period() const noexcept { return n_; }
-  const WilderStep& step() const noexcept { return step_; }
+  const Step& step() const noexcept { return step_; }
   bool seeded() const noexcept { return seeded_; }
   // Meaningful once seeded.
   double value() const noexcept { return avg_; }
@@ -63,18 +76,21 @@ class WilderAverage {
  private:
   SeedMean seed_;
   std::size_t n_;
-  WilderStep step_;
+  Step step_;
   double avg_ = 0;
   bool seeded_ = false;
 };
 
-// The sum of the first n inputs; then sum = sum - sum / n + x, computed as fma(sum, (n - 1) / n, x):
-// one operation on the chain of sums instead of a division, a subtraction and an addition.
+using WilderAverage = BasicWilderAverage<WilderStep>;
+// Smma's and the ADX's average: the step as a product, a sum and a division.
+using DividedWilderAverage = BasicWilderAverage<DividedWilderStep>;
+
+// The sum of the first n inputs; then sum = sum - sum / n + x, in that order (Wilder's running sum as
+// directional movement is defined with it).
 class WilderSum {
  public:
   // n >= 1.
-  explicit WilderSum(std::size_t n) noexcept
-      : n_(n), keep_((static_cast<double>(n) - 1.0) / static_cast<double>(n)) {}
+  explicit WilderSum(std::size_t n) noexcept : n_(n), nd_(static_cast<double>(n)) {}
 
   std::optional<double> push(double x) noexcept {
     if (count_ < n_) {
@@ -82,7 +98,7 @@ class WilderSum {
       if (++count_ < n_) return std::nullopt;
       return sum_;
     }
-    sum_ = std::fma(sum_, keep_, x);
+    sum_ = sum_ - sum_ / nd_ + x;
     return sum_;
   }
 
@@ -92,7 +108,7 @@ class WilderSum {
 
  private:
   std::size_t n_;
-  double keep_;  // (n - 1) / n
+  double nd_;  // n
   double sum_ = 0;
   std::size_t count_ = 0;
 };

@@ -13,7 +13,7 @@ class Smma final : public CloseIndicator<Smma> {
   std::size_t warmup_period() const noexcept override { return avg_.period(); }
 
  private:
-  WilderAverage avg_;
+  DividedWilderAverage avg_;  // a product, a sum and a division, each rounded
 };
 
 }  // namespace

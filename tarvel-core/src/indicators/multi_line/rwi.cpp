@@ -1,6 +1,7 @@
 // Random walk index (Poulos) over one lookback n: high = (high - the low n candles ago) and
 // low = (the high n candles ago - low), each over (ATR x sqrt(n)), the ATR being the mean true range
-// of the last n candles. 0 when that ATR is 0. First value on the (n + 1)-th candle.
+// of the last n candles. No value while that ATR is 0 (n candles without range at one price: the ratio
+// has nothing to scale by, and its numerator need not be 0). First value on the (n + 1)-th candle.
 #include <cmath>
 
 #include "catalogue_table.hpp"
@@ -22,7 +23,7 @@ class Rwi final : public CandleIndicator<Rwi> {
     ranges_.push(tr_.push(c));
     if (!highs_.full()) return std::nullopt;
     const double scale = ranges_.sum() / static_cast<double>(ranges_.period()) * root_n_;
-    if (scale == 0) return publish_finite(out_, 0.0, 0.0);
+    if (scale == 0) return std::nullopt;
     return publish_finite(out_, (c.high - lows_.oldest()) / scale, (highs_.oldest() - c.low) / scale);
   }
   std::size_t warmup_period() const noexcept override { return highs_.capacity(); }

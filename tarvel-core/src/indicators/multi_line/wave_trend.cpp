@@ -1,7 +1,8 @@
 // WaveTrend oscillator (LazyBear's form of the channel index): with ap = (high + low + close) / 3,
-// esa = EMA(a) of ap, d = EMA(a) of |ap - esa|, ci = (ap - esa) / (0.015 d) (0 when d is 0),
-// wt1 = EMA(b) of ci and wt2 = the rolling mean of the last c wt1 values. Parameters channel a,
-// average b, signal c; warm-up 2a + b + c - 3.
+// esa = EMA(a) of ap, d = EMA(a) of |ap - esa|, ci = (ap - esa) / (0.015 d), wt1 = EMA(b) of ci and
+// wt2 = the rolling mean of the last c wt1 values. Parameters channel a, average b, signal c; warm-up
+// 2a + b + c - 3. A bar whose d is 0 (no deviation since the start) has no channel index: it gives no
+// value and feeds nothing to wt1.
 #include <cmath>
 
 #include "catalogue_table.hpp"
@@ -24,8 +25,8 @@ class WaveTrend final : public CandleIndicator<WaveTrend> {
     const std::optional<double> esa = esa_.push(ap);
     if (!esa) return std::nullopt;
     const std::optional<double> d = feed_finite(deviation_, std::optional<double>(std::fabs(ap - *esa)));
-    if (!d) return std::nullopt;
-    const double ci = *d == 0 ? 0.0 : (ap - *esa) / (0.015 * *d);
+    if (!d || *d == 0) return std::nullopt;
+    const double ci = (ap - *esa) / (0.015 * *d);
     const std::optional<double> wt1 = feed_finite(wt1_, std::optional<double>(ci));
     const std::optional<double> wt2 = feed_finite(wt2_, wt1);
     if (!wt2) return std::nullopt;

@@ -1,6 +1,7 @@
 // Kestner's K-ratio of the last n returns (the 2003 form): the cumulative return path of the window
 // (running sums of the returns, not compounded) is regressed on time; K = slope / (standard error of
-// the slope x sqrt(n)). 0 when the path is a straight line (the last n - 1 returns are equal, so there
+// the slope x n), the revision that divides by the number of returns instead of its square root (the
+// 1996 form). 0 when the path is a straight line (the last n - 1 returns are equal, so there
 // is no residual; detected exactly rather than from the rounding of the sums). The running total of
 // all returns is regressed, which differs from the window's own path by a constant and so has the
 // same slope and residuals; O(1) per update.
@@ -26,7 +27,7 @@ class KRatio final : public CloseIndicator<KRatio> {
     // Sxx = sum (i - mean i)^2 over i = 0 .. n - 1 = n (n^2 - 1) / 12.
     const double sxx = n_ * (n_ * n_ - 1) / 12;
     const double se = std::sqrt(path_.residual_sum_squares() / (n_ - 2) / sxx);
-    const double k = risk_ratio(path_.slope(), se * std::sqrt(n_));
+    const double k = risk_ratio(path_.slope(), se * n_);
     if (!std::isfinite(k)) return std::nullopt;
     return k;
   }
