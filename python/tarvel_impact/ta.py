@@ -50,25 +50,81 @@ __all__ = ["Indicator", "compute"]
 _BAR_FIELDS = ("open", "high", "low", "close", "volume")
 
 
+_MODULE: Any = None
+
+
 def _columns() -> Any:
-    try:
-        from . import _columns as module
-    except ImportError:
-        raise ImportError("tarvel_impact.ta needs the native module tarvel_impact._columns, which this build lacks: "
-                          "rebuild and reinstall the package (pip install .)") from None
-    return module
+    global _MODULE
+    if _MODULE is None:
+        try:
+            from . import _columns as module
+        except ImportError:
+            raise ImportError("tarvel_impact.ta needs the native module tarvel_impact._columns, which this build "
+                              "lacks: rebuild and reinstall the package (pip install .)") from None
+        _MODULE = module
+    return _MODULE
+
+
+_ALIASES = {"Bollinger": "BollingerBands", "Macd": "MacdIndicator"}
+_BY_NAME: dict[str, IndicatorType] = {}
 
 
 def _type(name: str) -> IndicatorType:
     if not isinstance(name, str):
         raise TypeError(f"the indicator type name must be a str, not {type(name).__name__}")
-    canonical = {"Bollinger": "BollingerBands", "Macd": "MacdIndicator"}.get(name, name)
-    for entry in indicator_types():
-        if entry.name == canonical:
-            if not entry.built:
-                raise ValueError(f"indicator type {canonical!r} is not built into this installation")
-            return entry
-    raise ValueError(f"unknown indicator type: {name}")
+    if not _BY_NAME:
+        _BY_NAME.update((entry.name, entry) for entry in indicator_types())
+    canonical = _ALIASES.get(name, name)
+    entry = _BY_NAME.get(canonical)
+    if entry is None:
+        raise ValueError(f"unknown indicator type: {name}")
+    if not entry.built:
+        raise ValueError(f"indicator type {canonical!r} is not built into this installation")
+    return entry
+
+
+class _Plan:
+    """What every call of one type needs, worked out on its first call: parameter names and defaults,
+    whether it is a pair type, its outputs and the labels of its result."""
+
+    __slots__ = ("entry", "names", "defaults", "pair", "outputs", "series_name", "_frame_columns")
+
+    def __init__(self, entry: IndicatorType) -> None:
+        self.entry = entry
+        self.names = tuple(p.name for p in entry.params)
+        self.defaults = tuple(p.default for p in entry.params)
+        self.pair = _ta_text.is_pair("Kline", _family(entry))
+        self.outputs = entry.outputs
+        self.series_name = _ta_text.snake(entry.name)
+        self._frame_columns: Any = None
+
+    def values(self, function: str, args: tuple, kwargs: dict) -> tuple[float, ...]:
+        """The parameters as the native entry takes them."""
+        if not kwargs and len(args) <= len(self.names):
+            # Plain numbers by position, conventional values for the rest: nothing to name or check.
+            given = [float(a) if type(a) is int or type(a) is float else None for a in args]
+            rest = self.defaults[len(args):]
+            if None not in given and None not in rest:
+                return (*given, *(float(d) for d in rest))  # type: ignore[arg-type]
+        return tuple(float(v) for v in _parameters(self.entry, function, args, kwargs).values())
+
+    def frame_columns(self) -> Any:
+        # Made once: pandas takes a ready Index far faster than a list of names.
+        if self._frame_columns is None:
+            import pandas as pd
+
+            self._frame_columns = pd.Index(self.outputs)
+        return self._frame_columns
+
+
+_PLANS: dict[str, _Plan] = {}
+
+
+def _plan(entry: IndicatorType) -> _Plan:
+    plan = _PLANS.get(entry.name)
+    if plan is None:
+        plan = _PLANS[entry.name] = _Plan(entry)
+    return plan
 
 
 def _parameters(entry: IndicatorType, function: str, args: tuple, kwargs: dict) -> dict[str, float]:
@@ -103,7 +159,12 @@ def _parameters(entry: IndicatorType, function: str, args: tuple, kwargs: dict) 
 # Columns
 
 
+_FLOAT64 = np.dtype(np.float64)
+
+
 def _reals(column: Any, label: str) -> np.ndarray:
+    if type(column) is np.ndarray and column.dtype is _FLOAT64 and column.ndim == 1 and column.flags.c_contiguous:
+        return column  # used in place
     values = float64_column(column, label)
     if values.ndim != 1:
         raise ValueError(f"{label}: expected one value per bar (a 1-d column), got shape {values.shape}")
@@ -184,6 +245,8 @@ def _split_run_data(data: Any) -> tuple[Any, dict[str, Any]]:
     """The candles of run data ({"candles": [...], "reference": [...], "books": [...], ...}) and its
     other series by key (reference, books, trades, derivs; cross_section too, which a run has not);
     other data as it is, with none."""
+    if type(data) is np.ndarray:
+        return data, {}
     if isinstance(data, Mapping) and ("candles" in data and "close" not in data or data and set(data) <= _RUN_KEYS):
         parts = {key: data.get(key) for key in ("reference", *_ta_feeds.INPUT_KEYWORDS)}
         if parts["reference"] is not None:
@@ -198,6 +261,8 @@ _RUN_KEYS = frozenset(("candles", "capital", "reference", *_ta_feeds.INPUT_KEYWO
 
 
 def _bars(data: Any, what: str = "data") -> _Bars:
+    if type(data) is np.ndarray and data.dtype is _FLOAT64 and data.ndim == 1 and data.flags.c_contiguous:
+        return _Bars(len(data), {"close": data}, None, True)  # a close series as it is
     data = _native(data)
     table = _table(data, what)
     if table is None:
@@ -252,20 +317,21 @@ def _reads_candles(name: str, params: tuple[float, ...]) -> bool:
 
 
 def _run(entry: IndicatorType, function: str, data: Any, args: tuple, kwargs: dict, reference: Any,
-         feeds: dict[str, Any]) -> Any:
+         feeds: dict[str, Any] | None) -> Any:
     module = _columns()
-    params = _parameters(entry, function, args, kwargs)
-    values = tuple(float(v) for v in params.values())
+    plan = _plan(entry)
+    values = plan.values(function, args, kwargs)
     data, parts = _split_run_data(data)
     if entry.feed != "kline":
-        return _run_feed(entry, function, data, values, reference, feeds, parts)
-    for key, value in feeds.items():
-        if value is not None:
-            raise TypeError(f"{function}() takes no {key}=: {entry.name} reads candles")
+        return _run_feed(entry, function, data, values, reference, feeds or {}, parts)
+    if feeds:
+        for key, value in feeds.items():
+            if value is not None:
+                raise TypeError(f"{function}() takes no {key}=: {entry.name} reads candles")
     if data is None:
         raise TypeError(f"{function}() needs data: a close series or a table of bars")
     bars = _bars(data)
-    pair = _ta_text.is_pair("Kline", _family(entry))
+    pair = plan.pair
     if pair and reference is None:
         reference = parts.get("reference")
     if pair and reference is None:
@@ -278,9 +344,23 @@ def _run(entry: IndicatorType, function: str, data: Any, args: tuple, kwargs: di
         if _reads_candles(entry.name, values):
             raise TypeError(f"{function}() needs candles: pass a table with open, high, low, close (and volume) "
                             f"columns, not a close series")
-    raw, outputs = module.compute(entry.name, values, bars.n, c.get("time"), c.get("open"), c.get("high"),
-                                  c.get("low"), c["close"], c.get("volume"), ref)
-    return _result(entry, raw, outputs, bars.index)
+    # numpy allocates the result (large arrays on huge pages, small ones from its cache); a multi-output
+    # type's outputs are the rows of one array, which pandas takes as one block without a copy.
+    out = np.empty((len(plan.outputs), bars.n) if plan.outputs else bars.n)
+    module.compute(entry.name, values, bars.n, c.get("time"), c.get("open"), c.get("high"), c.get("low"),
+                   c["close"], c.get("volume"), ref, out)
+    index = bars.index
+    if not plan.outputs:
+        if index is None:
+            return out
+        import pandas as pd
+
+        return pd.Series(out, index=index, name=plan.series_name, copy=False)
+    try:
+        import pandas as pd
+    except ImportError:
+        return dict(zip(plan.outputs, out))
+    return pd.DataFrame(out.T, index=index, columns=plan.frame_columns(), copy=False)
 
 
 def _result(entry: IndicatorType, raw: Any, outputs: tuple, index: Any) -> Any:
@@ -367,7 +447,9 @@ def compute(name: str, data: Any = None, *args: Any, reference: Any = None, book
     DataFrame with one column per output (a dict of arrays without pandas).
     """
     entry = _type(name)
-    feeds = {"books": books, "trades": trades, "derivs": derivs, "cross_section": cross_section}
+    feeds = None
+    if books is not None or trades is not None or derivs is not None or cross_section is not None:
+        feeds = {"books": books, "trades": trades, "derivs": derivs, "cross_section": cross_section}
     return _run(entry, f"compute({entry.name!r})", data, args, params, reference, feeds)
 
 
@@ -529,8 +611,10 @@ class Indicator:
 def _make_function(entry: IndicatorType, fname: str, native: tuple) -> Any:
     def function(data: Any = None, *args: Any, reference: Any = None, books: Any = None, trades: Any = None,
                  derivs: Any = None, cross_section: Any = None, **params: Any) -> Any:
-        feeds = {"books": books, "trades": trades, "derivs": derivs, "cross_section": cross_section}
-        return _run(entry, f"{fname}", data, args, params, reference, feeds)
+        feeds = None
+        if books is not None or trades is not None or derivs is not None or cross_section is not None:
+            feeds = {"books": books, "trades": trades, "derivs": derivs, "cross_section": cross_section}
+        return _run(entry, fname, data, args, params, reference, feeds)
 
     name, feed, signature, family, params, outputs = native
     function.__name__ = function.__qualname__ = fname
