@@ -162,8 +162,13 @@ def _parameters(entry: IndicatorType, function: str, args: tuple, kwargs: dict) 
 _FLOAT64 = np.dtype(np.float64)
 
 
+def _plain(column: Any) -> bool:
+    """Whether the column is a numpy float64 array the native entry reads in place."""
+    return type(column) is np.ndarray and column.dtype is _FLOAT64 and column.ndim == 1 and column.flags.c_contiguous
+
+
 def _reals(column: Any, label: str) -> np.ndarray:
-    if type(column) is np.ndarray and column.dtype is _FLOAT64 and column.ndim == 1 and column.flags.c_contiguous:
+    if _plain(column):
         return column  # used in place
     values = float64_column(column, label)
     if values.ndim != 1:
@@ -260,9 +265,21 @@ def _split_run_data(data: Any) -> tuple[Any, dict[str, Any]]:
 _RUN_KEYS = frozenset(("candles", "capital", "reference", *_ta_feeds.INPUT_KEYWORDS))
 
 
+_PLAIN_KEYS = frozenset(_BAR_FIELDS)
+
+
 def _bars(data: Any, what: str = "data") -> _Bars:
-    if type(data) is np.ndarray and data.dtype is _FLOAT64 and data.ndim == 1 and data.flags.c_contiguous:
+    if _plain(data):
         return _Bars(len(data), {"close": data}, None, True)  # a close series as it is
+    if type(data) is dict and data.keys() <= _PLAIN_KEYS and "close" in data:
+        # Plain columns under their own names, the common form from numpy code: taken as they are.
+        n = len(data["close"])
+        if all(_plain(column) and len(column) == n for column in data.values()):
+            columns = dict(data)
+            close_only = not ("open" in columns and "high" in columns and "low" in columns)
+            if not close_only and "volume" not in columns:
+                columns["volume"] = np.zeros(n)  # a run reads a candle without volume as volume 0
+            return _Bars(n, columns, None, close_only)
     data = _native(data)
     table = _table(data, what)
     if table is None:
