@@ -494,7 +494,7 @@ def test_column_module_refuses_hostile_arguments():
     none6 = (None,) * 6
 
     def run(*cols, n=10, name="Sma", params=(3,)):
-        cols = (cols + none6)[:7]
+        cols = (cols + none6)[:7] + cols[7:]
         return _columns.compute(name, params, n, *cols)
 
     cases = [
@@ -510,6 +510,14 @@ def test_column_module_refuses_hostile_arguments():
         (lambda: run(None, None, None, None, c, params=(float("nan"),)), ValueError, "parameter #0"),
         (lambda: run(None, None, None, None, c, name=b"Sma"), TypeError, "must be a str"),
         (lambda: run(None, None, None, None, c, name="Sma\udc80"), UnicodeEncodeError, "surrogates"),
+        (lambda: run(None, None, None, None, c, None, None, np.empty(9)), ValueError,
+         "out has 9 values, the results need 10"),
+        (lambda: _columns.compute("MacdIndicator", (2, 3, 2), 10, *none6[:4], c, None, None, np.empty(10)), ValueError,
+         "out has 10 values, the results need 30"),
+        (lambda: run(None, None, None, None, c, None, None, bytes(80)), TypeError, "out must be a writable"),
+        (lambda: run(None, None, None, None, c, None, None, np.empty(10, np.float32)), TypeError,
+         "out must be a writable"),
+        (lambda: run(None, None, None, None, c, None, None, np.empty(20)[::2]), TypeError, "out must be a writable"),
         (lambda: _columns.Stream("Sma", (2,)).update("t", 1, 1, 1, 1, 1), TypeError, "integer"),
         (lambda: _columns.Stream("Sma", (2,)).update(2**70, 1, 1, 1, 1, 1), OverflowError, "too big"),
     ]
@@ -554,6 +562,27 @@ def test_column_module_refuses_hostile_arguments():
 
     values, _ = run(None, None, None, None, array.array("d", [1, 2, 3, 4]), n=4)
     assert np.frombuffer(values).tolist()[2:] == [2.0, 3.0]
+
+
+@pytest.mark.parametrize("name, params",
+                         [("Sma", (20.0,)), ("MacdIndicator", (12.0, 26.0, 9.0)), ("Stochastic", (14.0, 3.0))])
+def test_column_module_writes_into_a_given_array_as_it_returns_new_ones(name, params):
+    # Over several blocks of bars, with NaN closes among them: what lands in the caller's array (the
+    # named outputs one after another for a multi-output type) is bit for bit what compute returns.
+    from tarvel_impact import _columns
+
+    rng = np.random.default_rng(3)
+    n = 10_000
+    close = 100 + np.cumsum(rng.standard_normal(n))
+    close[rng.integers(0, n, 50)] = np.nan
+    candles = name == "Stochastic"
+    cols = (None, close + 1, close - 1, close, close, None, None) if candles else (None,) * 4 + (close, None, None)
+    values, outputs = _columns.compute(name, params, n, *cols)
+    out = np.full((max(len(outputs), 1), n), 7.0)
+    assert _columns.compute(name, params, n, *cols, out) is None
+    expected = [np.frombuffer(column) for _, column in outputs] or [np.frombuffer(values)]
+    for row, want in zip(out, expected, strict=True):
+        assert row.tobytes() == want.tobytes()
 
 
 def test_columns_run_in_parallel_threads():
