@@ -294,6 +294,8 @@ def test_inputs_and_result_forms():
     # A candle without volume reads as volume 0, as in a run.
     no_volume = {k: BARS[k] for k in ("open", "high", "low", "close")}
     np.testing.assert_array_equal(ta.obv(no_volume), ta.obv({**no_volume, "volume": np.zeros(N)}))
+    longer = {k: np.concatenate([v, v, v]) for k, v in no_volume.items()}  # more bars than any call before
+    np.testing.assert_array_equal(ta.obv(longer), ta.obv({**longer, "volume": np.zeros(3 * N)}))
 
 
 @pytest.mark.parametrize("library", ["polars", "pyarrow"])

@@ -167,6 +167,20 @@ def _plain(column: Any) -> bool:
     return type(column) is np.ndarray and column.dtype is _FLOAT64 and column.ndim == 1 and column.flags.c_contiguous
 
 
+_ZEROS = np.zeros(0)
+
+
+def _zeros(n: int) -> np.ndarray:
+    """n zeros, the volume of candles given without one (a run reads them as volume 0): a view of one
+    read-only array kept for every call, so that no call allocates and fills a column of them."""
+    global _ZEROS
+    if len(_ZEROS) < n:
+        zeros = np.zeros(max(n, 2 * len(_ZEROS)))
+        zeros.flags.writeable = False
+        _ZEROS = zeros
+    return _ZEROS[:n]
+
+
 def _reals(column: Any, label: str) -> np.ndarray:
     if _plain(column):
         return column  # used in place
@@ -278,7 +292,7 @@ def _bars(data: Any, what: str = "data") -> _Bars:
             columns = dict(data)
             close_only = not ("open" in columns and "high" in columns and "low" in columns)
             if not close_only and "volume" not in columns:
-                columns["volume"] = np.zeros(n)  # a run reads a candle without volume as volume 0
+                columns["volume"] = _zeros(n)
             return _Bars(n, columns, None, close_only)
     data = _native(data)
     table = _table(data, what)
@@ -304,7 +318,7 @@ def _bars(data: Any, what: str = "data") -> _Bars:
             raise ValueError(f"{what}: column {name!r} has {len(column)} values, 'close' has {n}")
     close_only = not all(name in columns for name in ("open", "high", "low"))
     if not close_only and "volume" not in columns:
-        columns["volume"] = np.zeros(n)  # a run reads a candle without volume as volume 0
+        columns["volume"] = _zeros(n)
     return _Bars(n, columns, index, close_only)
 
 
