@@ -184,10 +184,18 @@ def _zeros(n: int) -> np.ndarray:
 def _reals(column: Any, label: str) -> np.ndarray:
     if _plain(column):
         return column  # used in place
-    values = float64_column(column, label)
+    if getattr(column, "dtype", None) is _FLOAT64 and _is_pandas(column):
+        values = column.to_numpy()  # NaN stands for a missing value already: the column as it is, no copy
+    else:
+        values = float64_column(column, label)
     if values.ndim != 1:
         raise ValueError(f"{label}: expected one value per bar (a 1-d column), got shape {values.shape}")
     return np.ascontiguousarray(values)
+
+
+# Ticks of the datetime units down to a millisecond, and the tick value of NaT.
+_TICKS_PER_MS = {"ns": 1_000_000, "us": 1_000, "ms": 1}
+_NAT = np.iinfo(np.int64).min
 
 
 def _milliseconds(column: Any, label: str) -> np.ndarray:
@@ -200,11 +208,17 @@ def _milliseconds(column: Any, label: str) -> np.ndarray:
         column = column.to_numpy()
     kind = np.asarray(column).dtype.kind if hasattr(column, "dtype") else ""
     if kind == "M":
-        ms = np.asarray(column).astype("datetime64[ms]")
-        missing = np.isnat(ms)
+        values = np.ascontiguousarray(column)
+        ticks = values.view(np.int64)
+        missing = ticks == _NAT
         if missing.any():
             raise ValueError(f"{label}: row {int(missing.argmax())}: time is missing (NaT)")
-        return np.ascontiguousarray(ms.view(np.int64))
+        unit, count = np.datetime_data(values.dtype)
+        per_ms = _TICKS_PER_MS.get(unit) if count == 1 else None
+        if per_ms is not None:
+            # numpy's cast rounds down too, but takes several times longer.
+            return ticks if per_ms == 1 else ticks // per_ms
+        return np.ascontiguousarray(values.astype("datetime64[ms]").view(np.int64))
     if kind == "i":
         return np.ascontiguousarray(column, dtype=np.int64)
     return np.asarray(_times(column, label), dtype=np.int64)
