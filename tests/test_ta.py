@@ -298,6 +298,22 @@ def test_inputs_and_result_forms():
     np.testing.assert_array_equal(ta.obv(longer), ta.obv({**longer, "volume": np.zeros(3 * N)}))
 
 
+@pytest.mark.parametrize("unit", ["ns", "us", "ms", "s", "m", "D", "10ms"])
+def test_datetimes_become_the_milliseconds_numpy_casts_them_to(unit):
+    # Before 1970 too, where a millisecond is the one below (floor), as numpy has it.
+    from tarvel_impact.ta import _milliseconds
+
+    ticks = np.random.default_rng(9).integers(-2**40, 2**40, 1000) // (1 if unit in ("ns", "us", "ms") else 10**6)
+    stamps = ticks.astype(f"datetime64[{unit}]")
+    want = stamps.astype("datetime64[ms]").view(np.int64)
+    assert np.array_equal(_milliseconds(stamps, "t"), want)
+    if unit in ("ns", "us", "ms", "s"):  # the units a pandas column keeps
+        assert np.array_equal(_milliseconds(pd.Series(stamps), "t"), want)
+    stamps[7] = np.datetime64("NaT")
+    with pytest.raises(ValueError, match="row 7: time is missing"):
+        _milliseconds(stamps, "t")
+
+
 @pytest.mark.parametrize("library", ["polars", "pyarrow"])
 def test_polars_and_pyarrow(library):
     module = pytest.importorskip(library)
