@@ -482,6 +482,13 @@ def _family(entry: IndicatorType) -> str:
     return "".join(part.capitalize() for part in entry.family.split("_"))
 
 
+def _feeds(books: Any, trades: Any, derivs: Any, cross_section: Any) -> dict[str, Any] | None:
+    """The feed inputs given by keyword, or None when there are none (the common call)."""
+    if books is None and trades is None and derivs is None and cross_section is None:
+        return None
+    return {"books": books, "trades": trades, "derivs": derivs, "cross_section": cross_section}
+
+
 def compute(name: str, data: Any = None, *args: Any, reference: Any = None, books: Any = None, trades: Any = None,
             derivs: Any = None, cross_section: Any = None, **params: Any) -> Any:
     """Run the indicator type `name` over every bar of `data`.
@@ -492,10 +499,8 @@ def compute(name: str, data: Any = None, *args: Any, reference: Any = None, book
     DataFrame with one column per output (a dict of arrays without pandas).
     """
     entry = _type(name)
-    feeds = None
-    if books is not None or trades is not None or derivs is not None or cross_section is not None:
-        feeds = {"books": books, "trades": trades, "derivs": derivs, "cross_section": cross_section}
-    return _run(entry, f"compute({entry.name!r})", data, args, params, reference, feeds)
+    return _run(entry, f"compute({entry.name!r})", data, args, params, reference,
+                _feeds(books, trades, derivs, cross_section))
 
 
 # ---------------------------------------------------------------------------------------------
@@ -656,10 +661,7 @@ class Indicator:
 def _make_function(entry: IndicatorType, fname: str, native: tuple) -> Any:
     def function(data: Any = None, *args: Any, reference: Any = None, books: Any = None, trades: Any = None,
                  derivs: Any = None, cross_section: Any = None, **params: Any) -> Any:
-        feeds = None
-        if books is not None or trades is not None or derivs is not None or cross_section is not None:
-            feeds = {"books": books, "trades": trades, "derivs": derivs, "cross_section": cross_section}
-        return _run(entry, fname, data, args, params, reference, feeds)
+        return _run(entry, fname, data, args, params, reference, _feeds(books, trades, derivs, cross_section))
 
     name, feed, signature, family, params, outputs = native
     function.__name__ = function.__qualname__ = fname
