@@ -102,10 +102,13 @@ class _Plan:
         """The parameters as the native entry takes them."""
         if not kwargs and len(args) <= len(self.names):
             # Plain numbers by position, conventional values for the rest: nothing to name or check.
-            given = [float(a) if type(a) is int or type(a) is float else None for a in args]
-            rest = self.defaults[len(args):]
-            if None not in given and None not in rest:
-                return (*given, *(float(d) for d in rest))  # type: ignore[arg-type]
+            for a in args:
+                if type(a) is not int and type(a) is not float:
+                    break
+            else:
+                rest = self.defaults[len(args):]
+                if None not in rest:
+                    return (*args, *rest)
         return tuple(float(v) for v in _parameters(self.entry, function, args, kwargs).values())
 
     def frame_columns(self) -> Any:
@@ -302,7 +305,10 @@ def _bars(data: Any, what: str = "data") -> _Bars:
     if type(data) is dict and data.keys() <= _PLAIN_KEYS and "close" in data:
         # Plain columns under their own names, the common form from numpy code: taken as they are.
         n = len(data["close"])
-        if all(_plain(column) and len(column) == n for column in data.values()):
+        for column in data.values():
+            if not _plain(column) or len(column) != n:
+                break
+        else:
             columns = dict(data)
             close_only = not ("open" in columns and "high" in columns and "low" in columns)
             if not close_only and "volume" not in columns:
