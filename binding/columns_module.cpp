@@ -437,6 +437,19 @@ PyObject* stream_warmup(PyObject* self, void*) noexcept {
   return PyLong_FromSize_t(state_of(self).indicator->warmup_period());
 }
 
+// What the indicator's block update reads: "closes" (nothing but the close), "candles" or "bars".
+PyObject* stream_block_feed(PyObject* self, void*) noexcept {
+  switch (state_of(self).indicator->block_feed()) {
+    case tarvel::BlockFeed::Closes:
+      return PyUnicode_FromString("closes");
+    case tarvel::BlockFeed::Candles:
+      return PyUnicode_FromString("candles");
+    case tarvel::BlockFeed::Bars:
+      break;
+  }
+  return PyUnicode_FromString("bars");
+}
+
 PyObject* stream_name(PyObject* self, void*) noexcept {
   const std::string_view name = state_of(self).type->name;
   return PyUnicode_FromStringAndSize(name.data(), static_cast<Py_ssize_t>(name.size()));
@@ -456,6 +469,8 @@ PyMethodDef stream_methods[] = {
 PyGetSetDef stream_getset[] = {
     {"warmup_period", stream_warmup, nullptr, "Bars needed before the first value.", nullptr},
     {"name", stream_name, nullptr, "The canonical type name.", nullptr},
+    {"block_feed", stream_block_feed, nullptr,
+     "What a run over columns gives the indicator: 'closes' (the close alone), 'candles' or 'bars'.", nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

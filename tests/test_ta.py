@@ -277,6 +277,11 @@ def test_inputs_and_result_forms():
     by_column = ta.session_vwap({**{k: BARS[k] for k in ("open", "high", "low", "close", "volume")},
                                  "time": index.asi8 // 1_000_000}, 0)
     np.testing.assert_array_equal(by_index.to_numpy(), by_column)
+    # Times are read only for the types that see more than the close: a missing one stops those alone.
+    gap = frame.set_axis(index.tz_localize(None).where(np.arange(N) != 5), axis=0)
+    np.testing.assert_array_equal(ta.sma(gap, 10).to_numpy(), expected)
+    with pytest.raises(ValueError, match=r"data\.index: row 5: time is missing"):
+        ta.session_vwap(gap, 0)
     # The data of a run command: candle records (dicts or positional lists) and a reference series.
     rows = [[int(t), o, h, l, c, v] for t, o, h, l, c, v in zip(*(BARS[k][:50].tolist() for k in
                                                                    ("time", "open", "high", "low", "close", "volume")))]

@@ -43,6 +43,9 @@ class Stream:
     def warmup_period(self) -> int: ...
     @property
     def name(self) -> str: ...
+    @property
+    def block_feed(self) -> str:
+        """What a run over columns gives the indicator: "closes" (the close alone), "candles" or "bars"."""
 
 
 def run(spec: str, capital: float, time: Buffer, open: Buffer, high: Buffer, low: Buffer, close: Buffer,

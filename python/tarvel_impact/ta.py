@@ -243,15 +243,25 @@ def _native(data: Any) -> Any:
 
 
 class _Bars:
-    """The columns of the bars, the index to label results with, and which columns were given."""
+    """The columns of the bars, the index to label results with, and which columns were given. The
+    times are converted to milliseconds on first use: a type that reads closes alone never needs them."""
 
-    __slots__ = ("n", "columns", "index", "close_only")
+    __slots__ = ("n", "columns", "index", "close_only", "_times")
 
-    def __init__(self, n: int, columns: dict[str, np.ndarray], index: Any, close_only: bool) -> None:
+    def __init__(self, n: int, columns: dict[str, np.ndarray], index: Any, close_only: bool,
+                 times: tuple[Any, str] | None = None) -> None:
         self.n = n
         self.columns = columns
         self.index = index
         self.close_only = close_only
+        self._times = times  # (the column as given, its label)
+
+    def time(self) -> np.ndarray | None:
+        """Epoch milliseconds, or None without times."""
+        if self._times is not None:
+            self.columns["time"] = _milliseconds(*self._times)
+            self._times = None
+        return self.columns.get("time")
 
 
 def _table(data: Any, what: str) -> tuple[dict[str, Any], Any] | None:
@@ -321,25 +331,22 @@ def _bars(data: Any, what: str = "data") -> _Bars:
             raise TypeError(f"{what}: expected a close series or a table of bars, not {type(data).__name__}")
         close = _reals(data, what)
         index = data.index if _is_pandas(data) else None
-        columns = {"close": close}
-        if index is not None and type(index).__name__ == "DatetimeIndex":
-            columns["time"] = _milliseconds(index, f"{what}.index")
-        return _Bars(len(close), columns, index, True)
+        times = (index, f"{what}.index") if index is not None and type(index).__name__ == "DatetimeIndex" else None
+        return _Bars(len(close), {"close": close}, index, True, times)
     raw, index = table
     if "close" not in raw:
         shown = ", ".join(map(repr, raw)) or "none"
         raise KeyError(f"{what}: no 'close' column (columns: {shown})")
     columns = {name: _reals(raw[name], f"{what}.{name}") for name in _BAR_FIELDS if name in raw}
-    if "time" in raw:
-        columns["time"] = _milliseconds(raw["time"], f"{what}.time")
+    times = (raw["time"], f"{what}.time") if "time" in raw else None
     n = len(columns["close"])
-    for name, column in columns.items():
+    for name, column in [*columns.items(), *([("time", raw["time"])] if times else [])]:
         if len(column) != n:
             raise ValueError(f"{what}: column {name!r} has {len(column)} values, 'close' has {n}")
     close_only = not all(name in columns for name in ("open", "high", "low"))
     if not close_only and "volume" not in columns:
         columns["volume"] = _zeros(n)
-    return _Bars(n, columns, index, close_only)
+    return _Bars(n, columns, index, close_only, times)
 
 
 def _reference(reference: Any, bars: _Bars) -> np.ndarray:
@@ -349,6 +356,13 @@ def _reference(reference: Any, bars: _Bars) -> np.ndarray:
     if ref.index is not None and bars.index is not None and not ref.index.equals(bars.index):
         raise ValueError("reference: its index differs from the index of data (align them first)")
     return ref.columns["close"]
+
+
+@lru_cache(maxsize=512)
+def _reads_time(name: str, params: tuple[float, ...]) -> bool:
+    """Whether the type sees more than the close of a bar (a type that reads closes alone never looks
+    at the time, so the times need no converting for it)."""
+    return bool(_columns().Stream(name, params).block_feed != "closes")
 
 
 @lru_cache(maxsize=512)
@@ -398,8 +412,9 @@ def _run(entry: IndicatorType, function: str, data: Any, args: tuple, kwargs: di
     # numpy allocates the result (large arrays on huge pages, small ones from its cache); a multi-output
     # type's outputs are the rows of one array, which pandas takes as one block without a copy.
     out = np.empty((len(plan.outputs), bars.n) if plan.outputs else bars.n)
-    module.compute(entry.name, values, bars.n, c.get("time"), c.get("open"), c.get("high"), c.get("low"),
-                   c["close"], c.get("volume"), ref, out)
+    time = bars.time() if _reads_time(entry.name, values) else None
+    module.compute(entry.name, values, bars.n, time, c.get("open"), c.get("high"), c.get("low"), c["close"],
+                   c.get("volume"), ref, out)
     index = bars.index
     if not plan.outputs:
         if index is None:
@@ -466,6 +481,7 @@ def _run_feed(entry: IndicatorType, function: str, data: Any, values: tuple[floa
         bars = _bars(data)
         if bars.n != n:
             raise ValueError(f"{first}: {n} bars, data has {bars.n}")
+        bars.time()
         columns, index = bars.columns, bars.index
     raw, outputs = _columns().Stream(entry.name, values).feed(
         *_candle_columns(columns, n), books=inputs.get("books"), prints=inputs.get("trades"),
