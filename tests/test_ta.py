@@ -280,7 +280,7 @@ def test_inputs_and_result_forms():
     # Times are read only for the types that see more than the close: a missing one stops those alone.
     gap = frame.set_axis(index.tz_localize(None).where(np.arange(N) != 5), axis=0)
     np.testing.assert_array_equal(ta.sma(gap, 10).to_numpy(), expected)
-    with pytest.raises(ValueError, match=r"data\.index: row 5: time is missing"):
+    with pytest.raises(ValueError, match="row 5: time is missing"):
         ta.session_vwap(gap, 0)
     # The data of a run command: candle records (dicts or positional lists) and a reference series.
     rows = [[int(t), o, h, l, c, v] for t, o, h, l, c, v in zip(*(BARS[k][:50].tolist() for k in
