@@ -312,8 +312,10 @@ def test_datetimes_become_the_milliseconds_numpy_casts_them_to(unit):
     stamps = ticks.astype(f"datetime64[{unit}]")
     want = stamps.astype("datetime64[ms]").view(np.int64)
     assert np.array_equal(_milliseconds(stamps, "t"), want)
-    if unit in ("ns", "us", "ms", "s"):  # the units a pandas column keeps
+    if unit in ("ns", "us", "ms", "s"):  # the units a pandas column keeps, naive (UTC) or zoned
         assert np.array_equal(_milliseconds(pd.Series(stamps), "t"), want)
+        zoned = pd.DatetimeIndex(stamps).tz_localize("UTC").tz_convert("America/New_York")
+        assert np.array_equal(_milliseconds(zoned, "t"), want)
     stamps[7] = np.datetime64("NaT")
     with pytest.raises(ValueError, match="row 7: time is missing"):
         _milliseconds(stamps, "t")

@@ -206,8 +206,12 @@ def _milliseconds(column: Any, label: str) -> np.ndarray:
     if _is_pandas(column):
         import pandas as pd
 
-        if isinstance(column.dtype, pd.DatetimeTZDtype):
-            column = pd.DatetimeIndex(column).tz_convert("UTC").tz_localize(None)
+        if isinstance(column.dtype, pd.DatetimeTZDtype) or getattr(column.dtype, "kind", "") == "M":
+            # The ticks as pandas keeps them (UTC for zoned times), and its cached answer to "any NaT?".
+            stamps = pd.DatetimeIndex(column)
+            if stamps.hasnans:
+                raise ValueError(f"{label}: row {int(np.argmax(stamps.isna()))}: time is missing (NaT)")
+            return _epoch_ms(stamps.asi8, getattr(stamps, "unit", "ns"), 1)
         column = column.to_numpy()
     kind = np.asarray(column).dtype.kind if hasattr(column, "dtype") else ""
     if kind == "M":
@@ -216,15 +220,19 @@ def _milliseconds(column: Any, label: str) -> np.ndarray:
         missing = ticks == _NAT
         if missing.any():
             raise ValueError(f"{label}: row {int(missing.argmax())}: time is missing (NaT)")
-        unit, count = np.datetime_data(values.dtype)
-        per_ms = _TICKS_PER_MS.get(unit) if count == 1 else None
-        if per_ms is not None:
-            # numpy's cast rounds down too, but takes several times longer.
-            return ticks if per_ms == 1 else ticks // per_ms
-        return np.ascontiguousarray(values.astype("datetime64[ms]").view(np.int64))
+        return _epoch_ms(ticks, *np.datetime_data(values.dtype))
     if kind == "i":
         return np.ascontiguousarray(column, dtype=np.int64)
     return np.asarray(_times(column, label), dtype=np.int64)
+
+
+def _epoch_ms(ticks: np.ndarray, unit: str, count: int) -> np.ndarray:
+    """Milliseconds from ticks of `count` `unit`s, rounded down as numpy casts them."""
+    per_ms = _TICKS_PER_MS.get(unit) if count == 1 else None
+    if per_ms is not None:
+        # numpy's cast rounds down too, but takes several times longer.
+        return ticks if per_ms == 1 else ticks // per_ms
+    return np.ascontiguousarray(ticks.view(f"datetime64[{count}{unit}]").astype("datetime64[ms]").view(np.int64))
 
 
 def _native(data: Any) -> Any:
