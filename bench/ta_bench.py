@@ -7,10 +7,10 @@ against the TA-Lib function it is compared with there), checks that each pair ag
 JSON line with the figures last.
 
 Both sides get the same numpy arrays of a seeded random walk; times are process CPU time (the machine
-is shared), the minimum over the repetitions, output allocation included on both sides. Three rows per
-indicator: the `ta` function from Python (argument reading, column checks, the native loop, the result
-array), the native column entry alone, and TA-Lib. The values are checked to agree before any time is
-shown.
+is shared), the minimum over the repetitions, the sides taking turns in each, output allocation
+included on both sides. Three rows per indicator: the `ta` function from Python (argument reading,
+column checks, the native loop, the result array), the native column entry alone (writing into a numpy
+array, as `ta` has it do), and TA-Lib. The values are checked to agree before any time is shown.
 """
 
 from __future__ import annotations
@@ -36,14 +36,18 @@ def walk(n: int) -> dict[str, np.ndarray]:
     return {"open": open_, "high": high, "low": low, "close": close, "volume": rng.uniform(100, 1000, n)}
 
 
-def best(fn, repeat: int) -> float:
-    fn()
-    times = []
-    for _ in range(repeat):
-        start = time.process_time()
+def best(fns, repeat: int) -> list[float]:
+    """The least CPU time of each function over `repeat` rounds. The functions take turns within a
+    round (ours, TA-Lib, ours, ...), so a slow spell of the shared machine falls on every side alike."""
+    for fn in fns:
         fn()
-        times.append(time.process_time() - start)
-    return min(times)
+    times = [float("inf")] * len(fns)
+    for _ in range(repeat):
+        for k, fn in enumerate(fns):
+            start = time.process_time()
+            fn()
+            times[k] = min(times[k], time.process_time() - start)
+    return times
 
 
 def main() -> None:
@@ -57,15 +61,16 @@ def main() -> None:
     o, h, l, c, v = (b[k] for k in ("open", "high", "low", "close", "volume"))
     cases = [
         ("Sma", (20.0,), lambda: ta.sma(c, 20), lambda: _columns.compute("Sma", (20.0,), n, None, None, None, None,
-                                                                          c, None, None),
+                                                                          c, None, None, np.empty(n)),
          lambda: talib.SMA(c, 20), 0),
         ("Ema", (20.0,), lambda: ta.ema(c, 20), lambda: _columns.compute("Ema", (20.0,), n, None, None, None, None,
-                                                                          c, None, None),
+                                                                          c, None, None, np.empty(n)),
          lambda: talib.EMA(c, 20), 0),
-        ("Atr", (14.0,), lambda: ta.atr(b, 14), lambda: _columns.compute("Atr", (14.0,), n, None, o, h, l, c, v, None),
+        ("Atr", (14.0,), lambda: ta.atr(b, 14), lambda: _columns.compute("Atr", (14.0,), n, None, o, h, l, c, v, None,
+                                                                          np.empty(n)),
          lambda: talib.ATR(h, l, c, 14), 600),
         ("Rsi", (14.0,), lambda: ta.rsi(c, 14), lambda: _columns.compute("Rsi", (14.0,), n, None, None, None, None,
-                                                                          c, None, None),
+                                                                          c, None, None, np.empty(n)),
          lambda: talib.RSI(c, 14), 0),
     ]
     parser_json = args.json
@@ -78,7 +83,7 @@ def main() -> None:
         both[:settle] = False
         worst = np.max(np.abs(a[both] - t[both]) / np.maximum(np.maximum(np.abs(a[both]), np.abs(t[both])), 1))
         assert worst < 1e-9, f"{name}: values differ from TA-Lib by {worst:.3g}"
-        t_ours, t_native, t_theirs = (best(f, args.repeat) * 1e9 / n for f in (ours, native, theirs))
+        t_ours, t_native, t_theirs = (t * 1e9 / n for t in best((ours, native, theirs), args.repeat))
         print(f"{name:10} {t_ours:8.2f} {t_native:8.2f} {t_theirs:8.2f} {t_ours / t_theirs:9.2f}x "
               f"{t_native / t_theirs:13.2f}x")
         headline.append({"name": name, "ours_ns": t_ours, "native_ns": t_native, "talib_ns": t_theirs,
@@ -112,7 +117,7 @@ def mix_cases(b: dict, repeat: int) -> dict:
         if not case.level:
             a, t = np.diff(a), np.diff(t)
         agree = agreement(a, t, case.settle)
-        t_ours, t_theirs = (best(f, repeat) * 1e9 / n for f in (ours, theirs))
+        t_ours, t_theirs = (t * 1e9 / n for t in best((ours, theirs), repeat))
         rows.append({"label": case.label, "type": case.ours, "talib": case.function, "ours_ns": t_ours,
                      "talib_ns": t_theirs, "ratio": t_ours / t_theirs, "max_rel_diff": agree["max_rel_diff"],
                      "compared": agree["compared"]})

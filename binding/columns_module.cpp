@@ -1,12 +1,17 @@
 // The column module `tarvel_impact._columns`: indicators of tarvel-core run over columns of bars that
 // arrive through the buffer protocol, and single indicators updated bar by bar from Python.
 //
-//   compute(name, params, n, time, open, high, low, close, volume, reference) -> (values, outputs)
+//   compute(name, params, n, time, open, high, low, close, volume, reference, out=None) -> (values, outputs)
 //     Runs one indicator over n bars, a block of bars at a time. Each column is None or a contiguous
 //     1-d buffer of n items: int64 for time, float64 for the others. A missing time reads as 0, a
-//     missing price or volume as NaN, a missing reference as no reference close. The values and every named output come back as
-//     bytearrays of n float64 (NaN on the bars without a value), which numpy reads without a copy;
-//     `outputs` is a tuple of (name, bytearray) in the type's output order.
+//     missing price or volume as NaN, a missing reference as no reference close. The values and every
+//     named output come back as bytearrays of n float64 (NaN on the bars without a value), which numpy
+//     reads without a copy; `outputs` is a tuple of (name, bytearray) in the type's output order.
+//     With `out`, a writable contiguous float64 buffer of n * max(1, outputs) items that the caller
+//     allocated (numpy places large arrays on huge pages, so the first touch of the result costs a few
+//     faults instead of one per 4 KiB), the results go there instead and compute returns None: the
+//     values of a single-output type, or the named outputs one after another (output k at k * n); a
+//     multi-output type's primary value, its first output, is then not stored twice.
 //
 //   Stream(name, params): one indicator; update(time, open, high, low, close, volume, reference=None)
 //     returns the bar's value or None; outputs() the named values of the last update that gave one.
@@ -132,7 +137,31 @@ class Column {
     return true;
   }
 
+  // Takes the buffer `obj` as the place of the results: writable, C-contiguous float64 of `items` items
+  // in all (any shape).
+  bool take_out(PyObject* obj, Py_ssize_t items) noexcept {
+    constexpr const char* kWanted = "out must be a writable contiguous float64 buffer";
+    if (PyObject_GetBuffer(obj, &view_, PyBUF_WRITABLE | PyBUF_FORMAT | PyBUF_ND) < 0) {
+      PyErr_Clear();
+      PyErr_SetString(PyExc_TypeError, kWanted);
+      return false;
+    }
+    held_ = true;
+    const char* format = view_.format != nullptr ? view_.format : "B";
+    if (*format == '<' || *format == '=' || *format == '@') ++format;
+    if (std::strcmp(format, "d") != 0 || view_.itemsize != 8) {
+      PyErr_SetString(PyExc_TypeError, kWanted);
+      return false;
+    }
+    if (view_.len / 8 != items) {
+      PyErr_Format(PyExc_ValueError, "out has %zd values, the results need %zd", view_.len / 8, items);
+      return false;
+    }
+    return true;
+  }
+
   bool present() const noexcept { return held_; }
+  double* writable() const noexcept { return static_cast<double*>(view_.buf); }
   const double* reals() const noexcept { return static_cast<const double*>(view_.buf); }
   const std::int64_t* integers() const noexcept { return static_cast<const std::int64_t*>(view_.buf); }
 
@@ -170,13 +199,15 @@ struct BlockBuffers {
   std::vector<std::int64_t> no_time;   // what an absent time column reads: 0
   std::vector<std::uint8_t> present;
   std::vector<double*> outputs;
+  std::vector<double> scratch;  // a block's primary values when only the named outputs are kept
 
-  BlockBuffers(std::size_t n, std::size_t output_count, tarvel::BlockFeed feed)
+  BlockBuffers(std::size_t n, std::size_t output_count, tarvel::BlockFeed feed, bool keep_values)
       : validity(feed == tarvel::BlockFeed::Candles ? std::min(n, kBlockBars) : 0, false),
         missing(std::min(n, kBlockBars), std::numeric_limits<double>::quiet_NaN()),
         no_time(feed == tarvel::BlockFeed::Candles ? std::min(n, kBlockBars) : 0),
         present(std::min(n, kBlockBars)),
-        outputs(output_count) {
+        outputs(output_count),
+        scratch(keep_values ? 0 : std::min(n, kBlockBars)) {
     if (feed != tarvel::BlockFeed::Bars) return;
     candles.reserve(std::min(n, kContextBlockBars));
     contexts.reserve(std::min(n, kContextBlockBars));
@@ -184,12 +215,13 @@ struct BlockBuffers {
 };
 
 // The bar loop: every bar exactly as a run lends it to the indicator, a block at a time; the values go
-// straight into `values` and the named outputs into their columns (NaN on the bars without a value).
+// straight into `values` (or, when it is null, into a block of scratch) and the named outputs into their
+// columns, NaN on the bars without a value: each block of an output is filled with NaN just before the
+// indicator writes it, while it is in the cache.
 void run_bars(tarvel::Indicator& ind, std::size_t n, const std::int64_t* time, Reals open, Reals high, Reals low,
               Reals close, Reals volume, const double* reference, double* values, double* const* outputs,
               std::size_t output_count, BlockBuffers& buf) noexcept {
   const tarvel::BlockFeed feed = ind.block_feed();
-  for (std::size_t k = 0; k < output_count; ++k) std::fill_n(outputs[k], n, kNaN);
   const std::size_t step = feed == tarvel::BlockFeed::Bars ? kContextBlockBars : kBlockBars;
   for (std::size_t from = 0; from < n; from += step) {
     const std::size_t size = std::min(step, n - from);
@@ -216,8 +248,12 @@ void run_bars(tarvel::Indicator& ind, std::size_t n, const std::int64_t* time, R
       }
       block.bars = buf.contexts;
     }
-    for (std::size_t k = 0; k < output_count; ++k) buf.outputs[k] = outputs[k] + from;
-    ind.update_block(block, tarvel::BlockOut{values + from, buf.present.data(), buf.outputs});
+    for (std::size_t k = 0; k < output_count; ++k) {
+      buf.outputs[k] = outputs[k] + from;
+      std::fill_n(buf.outputs[k], size, kNaN);
+    }
+    double* block_values = values != nullptr ? values + from : buf.scratch.data();
+    ind.update_block(block, tarvel::BlockOut{block_values, buf.present.data(), buf.outputs});
   }
 }
 
@@ -226,10 +262,10 @@ const tarvel::TypeInfo& type_of(std::string_view name) noexcept {
 }
 
 PyObject* columns_compute(PyObject*, PyObject* args) noexcept {
-  PyObject *name_obj, *params_obj, *cols[7];
+  PyObject *name_obj, *params_obj, *cols[7], *out_obj = Py_None;
   Py_ssize_t n = 0;
-  if (!PyArg_ParseTuple(args, "OOnOOOOOOO:compute", &name_obj, &params_obj, &n, &cols[0], &cols[1], &cols[2],
-                        &cols[3], &cols[4], &cols[5], &cols[6]))
+  if (!PyArg_ParseTuple(args, "OOnOOOOOOO|O:compute", &name_obj, &params_obj, &n, &cols[0], &cols[1], &cols[2],
+                        &cols[3], &cols[4], &cols[5], &cols[6], &out_obj))
     return nullptr;
   if (n < 0) {
     PyErr_SetString(PyExc_ValueError, "the number of bars must not be negative");
@@ -250,21 +286,35 @@ PyObject* columns_compute(PyObject*, PyObject* args) noexcept {
     if (!ind) return nullptr;
     const tarvel::TypeInfo& type = type_of(name);
     const std::size_t output_count = type.outputs.size();
+    const std::size_t bars = static_cast<std::size_t>(n);
 
     // Everything that may throw is done before the interpreter lock is released.
-    BlockBuffers buffers(static_cast<std::size_t>(n), output_count, ind->block_feed());
+    Column out;
     ResultColumns result;
-    if (!result.make(n, type.outputs)) return nullptr;
-    double* values = result.values();
-    double* const* outputs = result.outputs();
+    double* values = nullptr;
+    std::vector<double*> out_columns;
+    double* const* outputs = nullptr;
+    if (out_obj == Py_None) {
+      if (!result.make(n, type.outputs)) return nullptr;
+      values = result.values();
+      outputs = result.outputs();
+    } else {
+      const auto columns = static_cast<Py_ssize_t>(std::max<std::size_t>(output_count, 1));
+      if (n > PY_SSIZE_T_MAX / 8 / columns) return PyErr_NoMemory();
+      if (!out.take_out(out_obj, n * columns)) return nullptr;
+      if (output_count == 0) values = out.writable();
+      for (std::size_t k = 0; k < output_count; ++k) out_columns.push_back(out.writable() + k * bars);
+      outputs = out_columns.data();
+    }
+    BlockBuffers buffers(bars, output_count, ind->block_feed(), values != nullptr);
 
     const std::int64_t* times = time.present() ? time.integers() : nullptr;
-    const std::size_t bars = static_cast<std::size_t>(n);
     Py_BEGIN_ALLOW_THREADS;
     run_bars(*ind, bars, times, reals_of(open), reals_of(high), reals_of(low), reals_of(close), reals_of(volume),
              reference.present() ? reference.reals() : nullptr, values, outputs, output_count, buffers);
     Py_END_ALLOW_THREADS;
 
+    if (out_obj != Py_None) Py_RETURN_NONE;
     return result.release();
   } catch (...) {
     return raise_from_current_exception();
@@ -387,6 +437,19 @@ PyObject* stream_warmup(PyObject* self, void*) noexcept {
   return PyLong_FromSize_t(state_of(self).indicator->warmup_period());
 }
 
+// What the indicator's block update reads: "closes" (nothing but the close), "candles" or "bars".
+PyObject* stream_block_feed(PyObject* self, void*) noexcept {
+  switch (state_of(self).indicator->block_feed()) {
+    case tarvel::BlockFeed::Closes:
+      return PyUnicode_FromString("closes");
+    case tarvel::BlockFeed::Candles:
+      return PyUnicode_FromString("candles");
+    case tarvel::BlockFeed::Bars:
+      break;
+  }
+  return PyUnicode_FromString("bars");
+}
+
 PyObject* stream_name(PyObject* self, void*) noexcept {
   const std::string_view name = state_of(self).type->name;
   return PyUnicode_FromStringAndSize(name.data(), static_cast<Py_ssize_t>(name.size()));
@@ -406,6 +469,8 @@ PyMethodDef stream_methods[] = {
 PyGetSetDef stream_getset[] = {
     {"warmup_period", stream_warmup, nullptr, "Bars needed before the first value.", nullptr},
     {"name", stream_name, nullptr, "The canonical type name.", nullptr},
+    {"block_feed", stream_block_feed, nullptr,
+     "What a run over columns gives the indicator: 'closes' (the close alone), 'candles' or 'bars'.", nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -432,8 +497,9 @@ PyType_Spec stream_spec = {
 
 PyMethodDef module_methods[] = {
     {"compute", columns_compute, METH_VARARGS,
-     "compute(name, params, n, time, open, high, low, close, volume, reference, /)\n--\n\n"
-     "Run one indicator over n bars given as columns; (values, ((output, values), ...))."},
+     "compute(name, params, n, time, open, high, low, close, volume, reference, out=None, /)\n--\n\n"
+     "Run one indicator over n bars given as columns; (values, ((output, values), ...)), or None with the\n"
+     "results written into `out` (n float64 per output, or n for a single-output type)."},
     {"run", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(tarvel_binding::columns_run)),
      METH_VARARGS | METH_KEYWORDS, tarvel_binding::kColumnsRunDoc},
     {nullptr, nullptr, 0, nullptr},

@@ -277,6 +277,11 @@ def test_inputs_and_result_forms():
     by_column = ta.session_vwap({**{k: BARS[k] for k in ("open", "high", "low", "close", "volume")},
                                  "time": index.asi8 // 1_000_000}, 0)
     np.testing.assert_array_equal(by_index.to_numpy(), by_column)
+    # Times are read only for the types that see more than the close: a missing one stops those alone.
+    gap = frame.set_axis(index.tz_localize(None).where(np.arange(N) != 5), axis=0)
+    np.testing.assert_array_equal(ta.sma(gap, 10).to_numpy(), expected)
+    with pytest.raises(ValueError, match="row 5: time is missing"):
+        ta.session_vwap(gap, 0)
     # The data of a run command: candle records (dicts or positional lists) and a reference series.
     rows = [[int(t), o, h, l, c, v] for t, o, h, l, c, v in zip(*(BARS[k][:50].tolist() for k in
                                                                    ("time", "open", "high", "low", "close", "volume")))]
@@ -294,6 +299,26 @@ def test_inputs_and_result_forms():
     # A candle without volume reads as volume 0, as in a run.
     no_volume = {k: BARS[k] for k in ("open", "high", "low", "close")}
     np.testing.assert_array_equal(ta.obv(no_volume), ta.obv({**no_volume, "volume": np.zeros(N)}))
+    longer = {k: np.concatenate([v, v, v]) for k, v in no_volume.items()}  # more bars than any call before
+    np.testing.assert_array_equal(ta.obv(longer), ta.obv({**longer, "volume": np.zeros(3 * N)}))
+
+
+@pytest.mark.parametrize("unit", ["ns", "us", "ms", "s", "m", "D", "10ms"])
+def test_datetimes_become_the_milliseconds_numpy_casts_them_to(unit):
+    # Before 1970 too, where a millisecond is the one below (floor), as numpy has it.
+    from tarvel_impact.ta import _milliseconds
+
+    ticks = np.random.default_rng(9).integers(-2**40, 2**40, 1000) // (1 if unit in ("ns", "us", "ms") else 10**6)
+    stamps = ticks.astype(f"datetime64[{unit}]")
+    want = stamps.astype("datetime64[ms]").view(np.int64)
+    assert np.array_equal(_milliseconds(stamps, "t"), want)
+    if unit in ("ns", "us", "ms", "s"):  # the units a pandas column keeps, naive (UTC) or zoned
+        assert np.array_equal(_milliseconds(pd.Series(stamps), "t"), want)
+        zoned = pd.DatetimeIndex(stamps).tz_localize("UTC").tz_convert("America/New_York")
+        assert np.array_equal(_milliseconds(zoned, "t"), want)
+    stamps[7] = np.datetime64("NaT")
+    with pytest.raises(ValueError, match="row 7: time is missing"):
+        _milliseconds(stamps, "t")
 
 
 @pytest.mark.parametrize("library", ["polars", "pyarrow"])
@@ -494,7 +519,7 @@ def test_column_module_refuses_hostile_arguments():
     none6 = (None,) * 6
 
     def run(*cols, n=10, name="Sma", params=(3,)):
-        cols = (cols + none6)[:7]
+        cols = (cols + none6)[:7] + cols[7:]
         return _columns.compute(name, params, n, *cols)
 
     cases = [
@@ -510,6 +535,14 @@ def test_column_module_refuses_hostile_arguments():
         (lambda: run(None, None, None, None, c, params=(float("nan"),)), ValueError, "parameter #0"),
         (lambda: run(None, None, None, None, c, name=b"Sma"), TypeError, "must be a str"),
         (lambda: run(None, None, None, None, c, name="Sma\udc80"), UnicodeEncodeError, "surrogates"),
+        (lambda: run(None, None, None, None, c, None, None, np.empty(9)), ValueError,
+         "out has 9 values, the results need 10"),
+        (lambda: _columns.compute("MacdIndicator", (2, 3, 2), 10, *none6[:4], c, None, None, np.empty(10)), ValueError,
+         "out has 10 values, the results need 30"),
+        (lambda: run(None, None, None, None, c, None, None, bytes(80)), TypeError, "out must be a writable"),
+        (lambda: run(None, None, None, None, c, None, None, np.empty(10, np.float32)), TypeError,
+         "out must be a writable"),
+        (lambda: run(None, None, None, None, c, None, None, np.empty(20)[::2]), TypeError, "out must be a writable"),
         (lambda: _columns.Stream("Sma", (2,)).update("t", 1, 1, 1, 1, 1), TypeError, "integer"),
         (lambda: _columns.Stream("Sma", (2,)).update(2**70, 1, 1, 1, 1, 1), OverflowError, "too big"),
     ]
@@ -554,6 +587,27 @@ def test_column_module_refuses_hostile_arguments():
 
     values, _ = run(None, None, None, None, array.array("d", [1, 2, 3, 4]), n=4)
     assert np.frombuffer(values).tolist()[2:] == [2.0, 3.0]
+
+
+@pytest.mark.parametrize("name, params",
+                         [("Sma", (20.0,)), ("MacdIndicator", (12.0, 26.0, 9.0)), ("Stochastic", (14.0, 3.0))])
+def test_column_module_writes_into_a_given_array_as_it_returns_new_ones(name, params):
+    # Over several blocks of bars, with NaN closes among them: what lands in the caller's array (the
+    # named outputs one after another for a multi-output type) is bit for bit what compute returns.
+    from tarvel_impact import _columns
+
+    rng = np.random.default_rng(3)
+    n = 10_000
+    close = 100 + np.cumsum(rng.standard_normal(n))
+    close[rng.integers(0, n, 50)] = np.nan
+    candles = name == "Stochastic"
+    cols = (None, close + 1, close - 1, close, close, None, None) if candles else (None,) * 4 + (close, None, None)
+    values, outputs = _columns.compute(name, params, n, *cols)
+    out = np.full((max(len(outputs), 1), n), 7.0)
+    assert _columns.compute(name, params, n, *cols, out) is None
+    expected = [np.frombuffer(column) for _, column in outputs] or [np.frombuffer(values)]
+    for row, want in zip(out, expected, strict=True):
+        assert row.tobytes() == want.tobytes()
 
 
 def test_columns_run_in_parallel_threads():

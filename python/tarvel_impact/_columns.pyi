@@ -1,14 +1,20 @@
 """Indicators over columns of bars (`tarvel_impact._columns`)."""
 
 from collections.abc import Sequence
-from typing import final
+from typing import final, overload
 
 from typing_extensions import Buffer
 
+@overload
 def compute(name: str, params: Sequence[float], n: int, time: Buffer | None, open: Buffer | None,
             high: Buffer | None, low: Buffer | None, close: Buffer | None, volume: Buffer | None,
-            reference: Buffer | None, /) -> tuple[bytearray, tuple[tuple[str, bytearray], ...]]:
+            reference: Buffer | None, out: None = None, /) -> tuple[bytearray, tuple[tuple[str, bytearray], ...]]:
     """Run one indicator over n bars given as columns; (values, ((output, values), ...))."""
+@overload
+def compute(name: str, params: Sequence[float], n: int, time: Buffer | None, open: Buffer | None,
+            high: Buffer | None, low: Buffer | None, close: Buffer | None, volume: Buffer | None,
+            reference: Buffer | None, out: Buffer, /) -> None:
+    """The same, the results written into `out`: n float64 per named output, or n for a single-output type."""
 
 _Candles = tuple[Buffer, Buffer, Buffer, Buffer, Buffer, Buffer | None]
 _Books = tuple[Buffer, Buffer, Buffer, Buffer, Buffer, Buffer]
@@ -37,6 +43,9 @@ class Stream:
     def warmup_period(self) -> int: ...
     @property
     def name(self) -> str: ...
+    @property
+    def block_feed(self) -> str:
+        """What a run over columns gives the indicator: "closes" (the close alone), "candles" or "bars"."""
 
 
 def run(spec: str, capital: float, time: Buffer, open: Buffer, high: Buffer, low: Buffer, close: Buffer,

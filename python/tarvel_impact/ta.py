@@ -50,25 +50,84 @@ __all__ = ["Indicator", "compute"]
 _BAR_FIELDS = ("open", "high", "low", "close", "volume")
 
 
+_MODULE: Any = None
+
+
 def _columns() -> Any:
-    try:
-        from . import _columns as module
-    except ImportError:
-        raise ImportError("tarvel_impact.ta needs the native module tarvel_impact._columns, which this build lacks: "
-                          "rebuild and reinstall the package (pip install .)") from None
-    return module
+    global _MODULE
+    if _MODULE is None:
+        try:
+            from . import _columns as module
+        except ImportError:
+            raise ImportError("tarvel_impact.ta needs the native module tarvel_impact._columns, which this build "
+                              "lacks: rebuild and reinstall the package (pip install .)") from None
+        _MODULE = module
+    return _MODULE
+
+
+_ALIASES = {"Bollinger": "BollingerBands", "Macd": "MacdIndicator"}
+_BY_NAME: dict[str, IndicatorType] = {}
 
 
 def _type(name: str) -> IndicatorType:
     if not isinstance(name, str):
         raise TypeError(f"the indicator type name must be a str, not {type(name).__name__}")
-    canonical = {"Bollinger": "BollingerBands", "Macd": "MacdIndicator"}.get(name, name)
-    for entry in indicator_types():
-        if entry.name == canonical:
-            if not entry.built:
-                raise ValueError(f"indicator type {canonical!r} is not built into this installation")
-            return entry
-    raise ValueError(f"unknown indicator type: {name}")
+    if not _BY_NAME:
+        _BY_NAME.update((entry.name, entry) for entry in indicator_types())
+    canonical = _ALIASES.get(name, name)
+    entry = _BY_NAME.get(canonical)
+    if entry is None:
+        raise ValueError(f"unknown indicator type: {name}")
+    if not entry.built:
+        raise ValueError(f"indicator type {canonical!r} is not built into this installation")
+    return entry
+
+
+class _Plan:
+    """What every call of one type needs, worked out on its first call: parameter names and defaults,
+    whether it is a pair type, its outputs and the labels of its result."""
+
+    __slots__ = ("entry", "names", "defaults", "pair", "outputs", "series_name", "_frame_columns")
+
+    def __init__(self, entry: IndicatorType) -> None:
+        self.entry = entry
+        self.names = tuple(p.name for p in entry.params)
+        self.defaults = tuple(p.default for p in entry.params)
+        self.pair = _ta_text.is_pair("Kline", _family(entry))
+        self.outputs = entry.outputs
+        self.series_name = _ta_text.snake(entry.name)
+        self._frame_columns: Any = None
+
+    def values(self, function: str, args: tuple, kwargs: dict) -> tuple[float, ...]:
+        """The parameters as the native entry takes them."""
+        if not kwargs and len(args) <= len(self.names):
+            # Plain numbers by position, conventional values for the rest: nothing to name or check.
+            for a in args:
+                if type(a) is not int and type(a) is not float:
+                    break
+            else:
+                rest = self.defaults[len(args):]
+                if None not in rest:
+                    return (*args, *rest)
+        return tuple(float(v) for v in _parameters(self.entry, function, args, kwargs).values())
+
+    def frame_columns(self) -> Any:
+        # Made once: pandas takes a ready Index far faster than a list of names.
+        if self._frame_columns is None:
+            import pandas as pd
+
+            self._frame_columns = pd.Index(self.outputs)
+        return self._frame_columns
+
+
+_PLANS: dict[str, _Plan] = {}
+
+
+def _plan(entry: IndicatorType) -> _Plan:
+    plan = _PLANS.get(entry.name)
+    if plan is None:
+        plan = _PLANS[entry.name] = _Plan(entry)
+    return plan
 
 
 def _parameters(entry: IndicatorType, function: str, args: tuple, kwargs: dict) -> dict[str, float]:
@@ -103,11 +162,43 @@ def _parameters(entry: IndicatorType, function: str, args: tuple, kwargs: dict) 
 # Columns
 
 
+_FLOAT64 = np.dtype(np.float64)
+
+
+def _plain(column: Any) -> bool:
+    """Whether the column is a numpy float64 array the native entry reads in place."""
+    return type(column) is np.ndarray and column.dtype is _FLOAT64 and column.ndim == 1 and column.flags.c_contiguous
+
+
+_ZEROS = np.zeros(0)
+
+
+def _zeros(n: int) -> np.ndarray:
+    """n zeros, the volume of candles given without one (a run reads them as volume 0): a view of one
+    read-only array kept for every call, so that no call allocates and fills a column of them."""
+    global _ZEROS
+    if len(_ZEROS) < n:
+        zeros = np.zeros(max(n, 2 * len(_ZEROS)))
+        zeros.flags.writeable = False
+        _ZEROS = zeros
+    return _ZEROS[:n]
+
+
 def _reals(column: Any, label: str) -> np.ndarray:
-    values = float64_column(column, label)
+    if _plain(column):
+        return column  # used in place
+    if getattr(column, "dtype", None) is _FLOAT64 and _is_pandas(column):
+        values = column.to_numpy()  # NaN stands for a missing value already: the column as it is, no copy
+    else:
+        values = float64_column(column, label)
     if values.ndim != 1:
         raise ValueError(f"{label}: expected one value per bar (a 1-d column), got shape {values.shape}")
     return np.ascontiguousarray(values)
+
+
+# Ticks of the datetime units down to a millisecond, and the tick value of NaT.
+_TICKS_PER_MS = {"ns": 1_000_000, "us": 1_000, "ms": 1}
+_NAT = np.iinfo(np.int64).min
 
 
 def _milliseconds(column: Any, label: str) -> np.ndarray:
@@ -115,19 +206,33 @@ def _milliseconds(column: Any, label: str) -> np.ndarray:
     if _is_pandas(column):
         import pandas as pd
 
-        if isinstance(column.dtype, pd.DatetimeTZDtype):
-            column = pd.DatetimeIndex(column).tz_convert("UTC").tz_localize(None)
+        if isinstance(column.dtype, pd.DatetimeTZDtype) or getattr(column.dtype, "kind", "") == "M":
+            # The ticks as pandas keeps them (UTC for zoned times), and its cached answer to "any NaT?".
+            stamps = pd.DatetimeIndex(column)
+            if stamps.hasnans:
+                raise ValueError(f"{label}: row {int(np.argmax(stamps.isna()))}: time is missing (NaT)")
+            return _epoch_ms(stamps.asi8, getattr(stamps, "unit", "ns"), 1)
         column = column.to_numpy()
     kind = np.asarray(column).dtype.kind if hasattr(column, "dtype") else ""
     if kind == "M":
-        ms = np.asarray(column).astype("datetime64[ms]")
-        missing = np.isnat(ms)
+        values = np.ascontiguousarray(column)
+        ticks = values.view(np.int64)
+        missing = ticks == _NAT
         if missing.any():
             raise ValueError(f"{label}: row {int(missing.argmax())}: time is missing (NaT)")
-        return np.ascontiguousarray(ms.view(np.int64))
+        return _epoch_ms(ticks, *np.datetime_data(values.dtype))
     if kind == "i":
         return np.ascontiguousarray(column, dtype=np.int64)
     return np.asarray(_times(column, label), dtype=np.int64)
+
+
+def _epoch_ms(ticks: np.ndarray, unit: str, count: int) -> np.ndarray:
+    """Milliseconds from ticks of `count` `unit`s, rounded down as numpy casts them."""
+    per_ms = _TICKS_PER_MS.get(unit) if count == 1 else None
+    if per_ms is not None:
+        # numpy's cast rounds down too, but takes several times longer.
+        return ticks if per_ms == 1 else ticks // per_ms
+    return np.ascontiguousarray(ticks.view(f"datetime64[{count}{unit}]").astype("datetime64[ms]").view(np.int64))
 
 
 def _native(data: Any) -> Any:
@@ -146,15 +251,25 @@ def _native(data: Any) -> Any:
 
 
 class _Bars:
-    """The columns of the bars, the index to label results with, and which columns were given."""
+    """The columns of the bars, the index to label results with, and which columns were given. The
+    times are converted to milliseconds on first use: a type that reads closes alone never needs them."""
 
-    __slots__ = ("n", "columns", "index", "close_only")
+    __slots__ = ("n", "columns", "index", "close_only", "_times")
 
-    def __init__(self, n: int, columns: dict[str, np.ndarray], index: Any, close_only: bool) -> None:
+    def __init__(self, n: int, columns: dict[str, np.ndarray], index: Any, close_only: bool,
+                 times: tuple[Any, str] | None = None) -> None:
         self.n = n
         self.columns = columns
         self.index = index
         self.close_only = close_only
+        self._times = times  # (the column as given, its label)
+
+    def time(self) -> np.ndarray | None:
+        """Epoch milliseconds, or None without times."""
+        if self._times is not None:
+            self.columns["time"] = _milliseconds(*self._times)
+            self._times = None
+        return self.columns.get("time")
 
 
 def _table(data: Any, what: str) -> tuple[dict[str, Any], Any] | None:
@@ -184,6 +299,8 @@ def _split_run_data(data: Any) -> tuple[Any, dict[str, Any]]:
     """The candles of run data ({"candles": [...], "reference": [...], "books": [...], ...}) and its
     other series by key (reference, books, trades, derivs; cross_section too, which a run has not);
     other data as it is, with none."""
+    if type(data) is np.ndarray:
+        return data, {}
     if isinstance(data, Mapping) and ("candles" in data and "close" not in data or data and set(data) <= _RUN_KEYS):
         parts = {key: data.get(key) for key in ("reference", *_ta_feeds.INPUT_KEYWORDS)}
         if parts["reference"] is not None:
@@ -197,7 +314,24 @@ def _split_run_data(data: Any) -> tuple[Any, dict[str, Any]]:
 _RUN_KEYS = frozenset(("candles", "capital", "reference", *_ta_feeds.INPUT_KEYWORDS))
 
 
+_PLAIN_KEYS = frozenset(_BAR_FIELDS)
+
+
 def _bars(data: Any, what: str = "data") -> _Bars:
+    if _plain(data):
+        return _Bars(len(data), {"close": data}, None, True)  # a close series as it is
+    if type(data) is dict and data.keys() <= _PLAIN_KEYS and "close" in data:
+        # Plain columns under their own names, the common form from numpy code: taken as they are.
+        n = len(data["close"])
+        for column in data.values():
+            if not _plain(column) or len(column) != n:
+                break
+        else:
+            columns = dict(data)
+            close_only = not ("open" in columns and "high" in columns and "low" in columns)
+            if not close_only and "volume" not in columns:
+                columns["volume"] = _zeros(n)
+            return _Bars(n, columns, None, close_only)
     data = _native(data)
     table = _table(data, what)
     if table is None:
@@ -205,25 +339,22 @@ def _bars(data: Any, what: str = "data") -> _Bars:
             raise TypeError(f"{what}: expected a close series or a table of bars, not {type(data).__name__}")
         close = _reals(data, what)
         index = data.index if _is_pandas(data) else None
-        columns = {"close": close}
-        if index is not None and type(index).__name__ == "DatetimeIndex":
-            columns["time"] = _milliseconds(index, f"{what}.index")
-        return _Bars(len(close), columns, index, True)
+        times = (index, f"{what}.index") if index is not None and type(index).__name__ == "DatetimeIndex" else None
+        return _Bars(len(close), {"close": close}, index, True, times)
     raw, index = table
     if "close" not in raw:
         shown = ", ".join(map(repr, raw)) or "none"
         raise KeyError(f"{what}: no 'close' column (columns: {shown})")
     columns = {name: _reals(raw[name], f"{what}.{name}") for name in _BAR_FIELDS if name in raw}
-    if "time" in raw:
-        columns["time"] = _milliseconds(raw["time"], f"{what}.time")
+    times = (raw["time"], f"{what}.time") if "time" in raw else None
     n = len(columns["close"])
-    for name, column in columns.items():
+    for name, column in [*columns.items(), *([("time", raw["time"])] if times else [])]:
         if len(column) != n:
             raise ValueError(f"{what}: column {name!r} has {len(column)} values, 'close' has {n}")
     close_only = not all(name in columns for name in ("open", "high", "low"))
     if not close_only and "volume" not in columns:
-        columns["volume"] = np.zeros(n)  # a run reads a candle without volume as volume 0
-    return _Bars(n, columns, index, close_only)
+        columns["volume"] = _zeros(n)
+    return _Bars(n, columns, index, close_only, times)
 
 
 def _reference(reference: Any, bars: _Bars) -> np.ndarray:
@@ -233,6 +364,13 @@ def _reference(reference: Any, bars: _Bars) -> np.ndarray:
     if ref.index is not None and bars.index is not None and not ref.index.equals(bars.index):
         raise ValueError("reference: its index differs from the index of data (align them first)")
     return ref.columns["close"]
+
+
+@lru_cache(maxsize=512)
+def _reads_time(name: str, params: tuple[float, ...]) -> bool:
+    """Whether the type sees more than the close of a bar (a type that reads closes alone never looks
+    at the time, so the times need no converting for it)."""
+    return bool(_columns().Stream(name, params).block_feed != "closes")
 
 
 @lru_cache(maxsize=512)
@@ -252,20 +390,21 @@ def _reads_candles(name: str, params: tuple[float, ...]) -> bool:
 
 
 def _run(entry: IndicatorType, function: str, data: Any, args: tuple, kwargs: dict, reference: Any,
-         feeds: dict[str, Any]) -> Any:
+         feeds: dict[str, Any] | None) -> Any:
     module = _columns()
-    params = _parameters(entry, function, args, kwargs)
-    values = tuple(float(v) for v in params.values())
+    plan = _plan(entry)
+    values = plan.values(function, args, kwargs)
     data, parts = _split_run_data(data)
     if entry.feed != "kline":
-        return _run_feed(entry, function, data, values, reference, feeds, parts)
-    for key, value in feeds.items():
-        if value is not None:
-            raise TypeError(f"{function}() takes no {key}=: {entry.name} reads candles")
+        return _run_feed(entry, function, data, values, reference, feeds or {}, parts)
+    if feeds:
+        for key, value in feeds.items():
+            if value is not None:
+                raise TypeError(f"{function}() takes no {key}=: {entry.name} reads candles")
     if data is None:
         raise TypeError(f"{function}() needs data: a close series or a table of bars")
     bars = _bars(data)
-    pair = _ta_text.is_pair("Kline", _family(entry))
+    pair = plan.pair
     if pair and reference is None:
         reference = parts.get("reference")
     if pair and reference is None:
@@ -278,9 +417,24 @@ def _run(entry: IndicatorType, function: str, data: Any, args: tuple, kwargs: di
         if _reads_candles(entry.name, values):
             raise TypeError(f"{function}() needs candles: pass a table with open, high, low, close (and volume) "
                             f"columns, not a close series")
-    raw, outputs = module.compute(entry.name, values, bars.n, c.get("time"), c.get("open"), c.get("high"),
-                                  c.get("low"), c["close"], c.get("volume"), ref)
-    return _result(entry, raw, outputs, bars.index)
+    # numpy allocates the result (large arrays on huge pages, small ones from its cache); a multi-output
+    # type's outputs are the rows of one array, which pandas takes as one block without a copy.
+    out = np.empty((len(plan.outputs), bars.n) if plan.outputs else bars.n)
+    time = bars.time() if _reads_time(entry.name, values) else None
+    module.compute(entry.name, values, bars.n, time, c.get("open"), c.get("high"), c.get("low"), c["close"],
+                   c.get("volume"), ref, out)
+    index = bars.index
+    if not plan.outputs:
+        if index is None:
+            return out
+        import pandas as pd
+
+        return pd.Series(out, index=index, name=plan.series_name, copy=False)
+    try:
+        import pandas as pd
+    except ImportError:
+        return dict(zip(plan.outputs, out))
+    return pd.DataFrame(out.T, index=index, columns=plan.frame_columns(), copy=False)
 
 
 def _result(entry: IndicatorType, raw: Any, outputs: tuple, index: Any) -> Any:
@@ -335,6 +489,7 @@ def _run_feed(entry: IndicatorType, function: str, data: Any, values: tuple[floa
         bars = _bars(data)
         if bars.n != n:
             raise ValueError(f"{first}: {n} bars, data has {bars.n}")
+        bars.time()
         columns, index = bars.columns, bars.index
     raw, outputs = _columns().Stream(entry.name, values).feed(
         *_candle_columns(columns, n), books=inputs.get("books"), prints=inputs.get("trades"),
@@ -357,6 +512,13 @@ def _family(entry: IndicatorType) -> str:
     return "".join(part.capitalize() for part in entry.family.split("_"))
 
 
+def _feeds(books: Any, trades: Any, derivs: Any, cross_section: Any) -> dict[str, Any] | None:
+    """The feed inputs given by keyword, or None when there are none (the common call)."""
+    if books is None and trades is None and derivs is None and cross_section is None:
+        return None
+    return {"books": books, "trades": trades, "derivs": derivs, "cross_section": cross_section}
+
+
 def compute(name: str, data: Any = None, *args: Any, reference: Any = None, books: Any = None, trades: Any = None,
             derivs: Any = None, cross_section: Any = None, **params: Any) -> Any:
     """Run the indicator type `name` over every bar of `data`.
@@ -367,8 +529,8 @@ def compute(name: str, data: Any = None, *args: Any, reference: Any = None, book
     DataFrame with one column per output (a dict of arrays without pandas).
     """
     entry = _type(name)
-    feeds = {"books": books, "trades": trades, "derivs": derivs, "cross_section": cross_section}
-    return _run(entry, f"compute({entry.name!r})", data, args, params, reference, feeds)
+    return _run(entry, f"compute({entry.name!r})", data, args, params, reference,
+                _feeds(books, trades, derivs, cross_section))
 
 
 # ---------------------------------------------------------------------------------------------
@@ -529,8 +691,7 @@ class Indicator:
 def _make_function(entry: IndicatorType, fname: str, native: tuple) -> Any:
     def function(data: Any = None, *args: Any, reference: Any = None, books: Any = None, trades: Any = None,
                  derivs: Any = None, cross_section: Any = None, **params: Any) -> Any:
-        feeds = {"books": books, "trades": trades, "derivs": derivs, "cross_section": cross_section}
-        return _run(entry, f"{fname}", data, args, params, reference, feeds)
+        return _run(entry, fname, data, args, params, reference, _feeds(books, trades, derivs, cross_section))
 
     name, feed, signature, family, params, outputs = native
     function.__name__ = function.__qualname__ = fname
