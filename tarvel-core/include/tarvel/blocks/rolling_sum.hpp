@@ -140,18 +140,19 @@ class RollingSum {
     return other == 0;
   }
 
-  // count values between the ring storage data (of cap values), from position `from` on and wrapping
-  // around, and the contiguous values at `flat`: into the ring when `into_ring`, else out of it.
-  static void copy_wrapped(double* data, std::size_t cap, std::size_t from, double* flat, std::size_t count,
-                           bool into_ring) noexcept {
+  // count values of the ring storage data (cap values) from position `from` on, wrapping around, into
+  // out; and the other way, count values of in into the ring.
+  static void read_ring(const double* data, std::size_t cap, std::size_t from, double* out,
+                        std::size_t count) noexcept {
     const std::size_t first = count < cap - from ? count : cap - from;
-    if (into_ring) {
-      std::memcpy(data + from, flat, first * sizeof(double));
-      std::memcpy(data, flat + first, (count - first) * sizeof(double));
-    } else {
-      std::memcpy(flat, data + from, first * sizeof(double));
-      std::memcpy(flat + first, data, (count - first) * sizeof(double));
-    }
+    std::memcpy(out, data + from, first * sizeof(double));
+    std::memcpy(out + first, data, (count - first) * sizeof(double));
+  }
+  static void write_ring(double* data, std::size_t cap, std::size_t from, const double* in,
+                         std::size_t count) noexcept {
+    const std::size_t first = count < cap - from ? count : cap - from;
+    std::memcpy(data + from, in, first * sizeof(double));
+    std::memcpy(data, in + first, (count - first) * sizeof(double));
   }
 
   // Held::push for each x[k] of a plain chunk, the means into values[k].
@@ -159,7 +160,7 @@ class RollingSum {
     const std::size_t cap = h.cap;
     const std::size_t held_back = cap < kChunk ? cap : kChunk;  // leaving values still in the ring
     double leaving[kChunk];
-    copy_wrapped(h.data, cap, h.head, leaving, held_back, false);
+    read_ring(h.data, cap, h.head, leaving, held_back);
     for (std::size_t k = held_back; k < kChunk; ++k) leaving[k] = x[k - cap];
     double sum = h.sum;
     for (std::size_t k = 0; k < kChunk; ++k) {
@@ -168,8 +169,7 @@ class RollingSum {
     }
     for (std::size_t k = 0; k < kChunk; ++k) values[k] = values[k] / n;
     // The newest values into the ring, where the pushes one by one would have left them.
-    double* newest = const_cast<double*>(x + (kChunk - held_back));
-    copy_wrapped(h.data, cap, (h.head + (kChunk - held_back)) % cap, newest, held_back, true);
+    write_ring(h.data, cap, (h.head + (kChunk - held_back)) % cap, x + (kChunk - held_back), held_back);
     h.head = (h.head + kChunk) % cap;
     h.since += kChunk;
     h.sum = sum;
