@@ -35,7 +35,7 @@ class ZeroExactRollingSum {
     // Counted without branches: whether a flow is zero is often a coin toss from bar to bar.
     void push(double x) noexcept {
       nonzero = nonzero + (x != 0) - (terms.oldest() != 0);
-      terms.push(x);
+      terms.push_sum(x);  // sum() reads the sum only, never the mean
     }
     double sum() const noexcept { return nonzero == 0 ? 0.0 : terms.sum; }
   };

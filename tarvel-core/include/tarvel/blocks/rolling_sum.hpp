@@ -94,6 +94,11 @@ class RollingSum {
     double oldest() const noexcept { return data[head]; }
     void push(double x) noexcept {
       run.push(x, cap);
+      push_sum(x);
+    }
+    // push() for a holder that never asks for the mean (only for the sum): the run of equal values is
+    // left as it was.
+    void push_sum(double x) noexcept {
       const double old = data[head];
       data[head] = x;
       head = head + 1 == cap ? 0 : head + 1;
