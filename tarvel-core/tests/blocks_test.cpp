@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -112,6 +113,47 @@ TEST(RollingSum, ExactResumAfterSixteenPeriodsRemovesDrift) {
   s.push(1.0);
   EXPECT_EQ(s.sum(), 2.0);
   EXPECT_EQ(s.mean(), 1.0);
+}
+
+// The block loop against push() one by one, bit for bit: windows shorter and longer than its chunks
+// and than a block, re-summations due at any bar of a chunk, and chunks broken by values that are not
+// finite or repeat the one before.
+TEST(RollingSum, BlockLoopGivesWhatPushGives) {
+  std::mt19937_64 rng(11);
+  std::normal_distribution<double> step(0, 1);
+  std::uniform_real_distribution<double> unit(0, 1);
+  enum Kind { kWalk, kGaps, kTicks, kRepeats };
+  for (const Kind kind : {kWalk, kGaps, kTicks, kRepeats})
+    for (const std::size_t n : {1, 2, 5, 31, 32, 33, 200, 5000})
+      for (const std::size_t refresh : {16 * n, 7 * n + 3})
+        for (const std::size_t block : {7, 33, 4096}) {
+          SCOPED_TRACE(::testing::Message() << "kind " << kind << ", n " << n << ", re-summed every " << refresh
+                                            << ", block " << block);
+          std::vector<double> x(12'000);
+          double walk = 100;
+          for (std::size_t i = 0; i < x.size(); ++i) {
+            walk += step(rng);
+            x[i] = kind == kTicks ? std::round(walk) : walk;
+            if (kind == kGaps && unit(rng) < 0.01) x[i] = unit(rng) < 0.5 ? kNaN : -kInf;
+            if (kind == kRepeats && i > 0 && unit(rng) < 0.3) x[i] = x[i - 1];
+          }
+          RollingSum by_push(n, refresh), by_block(n, refresh);
+          std::vector<double> values(x.size());
+          std::vector<std::uint8_t> present(x.size());
+          for (std::size_t from = 0; from < x.size(); from += block) {
+            const std::size_t size = std::min(block, x.size() - from);
+            by_block.push_finite_block(x.data() + from, size, values.data() + from, present.data() + from);
+          }
+          std::size_t wrong = 0;
+          for (std::size_t i = 0; i < x.size(); ++i) {
+            const std::optional<double> want = std::isfinite(x[i]) ? by_push.push(x[i]) : std::nullopt;
+            const bool same = want ? present[i] == 1 && std::bit_cast<std::uint64_t>(*want) ==
+                                                           std::bit_cast<std::uint64_t>(values[i])
+                                   : present[i] == 0 && std::isnan(values[i]);
+            if (!same && wrong++ == 0) ADD_FAILURE() << "first at bar " << i;
+          }
+          EXPECT_EQ(by_block.sum(), by_push.sum());
+        }
 }
 
 TEST(SortedWindow, EvictsTheOldestNotTheSmallest) {

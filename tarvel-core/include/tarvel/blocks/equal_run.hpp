@@ -10,8 +10,11 @@ namespace tarvel {
 class EqualRun {
  public:
   // Counts x in; `cap` is the window length (the count never exceeds it).
+  // Without a branch on the comparison: in flows that are zero every other bar it would be a coin toss.
   void push(double x, std::size_t cap) noexcept {
-    run_ = (run_ > 0 && x == last_) ? std::min(run_ + 1, cap) : 1;
+    const bool same = (run_ > 0) & (x == last_);
+    const std::size_t longer = std::min(run_ + 1, cap);
+    run_ = same ? longer : 1;
     last_ = x;
   }
   // True when the newest `size` values are all equal (size >= 1, after a push).

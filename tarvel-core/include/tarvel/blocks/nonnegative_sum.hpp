@@ -20,8 +20,8 @@ class ZeroExactRollingSum {
 
   // The sum once n terms are held.
   std::optional<double> push(double x) noexcept {
-    if (sum_.full() && sum_.window().oldest() != 0) --nonzero_;
-    if (x != 0) ++nonzero_;
+    const bool leaves_nonzero = sum_.full() && sum_.window().oldest() != 0;
+    nonzero_ = nonzero_ + (x != 0) - leaves_nonzero;
     sum_.push(x);
     if (!sum_.full()) return std::nullopt;
     return sum();
@@ -32,10 +32,10 @@ class ZeroExactRollingSum {
     RollingSum::Held terms;
     std::size_t nonzero;
 
+    // Counted without branches: whether a flow is zero is often a coin toss from bar to bar.
     void push(double x) noexcept {
-      if (terms.oldest() != 0) --nonzero;
-      if (x != 0) ++nonzero;
-      terms.push(x);
+      nonzero = nonzero + (x != 0) - (terms.oldest() != 0);
+      terms.push_sum(x);  // sum() reads the sum only, never the mean
     }
     double sum() const noexcept { return nonzero == 0 ? 0.0 : terms.sum; }
   };

@@ -10,6 +10,7 @@
 
 #include "tarvel/blocks/block_loop.hpp"
 #include "tarvel/blocks/ring_window.hpp"
+#include "tarvel/blocks/window_block.hpp"
 
 namespace tarvel {
 
@@ -44,12 +45,8 @@ class WeightedWindow {
   TARVEL_BLOCK_LOOP void push_finite_block(const double* x, std::size_t count, double* values,
                                            std::uint8_t* present) noexcept {
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-    std::size_t i = 0;
-    for (; i < count && !ring_.full(); ++i) {
-      const std::optional<double> v = std::isfinite(x[i]) ? push(x[i]) : std::nullopt;
-      present[i] = v.has_value();
-      values[i] = v ? *v : kNaN;
-    }
+    std::size_t i = warm_up_finite(x, count, values, present, [&] { return ring_.full(); },
+                                   [&](double v) noexcept { return push(v); });
     if (i == count) return;
     double* const data = ring_.storage();
     const std::size_t cap = ring_.capacity();

@@ -1,5 +1,5 @@
-// Pieces shared by the window blocks' own loops over a block of closes (RegressionWindow,
-// ShiftedPowerSums).
+// Pieces shared by the window blocks' own loops over a block of closes: their warm-up, and what
+// RegressionWindow and ShiftedPowerSums share.
 #pragma once
 
 #include <cmath>
@@ -15,6 +15,21 @@ inline void put_finite(double* values, std::uint8_t* present, std::size_t i, dou
   const bool ok = std::isfinite(v);
   present[i] = ok;
   values[i] = ok ? v : std::numeric_limits<double>::quiet_NaN();
+}
+
+// The warm-up every block loop opens with: bar by bar while !ready(), push(x[i]) for each finite x[i]
+// (std::optional<double>: the value it gives, if any) written into values[i] and present[i], nothing
+// (NaN, 0) for a value that is not finite, which is not pushed. The index of the first bar left.
+template <class Ready, class Push>
+std::size_t warm_up_finite(const double* x, std::size_t count, double* values, std::uint8_t* present,
+                           Ready&& ready, Push&& push) noexcept {
+  std::size_t i = 0;
+  for (; i < count && !ready(); ++i) {
+    const std::optional<double> v = std::isfinite(x[i]) ? push(x[i]) : std::nullopt;
+    present[i] = v.has_value();
+    values[i] = v ? *v : std::numeric_limits<double>::quiet_NaN();
+  }
+  return i;
 }
 
 // Bar by bar until the window w is full: each finite x[i] pushed, and once full statistic(view(w),

@@ -21,8 +21,12 @@ class Obv final : public FiniteCandleIndicator<Obv> {
 
  private:
   static double step(CloseAccumulator& total, const Candle& c) noexcept {
+    // Two selects rather than a branch on the direction, which is a coin toss from bar to bar. The
+    // total never is -0, so a step of +0 where the branch gave -0 (no volume) leaves the same total.
     return total.push(c.close, [&](double previous, double) {
-      return c.close > previous ? c.volume : c.close < previous ? -c.volume : 0.0;
+      const double up = c.close > previous ? c.volume : 0.0;
+      const double down = c.close < previous ? c.volume : 0.0;
+      return up - down;
     });
   }
 
