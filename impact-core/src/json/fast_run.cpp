@@ -564,12 +564,12 @@ class Scanner {
     constexpr std::size_t N = RecordReader<T>::N;
     // Room for the 16-byte loads of every field (the longest a row read here can be).
     if (end_ - p_ < static_cast<std::ptrdiff_t>(17 * N + 32)) return false;
-    T rec{};
+    // The fields go straight into `out`. A row given up after some of them leaves them as the
+    // general path then reads them again, in the same order from the same text (or it refuses).
     RowCursor c{p_ + 1};
-    if (!row_fields(rec, c, std::make_index_sequence<N>{}) || !c.closed) return false;
+    if (!row_fields(out, c, std::make_index_sequence<N>{}) || !c.closed) return false;
     for (std::size_t j = c.fields; j < N; ++j)
       if (RecordReader<T>::kRequired[j]) return false;
-    out = rec;
     p_ = c.at;
     return true;
 #endif
