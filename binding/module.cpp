@@ -102,11 +102,57 @@ struct OwnedRef {
   ~OwnedRef() { Py_XDECREF(object); }
 };
 
-// The response as a str. A long response (the report of a long run) is handed over a piece at a
-// time: each piece is decoded and appended to the str, which CPython grows in place while no one else
-// holds it, and the pages of the text already handed over are returned to the system at once. The text
-// and the str so never both exist in full. Pieces end before a UTF-8 lead byte, so that decoding them
-// one by one gives what decoding the whole would.
+// A str built from pieces of UTF-8 text, each decoded and appended to it; CPython grows the str in
+// place while no one else holds it. Pieces end before a UTF-8 lead byte, so that decoding them one by
+// one gives what decoding the whole would.
+class StrBuilder {
+ public:
+  StrBuilder() = default;
+  StrBuilder(const StrBuilder&) = delete;
+  StrBuilder& operator=(const StrBuilder&) = delete;
+  ~StrBuilder() { Py_XDECREF(str_); }
+
+  // About how many bytes the whole text takes, before the first piece.
+  void expect(std::size_t bytes) noexcept { expected_ = bytes; }
+
+  // Appends the next piece; false with the Python error set.
+  bool add(const char* data, std::size_t n) noexcept {
+    PyObject* piece = PyUnicode_DecodeUTF8(data, static_cast<Py_ssize_t>(n), "replace");
+    if (piece == nullptr) return false;
+    if (str_ == nullptr) {
+      str_ = piece;
+      // The str's block is grown once to the whole text's size and shrunk back: a block that large gets
+      // a mapping of its own, which the appends then extend in place (the allocator remaps it) instead
+      // of copying the str to a larger heap block at each step and leaving the old one resident.
+      // Failing that, the appends work as they would have.
+      if (expected_ > n) {
+        const Py_ssize_t chars = PyUnicode_GetLength(str_);  // fewer than n bytes where the text is not ASCII
+        if (PyUnicode_Resize(&str_, static_cast<Py_ssize_t>(expected_)) < 0) {
+          PyErr_Clear();
+        } else if (PyUnicode_Resize(&str_, chars) < 0) {
+          Py_CLEAR(str_);
+          return false;
+        }
+      }
+      return true;
+    }
+    PyUnicode_Append(&str_, piece);
+    Py_DECREF(piece);
+    return str_ != nullptr;
+  }
+
+  bool empty() const noexcept { return str_ == nullptr; }
+  void clear() noexcept { Py_CLEAR(str_); }
+  PyObject* release() noexcept { return std::exchange(str_, nullptr); }
+
+ private:
+  PyObject* str_ = nullptr;
+  std::size_t expected_ = 0;
+};
+
+// The response as a str. A long response is handed over a piece at a time, and the pages of the
+// text already handed over are returned to the system at once: the text and the str so never both
+// exist in full.
 PyObject* response_str(std::string& text) noexcept {
   constexpr std::size_t kWhole = std::size_t{8} << 20;  // decoded at once up to this size
   constexpr std::size_t kPiece = std::size_t{1} << 20;
@@ -115,35 +161,14 @@ PyObject* response_str(std::string& text) noexcept {
   const long page_size = sysconf(_SC_PAGESIZE);
   const auto page = static_cast<std::uintptr_t>(page_size > 0 ? page_size : 4096);
   char* const data = text.data();
-  PyObject* out = nullptr;
+  StrBuilder out;
+  out.expect(size);
   std::size_t at = 0;
   std::uintptr_t released = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
   while (at < size) {
     std::size_t n = std::min(kPiece, size - at);
     while (at + n < size && n > 1 && (static_cast<unsigned char>(data[at + n]) & 0xC0) == 0x80) --n;
-    PyObject* piece = PyUnicode_DecodeUTF8(data + at, static_cast<Py_ssize_t>(n), "replace");
-    if (piece == nullptr) {
-      Py_XDECREF(out);
-      return nullptr;
-    }
-    if (out == nullptr) {
-      out = piece;
-      // The str's block is grown once to the whole text's size and shrunk back: a block that large gets
-      // a mapping of its own, which the appends below then extend in place (the allocator remaps it)
-      // instead of copying the str to a larger heap block at each step and leaving the old one
-      // resident. Failing that, the appends work as they would have.
-      const Py_ssize_t chars = PyUnicode_GetLength(out);  // fewer than n bytes where the text is not ASCII
-      if (PyUnicode_Resize(&out, static_cast<Py_ssize_t>(size)) < 0) {
-        PyErr_Clear();
-      } else if (PyUnicode_Resize(&out, chars) < 0) {
-        Py_DECREF(out);
-        return nullptr;
-      }
-    } else {
-      PyUnicode_Append(&out, piece);
-      Py_DECREF(piece);
-      if (out == nullptr) return nullptr;
-    }
+    if (!out.add(data + at, n)) return nullptr;
     at += n;
     // The whole pages handed over go back, a piece at a time; the text is not read again, only freed.
     const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(data + at) / page * page;
@@ -152,8 +177,25 @@ PyObject* response_str(std::string& text) noexcept {
       released = end;
     }
   }
-  return out;
+  return out.release();
 }
+
+// Takes the report of a long run while it is written: each piece is decoded into the str while it
+// is still in the cache, and the whole text is never held beside the str.
+class PiecesToStr final : public impact::ResponsePieces {
+ public:
+  void expect(std::size_t bytes) override { str.expect(bytes); }
+  void piece(std::string_view text) override {
+    if (!str.add(text.data(), text.size())) {
+      failed = true;  // the Python error stays set; the command stops writing
+      throw std::bad_alloc();
+    }
+  }
+  void discard() noexcept override { str.clear(); }
+
+  StrBuilder str;
+  bool failed = false;
+};
 
 // Releases the borrow flag when a command leaves, whichever way it leaves.
 class BorrowGuard {
@@ -235,10 +277,14 @@ PyObject* impact_command(PyObject* self, PyObject* args, PyObject* kwargs) noexc
   OwnedRef encoded;
   if (!utf8_argument(arg, "command()", "cmd_json", text, &encoded.object)) return nullptr;
   try {
-    std::string response = handle.session.command(text);
+    PiecesToStr pieces;
+    std::string response = handle.session.command(text, &pieces);
+    if (pieces.failed) return nullptr;
     // Only a command that could not even build its error text answers nothing.
     if (response.empty()) return PyErr_NoMemory();
-    return response_str(response);
+    if (pieces.str.empty()) return response_str(response);
+    if (!pieces.str.add(response.data(), response.size())) return nullptr;
+    return pieces.str.release();
   } catch (...) {
     return raise_from_current_exception();
   }

@@ -68,17 +68,17 @@ struct ScratchTrim {
 
 // Takes the data so that they are given back before the report is written: the report of a long run
 // is about as large as its candles.
-std::string Session::run_command(RunData data, RunError::Kind& stage) const {
+std::string Session::run_command(RunData data, RunError::Kind& stage, TextPieces* pieces) const {
   if (!spec_) return error_response({RunError::Kind::BadSpec, "no spec set"});
   stage = RunError::Kind::Backtest;
   auto result = run_backtest(*spec_, data);
   const double capital = data.capital;
   data = RunData{};
   if (!result) return error_response(result.error());
-  return write_report(*result, compute_metrics(result->equity, result->trades, capital));
+  return write_report(*result, compute_metrics(result->equity, result->trades, capital), pieces);
 }
 
-std::string Session::command(std::string_view cmd_text) noexcept {
+std::string Session::command(std::string_view cmd_text, ResponsePieces* pieces) noexcept {
   RunError::Kind stage = RunError::Kind::Parse;
   ScratchTrim trim{scratch_};
   try {
@@ -87,7 +87,7 @@ std::string Session::command(std::string_view cmd_text) noexcept {
     {
       RunData data;
       if (json::fast_read_run_command(cmd_text, data) == json::FastRead::Handled)
-        return run_command(std::move(data), stage);
+        return run_command(std::move(data), stage, pieces);
     }
     if (!scratch_) scratch_ = std::make_unique<json::Document>();
     json::Document& doc = *scratch_;
@@ -103,7 +103,7 @@ std::string Session::command(std::string_view cmd_text) noexcept {
       if (!data) return error_response(parse_error(std::move(data).error().message));
       // The parsed text of a long command is not kept through the run.
       if (doc.footprint() > kKeepScratch) scratch_.reset();
-      return run_command(std::move(*data), stage);
+      return run_command(std::move(*data), stage, pieces);
     }
     if (name == "set_spec") {
       const std::uint32_t spec_node = json::find_last(doc, 0, "spec");
@@ -116,16 +116,19 @@ std::string Session::command(std::string_view cmd_text) noexcept {
     if (name == "version") return "{\"version\":\"" + std::string(kVersion) + "\"}";
     return error_response({RunError::Kind::BadSpec, "unknown cmd: " + std::string(name)});
   } catch (const std::bad_alloc&) {
+    if (pieces != nullptr) pieces->discard();
     try {
       return error_response({stage, "out of memory"});
     } catch (...) {
     }
   } catch (const std::length_error&) {
+    if (pieces != nullptr) pieces->discard();
     try {
       return error_response({stage, "out of memory"});
     } catch (...) {
     }
   } catch (...) {
+    if (pieces != nullptr) pieces->discard();
     try {
       return error_response({stage, "internal error"});
     } catch (...) {

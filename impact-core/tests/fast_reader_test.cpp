@@ -152,9 +152,8 @@ TEST(FastReader, NumbersAtTheEdges) {
   EXPECT_EQ(d.candles[0].close, 1e-14);
 }
 
-TEST(FastReader, CutAndSplicedRunData) {
-  handled_count = 0;
-  const std::string text = base();
+// Each byte dropped, doubled and cut at, and random splices and insertions of the text's own pieces.
+void expect_mutations_agree(const std::string& text, unsigned seed) {
   for (std::size_t k = 0; k <= text.size(); ++k) {
     expect_agree(text.substr(0, k), "cut at " + std::to_string(k));
     expect_agree(text.substr(0, k) + text.substr(std::min(text.size(), k + 1)), "byte dropped at " + std::to_string(k));
@@ -162,7 +161,7 @@ TEST(FastReader, CutAndSplicedRunData) {
     dup.insert(k, 1, k < text.size() ? text[k] : ' ');
     expect_agree(dup, "byte doubled at " + std::to_string(k));
   }
-  std::mt19937 rng(7);
+  std::mt19937 rng(seed);
   std::uniform_int_distribution<std::size_t> at(0, text.size());
   for (int n = 0; n < 4000; ++n) {
     const std::size_t a = at(rng), b = at(rng);
@@ -172,6 +171,12 @@ TEST(FastReader, CutAndSplicedRunData) {
     s.insert(c, text.substr(std::min(a, b), std::max(a, b) - std::min(a, b)));
     expect_agree(s, "inserted at " + std::to_string(c));
   }
+}
+
+TEST(FastReader, CutAndSplicedRunData) {
+  handled_count = 0;
+  const std::string text = base();
+  expect_mutations_agree(text, 7);
   // Every record key given twice, with a value the exact reader keeps.
   for (const char* key : {"\"time\":", "\"open\":", "\"price\":", "\"bids\":", "\"side\":", "\"funding_rate\":",
                           "\"timestamp\":", "\"candles\":", "\"capital\":", "\"books\":", "\"trades\":"}) {
@@ -206,4 +211,105 @@ TEST(FastReader, JsonTestSuiteAndFuzzSeeds) {
     expect_agree(command(R"({"candles":[)" + t + "]}"), "as a candle");
     expect_agree(command(R"({"candles":[],"trades":[[[1,1,)" + t + "]]]}"), "as a side");
   }
+}
+
+namespace {
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+  for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+  return s;
+}
+
+// Rows of numbers are read from 16-byte loads while the text goes on far enough after them: these
+// commands end in white space so that every row is.
+std::string far_from_end(const std::string& data) { return command(data) + std::string(300, ' '); }
+
+}  // namespace
+
+// Rows of candles, levels and derivatives whose fields are edge numbers, written compactly (as rows)
+// and with white space in every place a row may hold it.
+TEST(FastReader, RowsOfNumbers) {
+  const std::vector<std::string> numbers = {
+      "0", "-0", "0.0", "-0.0", "7", "-7", "1.5", "-1.5", "100.01122653", "-0.0000515666", "1000000000000.0",
+      "4.65351e-05", "-5.15666E-6", "2.5e+3", "1e5", "1E5", "1.5e308", "1.5e309", "1e-400", "5e-324", "1.0e+0000",
+      "0e0", "-0e-0", "1e22", "1e23", "12345678.9e-30", "123456789012345", "-12345678901234", "1234567890123456",
+      "9007199254740993", "900719925474099.3", "90071992547409.93", "99999999999999.9", "0.00000000000001",
+      "1.234567890123", "9223372036854775807", "00", "01", "-01", "1.", ".5", "-.5", "-", "+1", "1e", "1e+", "1.5e-",
+      "--1", "1..5", "1.5.5", "1e5e5", "1-5", "1+5", "5-", "1.e5", "e5", "0x1", "1_0", "null", "\"1\"", "[]", "",
+      "1 2"};
+  int handled = 0;
+  for (const std::string& n : numbers) {
+    const std::vector<std::string> data = {
+        R"({"candles":[[)" + n + ",1,2,3,4],[60000," + n + ",1,1,1," + n + R"(],[120000,1,1,1,1]]})",
+        R"({"candles":[[1,2,3,4,5,)" + n + R"(]],"reference":[[1,2,3,4,)" + n + "]]}",
+        R"({"candles":[[1,1,1,1,1]],"books":[[[[)" + n + ",1],[1," + n + "]],[[2," + n + R"(]]]]})",
+        R"({"candles":[[1,1,1,1,1]],"derivs":[[)" + n + ",1,1,1,1,1,1,1,1,1," + n + "],[0,1,1,1,1,1,1,1,1,1,1," + n +
+            "]]}"};
+    for (const std::string& d : data) {
+      for (const std::string& text : {far_from_end(d), far_from_end(replace_all(d, ",", " ,\n")),
+                                      far_from_end(replace_all(d, "[", "[\t")), far_from_end(replace_all(d, "]", "\r]"))}) {
+        expect_agree(text, "number " + n);
+        handled += compare(text) == Agreement::Handled;
+      }
+    }
+  }
+  EXPECT_GT(handled, 300);  // most are read directly, not passed on
+
+  // Rows with too few or too many fields, empty fields and other shapes.
+  for (const std::string rows :
+       {"[[1,2,3,4]]", "[[1,2,3,4,5,6,7]]", "[[1,2,3,4,5,]]", "[[,1,2,3,4,5]]", "[[1,2,,3,4,5]]", "[[]]",
+        "[[1,2,3,4,5]", "[[1,2,3,4,5]]]", "[[1,2,3,4,5],]", "[[1,2,3,4,5][1,2,3,4,5]]", "[[1,2,3,4,[5]]]",
+        "[[1,2,3,4,5}]", "[[1,2,3,4,5,null]]", "[[1.0,2,3,4,5]]", "[[1e3,2,3,4,5]]", "[[-0,2,3,4,5]]"}) {
+    expect_agree(far_from_end(R"({"candles":)" + rows + "}"), "candle rows " + rows);
+    expect_agree(far_from_end(R"({"candles":[],"derivs":)" + replace_all(rows, "5", "5,6,7,8,9,10,11") + "}"),
+                 "derivatives rows " + rows);
+  }
+
+  // What the rows read, bit for bit.
+  RunData d;
+  ASSERT_EQ(impact::json::fast_read_run_command(
+                far_from_end(R"({"candles":[[-12345678901234,-0,4.65351e-05,1E5,99999999999999.9,0.00000000000001]],)"
+                             R"("derivs":[[1,2,3,4,5,6,7,8,9,10,-5.15666E-6,-7]]})"),
+                d),
+            FastRead::Handled);
+  ASSERT_EQ(d.candles.size(), 1u);
+  EXPECT_EQ(d.candles[0].time, -12345678901234);
+  EXPECT_TRUE(std::signbit(d.candles[0].open) && d.candles[0].open == 0);
+  EXPECT_EQ(d.candles[0].high, 4.65351e-05);
+  EXPECT_EQ(d.candles[0].low, 1e5);
+  EXPECT_EQ(d.candles[0].close, 99999999999999.9);
+  EXPECT_EQ(d.candles[0].volume, 1e-14);
+  ASSERT_TRUE(d.derivs && d.derivs->size() == 1);
+  EXPECT_EQ((*d.derivs)[0].short_liquidation, -5.15666E-6);
+  EXPECT_EQ((*d.derivs)[0].timestamp, -7);
+}
+
+// The mutations over a text of many rows, as the bench's texts are written.
+TEST(FastReader, CutAndSplicedRows) {
+  handled_count = 0;
+  std::string candles, derivs, books;
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> digit(0, 9);
+  const auto number = [&](int whole, int frac) {
+    std::string s = std::to_string(1 + digit(rng));
+    for (int i = 1; i < whole; ++i) s += static_cast<char>('0' + digit(rng));
+    if (frac > 0) s += '.';
+    for (int i = 0; i < frac; ++i) s += static_cast<char>('0' + digit(rng));
+    return s;
+  };
+  for (int i = 0; i < 12; ++i) {
+    const std::string sep = i == 0 ? "" : ",";
+    candles += sep + "[" + std::to_string(60000 * i) + "," + number(3, 8) + "," + number(2, 8) + "," + number(3, 7) +
+               "," + number(3, 6) + (i % 3 == 0 ? "" : "," + number(13, 1)) + "]";
+    derivs += sep + "[" + (i % 2 == 0 ? "-0.0000" + number(1, 0) + "5666" : number(1, 5) + "e-0" + number(1, 0));
+    for (int j = 0; j < 10; ++j) derivs += "," + number(1 + j % 7, j % 4);
+    derivs += (i % 4 == 0 ? "," + std::to_string(1700000000000 + i) : std::string()) + "]";
+    books += sep + "[[[" + number(3, 5) + "," + number(1, 4) + "],[" + number(2, 6) + "," + number(4, 0) + "]],[[" +
+             number(3, 5) + ",1]]]";
+  }
+  const std::string text = far_from_end(R"({"candles":[)" + candles + R"(],"derivs":[)" + derivs + R"(],"books":[)" +
+                                        books + "]}");
+  EXPECT_EQ(compare(text), Agreement::Handled);
+  expect_mutations_agree(text, 13);
+  EXPECT_GT(handled_count, 100);
 }

@@ -6,10 +6,13 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "impact/run/report.hpp"
+#include "impact/session.hpp"
+#include "spec_fixture.hpp"
 
 using namespace impact;
 
@@ -316,4 +319,63 @@ TEST(WriteReport, EvenlySpacedTimes) {
                       R"({"time":3600000,"equity":101.5}])"),
             std::string::npos)
       << text;
+}
+
+namespace {
+
+// Takes the pieces of a response; the piece numbered `fail_at` fails as an allocation would.
+struct CollectPieces final : ResponsePieces {
+  std::string text;
+  std::size_t expected = 0, count = 0, fail_at = ~std::size_t{0};
+  bool discarded = false;
+  void expect(std::size_t bytes) override { expected = bytes; }
+  void piece(std::string_view t) override {
+    if (count++ == fail_at) throw std::bad_alloc();
+    text += t;
+  }
+  void discard() noexcept override {
+    discarded = true;
+    text.clear();
+  }
+};
+
+}  // namespace
+
+// The report of a long run handed over while it is written: the pieces and the answer together are
+// the text answered whole. An error met while the pieces are taken voids them and is answered whole;
+// short responses take no pieces.
+TEST(ReportPieces, MakeTheWholeTextOrNothing) {
+  Session s;
+  ASSERT_TRUE(s.open(impact::testing::spec_json()));
+  std::string candles;
+  for (int i = 0; i < 60000; ++i) {
+    const std::string c = std::to_string(100 + (i * 37) % 101 / 10.0);
+    candles += (i ? ",[" : "[") + std::to_string(60000LL * i) + "," + c + ",120,90," + c + ",1000]";
+  }
+  const std::string cmd = R"({"cmd":"run","data":{"candles":[)" + candles + "]}}";
+  const std::string whole = s.command(cmd);
+  ASSERT_EQ(whole.rfind(R"({"report":)", 0), 0u) << whole.substr(0, 200);
+
+  CollectPieces pieces;
+  const std::string tail = s.command(cmd, &pieces);
+  EXPECT_GT(pieces.count, 2u);
+  EXPECT_GE(pieces.expected, whole.size());
+  EXPECT_FALSE(pieces.discarded);
+  EXPECT_FALSE(tail.empty());
+  EXPECT_TRUE(pieces.text + tail == whole);
+
+  CollectPieces failing;
+  failing.fail_at = 1;
+  const std::string error = s.command(cmd, &failing);
+  EXPECT_TRUE(failing.discarded);
+  EXPECT_TRUE(failing.text.empty());
+  EXPECT_EQ(error.rfind(R"({"ok":false,"error":")", 0), 0u) << error;
+  EXPECT_NE(error.find("out of memory"), std::string::npos) << error;
+
+  for (const std::string other : {R"({"cmd":"run","data":{"candles":[[0,1,1,1,1],[60000,1,1,1,1]]}})",
+                                  R"({"cmd":"run","data":{"candles":[[0,1,1,1]]}})", R"({"cmd":"version"})"}) {
+    CollectPieces none;
+    EXPECT_EQ(s.command(other, &none), s.command(other)) << other;
+    EXPECT_EQ(none.count, 0u);
+  }
 }

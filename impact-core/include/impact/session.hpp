@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "impact/errors.hpp"
+#include "impact/run/report.hpp"
 
 namespace impact {
 
@@ -16,6 +17,16 @@ struct RunData;
 namespace json {
 class Document;
 }
+
+// Takes the report of a long run a piece at a time, as it is written.
+class ResponsePieces : public TextPieces {
+ public:
+  // The pieces taken so far are not part of the response: the command answers another text whole.
+  virtual void discard() noexcept = 0;
+
+ protected:
+  ~ResponsePieces() = default;
+};
 
 // The error response of a command: {"ok":false,"error":"<label><text>"}.
 std::string error_response(const RunError& e);
@@ -32,15 +43,18 @@ class Session {
   // with its position); may throw std::bad_alloc.
   Checked open(std::string_view spec_text);
 
-  // Runs one command and answers its JSON response text. Never throws.
-  std::string command(std::string_view cmd_text) noexcept;
+  // Runs one command and answers its JSON response text. Never throws. With `pieces`, the report of
+  // a long run goes there as it is written, all but its last piece, which is answered; a response
+  // other than a report (an error, including one met while the report was written) is answered
+  // whole, and `pieces` is then told that what it took so far is void.
+  std::string command(std::string_view cmd_text, ResponsePieces* pieces = nullptr) noexcept;
 
   bool has_spec() const noexcept { return spec_ != nullptr; }
 
  private:
   // Runs the specification over read data and answers the report or the run's error; `stage` is
   // the kind given to an exception thrown from here on.
-  std::string run_command(RunData data, RunError::Kind& stage) const;
+  std::string run_command(RunData data, RunError::Kind& stage, TextPieces* pieces) const;
 
   std::unique_ptr<ImpactSpec> spec_;
   // The parse tape and text copy of the last command, kept (up to a size) so that the next command

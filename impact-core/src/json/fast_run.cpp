@@ -9,6 +9,7 @@
 #include <limits>
 #include <exception>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -53,7 +54,7 @@ constexpr std::uint64_t kPow10IntWide[] = {1,         10,         100,         1
                                            100000000000000, 1000000000000000};
 
 // The value of n (1 to 8) digits held in the first n bytes of `v` (bytes in text order).
-inline std::uint64_t digits_value(std::uint64_t v, int n) {
+[[gnu::always_inline]] inline std::uint64_t digits_value(std::uint64_t v, int n) {
   // The n digits as the high bytes of a word of eight (leading zeros below), then combined.
   std::uint64_t w = (v & 0x0F0F0F0F0F0F0F0F) << (8 * (8 - n));
   w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FF;
@@ -62,7 +63,7 @@ inline std::uint64_t digits_value(std::uint64_t v, int n) {
 }
 
 // The value of n (1 to 16) digits at p; p + 16 is inside the text.
-inline std::uint64_t digits_value(const char* p, int n) {
+[[gnu::always_inline]] inline std::uint64_t digits_value(const char* p, int n) {
   std::uint64_t lo, hi;
   if (n <= 8) {
     std::memcpy(&lo, p, 8);
@@ -106,6 +107,27 @@ struct Number {
   bool short_form = false;   // at most 19 digits
 };
 
+// Records whose fields are all numbers (candles, levels, derivatives): their array form is read as a row.
+template <class T, std::size_t J>
+using FieldType = std::remove_cvref_t<decltype(std::declval<T&>().*(std::get<J>(Record<T>::fields).member))>;
+template <class V>
+constexpr bool kNumberField = std::is_same_v<V, double> || std::is_same_v<V, std::int64_t>;
+template <class T, std::size_t... J>
+constexpr bool all_numbers(std::index_sequence<J...>) {
+  return (kNumberField<FieldType<T, J>> && ...);
+}
+template <class T>
+constexpr bool row_record() {
+  if constexpr (requires { Record<T>::fields; }) {
+    constexpr std::size_t n = RecordReader<T>::N;
+    return n >= 2 && all_numbers<T>(std::make_index_sequence<n>{});
+  } else {
+    return false;
+  }
+}
+template <class T>
+constexpr bool kRowRecord = row_record<T>();
+
 // Every member answers false for "not handled": the exact reader then reads the text.
 class Scanner {
  public:
@@ -118,7 +140,15 @@ class Scanner {
 
   bool value(double& out) {
     Number n;
-    if (!number(n)) return false;
+    return number(n) && convert(n, out);
+  }
+
+  bool value(std::int64_t& out) {
+    Number n;
+    return number(n) && convert(n, out);
+  }
+
+  [[gnu::always_inline]] static bool convert(const Number& n, double& out) {
     if (n.short_form && n.digits <= (std::uint64_t{1} << 53) && n.exp10 >= -22 && n.exp10 <= 22) {
       // Both operands are exact doubles: one correctly rounded operation, as the full conversion.
       double d = static_cast<double>(n.digits);
@@ -126,6 +156,11 @@ class Scanner {
       out = n.negative ? -d : d;
       return true;
     }
+    return convert_text(n, out);
+  }
+
+  // The full conversion of the number's text.
+  [[gnu::noinline]] static bool convert_text(const Number& n, double& out) {
     double v = 0;
     const auto [ptr, ec] = std::from_chars(n.begin, n.end, v);
     if (ec != std::errc() || ptr != n.end || !std::isfinite(v)) return false;
@@ -133,9 +168,8 @@ class Scanner {
     return true;
   }
 
-  bool value(std::int64_t& out) {
-    Number n;
-    if (!number(n) || !n.integral || !n.short_form) return false;
+  [[gnu::always_inline]] static bool convert(const Number& n, std::int64_t& out) {
+    if (!n.integral || !n.short_form) return false;
     constexpr std::uint64_t kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     if (n.negative) {
       // "-0" is a float to the exact reader, so no integer.
@@ -222,6 +256,9 @@ class Scanner {
     skip_space();
     if (p_ == end_) return false;
     if (*p_ == '[') {
+      if constexpr (kRowRecord<T>) {
+        if (row(out)) return true;
+      }
       ++p_;
       std::size_t k = 0;
       if constexpr (R::N <= 4) {
@@ -513,6 +550,109 @@ class Scanner {
     return true;
 #endif
   }
+
+  // A record in array form whose fields are all numbers, written without white space: each field is
+  // found and converted from one 16-byte load, which also finds the separator after it, so that no
+  // byte is looked at twice. Anything unexpected (white space, a long number, a row near the end of
+  // the text) answers false with nothing consumed, and the record takes the general path. p_ is at
+  // the '['.
+  template <class T>
+  bool row(T& out) {
+#if !defined(__SSE2__)
+    return false;
+#else
+    constexpr std::size_t N = RecordReader<T>::N;
+    // Room for the 16-byte loads of every field (the longest a row read here can be).
+    if (end_ - p_ < static_cast<std::ptrdiff_t>(17 * N + 32)) return false;
+    // The fields go straight into `out`. A row given up after some of them leaves them as the
+    // general path then reads them again, in the same order from the same text (or it refuses).
+    RowCursor c{p_ + 1};
+    if (!row_fields(out, c, std::make_index_sequence<N>{}) || !c.closed) return false;
+    for (std::size_t j = c.fields; j < N; ++j)
+      if (RecordReader<T>::kRequired[j]) return false;
+    p_ = c.at;
+    return true;
+#endif
+  }
+
+#if defined(__SSE2__)
+  // Where a row is read up to.
+  struct RowCursor {
+    const char* at;  // the next field, or past the ']' once closed
+    std::size_t fields = 0;
+    bool closed = false;
+  };
+
+  // The fields of a row in order; stops after the one that ends at the ']'. False when a field does
+  // not convert.
+  template <class T, std::size_t... J>
+  [[gnu::always_inline]] static bool row_fields(T& rec, RowCursor& c, std::index_sequence<J...>) {
+    bool ok = true;
+    ((ok = ok && (c.closed || row_number(c, rec.*(std::get<J>(Record<T>::fields).member)))), ...);
+    return ok;
+  }
+
+  // The number at c.at and the ',' or ']' after it: the JSON grammar
+  // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]{1,3})? in at most 15 bytes, converted as the full
+  // grammar converts it; anything else answers false. c.at + 32 is inside the text.
+  template <class V>
+  [[gnu::always_inline]] static bool row_number(RowCursor& c, V& out) {
+    const char* const a = c.at;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const auto non_digit =
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d))) & 0xFFFFu;
+    const auto dots = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.'))));
+    const auto closes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(']'))));
+    const auto commas = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(','))));
+    const auto length = static_cast<unsigned>(std::countr_zero(closes | commas | 0x10000u));
+    if (length - 1 >= 15) return false;  // nothing before the separator, or none in the 16 bytes
+    const unsigned all = (1u << length) - 1;
+    Number n;
+    n.negative = *a == '-';
+    const unsigned first = n.negative ? 1u : 0u;  // the first digit
+    unsigned mantissa = length;                   // the bytes before any exponent
+    unsigned rest = non_digit & all & ~((1u << first) - 1);
+    if ((rest & (rest - 1)) != 0) {
+      // More than a '.': an exponent, or a text the general path reads (or refuses).
+      const unsigned e = static_cast<unsigned>(_mm_movemask_epi8(
+                             _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('e')))) & all;
+      if (e == 0 || (e & (e - 1)) != 0) return false;
+      mantissa = static_cast<unsigned>(std::countr_zero(e));
+      unsigned q = mantissa + 1;
+      const bool negative_exp = a[q] == '-';
+      q += (a[q] == '-' || a[q] == '+') ? 1u : 0u;
+      const int count = static_cast<int>(length) - static_cast<int>(q);
+      if (count < 1 || count > 3 || (non_digit & all & ~((1u << q) - 1)) != 0) return false;
+      int exp = 0;
+      for (unsigned i = q; i < length; ++i) exp = exp * 10 + (a[i] - '0');
+      if (!negative_exp && exp > 308) return false;
+      n.exp10 = negative_exp ? -exp : exp;
+      n.integral = false;
+      rest &= (1u << mantissa) - 1;
+      if ((rest & (rest - 1)) != 0) return false;
+    }
+    if ((rest & ~dots) != 0) return false;  // a sign or a letter out of place
+    const unsigned dot = rest != 0 ? static_cast<unsigned>(std::countr_zero(rest)) : mantissa;
+    if (dot == first || (rest != 0 && dot + 1 == mantissa)) return false;  // no digit before or after the '.'
+    if (a[first] == '0' && dot > first + 1) return false;                   // a leading zero
+    const int whole = static_cast<int>(dot - first);
+    const int frac = rest != 0 ? static_cast<int>(mantissa - dot - 1) : 0;
+    std::uint64_t m = digits_value(a + first, whole);
+    if (frac > 0) m = m * kPow10IntWide[frac] + digits_value(a + dot + 1, frac);
+    n.begin = a;
+    n.end = a + length;
+    n.digits = m;
+    n.exp10 -= frac;
+    n.integral = n.integral && rest == 0;
+    n.short_form = true;
+    if (!convert(n, out)) return false;
+    ++c.fields;
+    c.closed = a[length] == ']';
+    c.at = a + length + 1;
+    return true;
+  }
+#endif
 
   const char* p_;
   const char* end_;

@@ -102,8 +102,8 @@ namespace {
 // of one per field. The buffer is on the heap: the writer may run on a thread with a small stack.
 class TextSink {
  public:
-  explicit TextSink(std::string& out)
-      : out_(out), buf_(std::make_unique_for_overwrite<char[]>(kBlock)), w_(buf_.get()) {}
+  explicit TextSink(std::string& out, TextPieces* pieces = nullptr)
+      : out_(out), pieces_(pieces), buf_(std::make_unique_for_overwrite<char[]>(kBlock)), w_(buf_.get()) {}
 
   // A place for n more bytes (n <= kBlock); the caller writes there and hands the end to commit().
   char* room(std::size_t n) {
@@ -128,11 +128,25 @@ class TextSink {
   void flush() {
     out_.append(buf_.get(), w_);
     w_ = buf_.get();
+    if (pieces_ != nullptr && out_.size() >= kPiece) {
+      pieces_->piece(out_);
+      out_.clear();  // its room is written again: the piece stays in the cache for the one who takes it
+    }
   }
+
+  // The last of the text, left in the string.
+  void finish() {
+    out_.append(buf_.get(), w_);
+    w_ = buf_.get();
+  }
+
+  // The size of the pieces handed over, when they are.
+  static constexpr std::size_t kPiece = std::size_t{1} << 20;
 
  private:
   static constexpr std::size_t kBlock = std::size_t{16} << 10;
   std::string& out_;
+  TextPieces* pieces_;
   std::unique_ptr<char[]> buf_;
   char* w_;
 };
@@ -199,17 +213,25 @@ void write_equity(TextSink& sink, std::span<const double> equity, const BarTimes
 
 }  // namespace
 
-std::string write_report(const RunResult& result, const Metrics& metrics) {
+std::string write_report(const RunResult& result, const Metrics& metrics, TextPieces* pieces) {
   // Sized up front so that a long run is written without regrowing (and copying) the buffer: an equity point
   // with a 13-digit time and a 17-digit value takes 51 bytes, a trade with such values about 230.
   constexpr std::size_t kFixed = 640;
   constexpr std::size_t kPerTrade = 240;
   constexpr std::size_t kPerPoint = 56;
+  const std::size_t bound = kFixed + result.symbol.size() + result.timeframe.size() +
+                            kPerTrade * result.trades.size() + kPerPoint * result.equity.size();
   std::string out;
-  out.reserve(kFixed + result.symbol.size() + result.timeframe.size() + kPerTrade * result.trades.size() +
-              kPerPoint * result.equity.size());
-  prefer_huge_pages(out);
-  TextSink sink(out);
+  if (pieces != nullptr && bound > 2 * TextSink::kPiece) {
+    // Written a piece at a time into the same room.
+    pieces->expect(bound);
+    out.reserve(TextSink::kPiece + (std::size_t{64} << 10));
+  } else {
+    pieces = nullptr;
+    out.reserve(bound);
+    prefer_huge_pages(out);
+  }
+  TextSink sink(out, pieces);
 
   sink.literal("{\"report\":{\"schema_version\":1,\"symbol\":");
   sink.string(result.symbol);
@@ -272,7 +294,7 @@ std::string write_report(const RunResult& result, const Metrics& metrics) {
   sink.literal(",\"orders_partially_filled\":");
   sink.integer(result.orders_partially_filled);
   sink.literal("}}");
-  sink.flush();
+  sink.finish();
   return out;
 }
 

@@ -1,6 +1,7 @@
 // What a run hands to the report: closed trades, the equity curve, the metrics and the writer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -99,8 +100,22 @@ struct Metrics {
 
 Metrics compute_metrics(std::span<const double> equity, std::span<const ClosedTrade> trades, double capital);
 
-// The run command's response text.
-std::string write_report(const RunResult& result, const Metrics& metrics);
+// Takes a long text a piece at a time while it is written, so that it never exists whole: the pieces
+// in order, then the text the writer returns, make the whole. A piece ends between two values or
+// strings of the text, never inside a character.
+class TextPieces {
+ public:
+  // About how long the whole text will be (called once, before any piece).
+  virtual void expect(std::size_t bytes) = 0;
+  // The next piece; may throw (std::bad_alloc), which ends the writing.
+  virtual void piece(std::string_view text) = 0;
+
+ protected:
+  ~TextPieces() = default;
+};
+
+// The run command's response text; with `pieces`, all but its last piece go there as it is written.
+std::string write_report(const RunResult& result, const Metrics& metrics, TextPieces* pieces = nullptr);
 
 // Appends a float in the report's number format (shortest round-trip digits; null when not finite).
 void write_float(std::string& out, double x);
