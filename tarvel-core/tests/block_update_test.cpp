@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "tarvel/blocks/valid_runs.hpp"
 #include "tarvel/candle_columns.hpp"
 #include "tarvel/registry.hpp"
 #include "support.hpp"
@@ -269,10 +270,10 @@ TEST(BlockUpdate, OwnLoopsOverEveryPath) {
       candles.back().low = unit(rng) < 0.02 ? x * 1.01 : x * 0.999 - 1e-9;
     }
     // Candles that fail their check on the first bar, on either side of the edges of blocks of 4096 and
-    // of the chunks of 512 an unmarked block is checked in, and over a stretch longer than a chunk.
-    const std::size_t in_block = i % 4096;
-    if (i == 0 || (i < 8192 && (in_block == 0 || in_block == 4095 || in_block % 512 == 0 || in_block % 512 == 511)) ||
-        (i >= 10'100 && i < 10'700))
+    // of the chunks an unmarked block is checked in, and over a stretch of many chunks.
+    const std::size_t in_block = i % 4096, in_chunk = i % kCheckedChunk;
+    const bool chunk_edge = in_block < 1024 && (in_chunk == 0 || in_chunk + 1 == kCheckedChunk);
+    if (i == 0 || (i < 8192 && (in_block == 0 || in_block == 4095 || chunk_edge)) || (i >= 10'100 && i < 10'700))
       candles.back().volume = -1;
   }
   std::vector<double> closes;

@@ -13,8 +13,9 @@
 
 namespace tarvel {
 
-// Bars checked at a time when the host marked none: the five price columns of a chunk take 20 KiB.
-inline constexpr std::size_t kCheckedChunk = 512;
+// Bars checked at a time when the host marked none. Short, so that while a run waits on a chain of
+// operations over one chunk, the next one (2.5 KiB of price columns) is already on its way from memory.
+inline constexpr std::size_t kCheckedChunk = 64;
 
 // Whether every candle of `size` bars of the columns passes its check. A reduction without a branch,
 // which vectorises (the 64-bit accumulator lets the masks of doubles combine lane by lane).
@@ -24,6 +25,22 @@ inline bool all_candles_pass(const double* __restrict open, const double* __rest
   std::uint64_t all = 1;
   for (std::size_t i = 0; i < size; ++i) all &= is_valid_candle(open[i], high[i], low[i], close[i], volume[i]);
   return all != 0;
+}
+
+// Asks for the price columns of bars [from, from + count) to be brought into the second-level cache.
+inline void prefetch_candles(const CandleColumns& c, std::size_t from, std::size_t count) noexcept {
+#if defined(__GNUC__)
+  constexpr std::size_t kPerLine = 64 / sizeof(double);
+  for (std::size_t i = from; i < from + count; i += kPerLine) {
+    __builtin_prefetch(c.open + i, 0, 2);
+    __builtin_prefetch(c.high + i, 0, 2);
+    __builtin_prefetch(c.low + i, 0, 2);
+    __builtin_prefetch(c.close + i, 0, 2);
+    __builtin_prefetch(c.volume + i, 0, 2);
+  }
+#else
+  (void)c, (void)from, (void)count;
+#endif
 }
 
 // Over `count` marks (1 passes, 0 fails) of bars first, first + 1, ...: run(from, to) for every longest
@@ -63,6 +80,10 @@ inline void for_valid_runs(const CandleColumns& c, std::size_t size, Run&& run, 
     const std::size_t count = std::min(kCheckedChunk, size - from);
     const double *o = c.open + from, *h = c.high + from, *l = c.low + from, *k = c.close + from,
                  *v = c.volume + from;
+    // The next chunk comes into the second-level cache while this one runs: a run that waits on a chain
+    // of operations leaves the memory idle otherwise, and the check of the next chunk would then wait
+    // for all of it at once (over a million bars it costs ATR a quarter of its time).
+    if (from + count < size) prefetch_candles(c, from + count, std::min(kCheckedChunk, size - from - count));
     if (all_candles_pass(o, h, l, k, v, count)) {
       run(from, from + count);
       continue;
