@@ -214,7 +214,8 @@ TEST(BlockUpdate, EveryBuiltTypeGivesWhatItsBarUpdatesGive) {
 
 // Closes near the largest double, where a change or an average overflows and the close loops must drop
 // exactly what the hooks drop bar by bar (the RSI pair refuses a change, the MACD line and the bands
-// give nothing on a bar, the Hilbert pipeline refuses a close).
+// give nothing on a bar, the Hilbert pipeline refuses a close), and where the loops that leave the checks
+// out must hand over to those that keep them.
 TEST(BlockUpdate, CloseLoopsNearTheLargestDouble) {
   RandomBars bars(4000, 29);
   const double big = std::numeric_limits<double>::max();
@@ -226,6 +227,11 @@ TEST(BlockUpdate, CloseLoopsNearTheLargestDouble) {
     if (i % 97 == 50) x = 1e150;
     if (i % 97 == 51) x = -1e150;
     if (i >= 2000 && i < 2100) x = (i % 2 == 0 ? 0.6 : -0.6) * big;  // every change overflows
+    // Around the largest closes the loops take without checks: at 2^1000, just above it, and a stretch
+    // whose changes leave the averages large for many bars after it.
+    if (i % 89 == 40) x = 0x1p1000;
+    if (i % 89 == 41) x = -std::nextafter(0x1p1000, kInf);
+    if (i >= 3000 && i < 3040) x = (i % 2 == 0 ? 1.0 : -1.0) * 0x1p1000;
     bars.closes[i] = bars.candles[i].close = x;
   }
   for (const char* type : {"Rsi", "MacdIndicator", "MacdHistogram", "PpoHistogram", "BollingerBands", "Mama", "Fama"}) {

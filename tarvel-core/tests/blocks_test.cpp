@@ -401,7 +401,7 @@ TEST(ForValidRuns, EveryBarOnceInOrderByValidity) {
               for (std::size_t i = from; i < to; ++i) EXPECT_TRUE(is_valid_candle(candles[i])) << i;
               // A stretch ends at a failing bar, the block's end or (unmarked) a chunk's edge.
               EXPECT_TRUE(to == size || !is_valid_candle(candles[to]) || (!marked && to % kCheckedChunk == 0)) << to;
-              std::fill(seen.begin() + static_cast<std::ptrdiff_t>(from), seen.begin() + static_cast<std::ptrdiff_t>(to), 1);
+              for (std::size_t i = from; i < to; ++i) seen[i] = 1;
               next = to;
             },
             [&](std::size_t i) {

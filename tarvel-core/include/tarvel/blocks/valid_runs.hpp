@@ -55,8 +55,8 @@ inline void runs_of_marks(const std::uint8_t* marks, std::size_t first, std::siz
       ++j;
       continue;
     }
-    const void* fail = std::memchr(marks + j, 0, count - j);
-    const std::size_t end = fail != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(fail) - marks) : count;
+    const auto* fail = static_cast<const std::uint8_t*>(std::memchr(marks + j, 0, count - j));
+    const std::size_t end = fail != nullptr ? static_cast<std::size_t>(fail - marks) : count;
     run(first + j, first + end);
     j = end;
   }
