@@ -18,8 +18,9 @@
 // Each benchmark iteration builds a fresh indicator (outside the timed region) and feeds it every bar
 // with a candle-only context (or the candle and close columns), which is what a price-only batch
 // function receives. The candle columns reach a single indicator as `ta` hands them over: the columns
-// read from the file, their validity marked once per block (timed); the mix receives them as a run
-// does: the candle records transposed into columns once per block for all its indicators (timed).
+// read from the file, unmarked (the indicator checks the candles as it reads them); the mix receives
+// them as a run does: the candle records transposed into columns (and their validity marked) once per
+// block for all its indicators (timed).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -113,7 +114,6 @@ constexpr std::size_t kBlockBars = 4096;
 // reads them, and the values and presence written into columns of all the bars.
 struct BlockRun {
   std::vector<BarContext> contexts;
-  CandleBlockColumns validity{kBlockBars, false};
   std::vector<double> values;
   std::vector<std::uint8_t> present;
   std::vector<double> outputs_storage;
@@ -136,7 +136,7 @@ struct BlockRun {
         CandleColumns c = g_columns;
         for (const double** column : {&c.open, &c.high, &c.low, &c.close, &c.volume}) *column += from;
         c.time += from;
-        block.candles = validity.mark(c, size);
+        block.candles = c;
       }
       if (feed == BlockFeed::Bars) {
         contexts.clear();

@@ -44,7 +44,6 @@
 #include "columns_feeds.hpp"
 #include "columns_run.hpp"
 #include "python_errors.hpp"
-#include "tarvel/candle_columns.hpp"
 #include "tarvel/registry.hpp"
 
 namespace {
@@ -184,9 +183,9 @@ Reals reals_of(const Column& c) noexcept {
 
 // Bars computed at a time: a block's inputs are prepared once, then the indicator runs over them in one
 // loop. A type that reads closes takes them straight from the column, and one that reads candles the
-// columns as they are, with their validity marked once per block. The candles of the types that read
-// whole contexts are copied from the columns a smaller block at a time, so that they are still in the
-// first-level cache when the indicator reads them.
+// columns as they are, unmarked: it is their only reader, and checks them as it reads them. The candles
+// of the types that read whole contexts are copied from the columns a smaller block at a time, so that
+// they are still in the first-level cache when the indicator reads them.
 constexpr std::size_t kBlockBars = 4096;
 constexpr std::size_t kContextBlockBars = 512;
 
@@ -194,7 +193,6 @@ constexpr std::size_t kContextBlockBars = 512;
 struct BlockBuffers {
   std::vector<tarvel::Candle> candles;
   std::vector<tarvel::BarContext> contexts;
-  tarvel::CandleBlockColumns validity;
   std::vector<double> missing;         // what an absent price column reads: NaN
   std::vector<std::int64_t> no_time;   // what an absent time column reads: 0
   std::vector<std::uint8_t> present;
@@ -202,8 +200,7 @@ struct BlockBuffers {
   std::vector<double> scratch;  // a block's primary values when only the named outputs are kept
 
   BlockBuffers(std::size_t n, std::size_t output_count, tarvel::BlockFeed feed, bool keep_values)
-      : validity(feed == tarvel::BlockFeed::Candles ? std::min(n, kBlockBars) : 0, false),
-        missing(std::min(n, kBlockBars), std::numeric_limits<double>::quiet_NaN()),
+      : missing(std::min(n, kBlockBars), std::numeric_limits<double>::quiet_NaN()),
         no_time(feed == tarvel::BlockFeed::Candles ? std::min(n, kBlockBars) : 0),
         present(std::min(n, kBlockBars)),
         outputs(output_count),
@@ -233,7 +230,7 @@ void run_bars(tarvel::Indicator& ind, std::size_t n, const std::int64_t* time, R
       block.closes = std::span(c, size);
     } else if (feed == tarvel::BlockFeed::Candles) {
       const std::int64_t* t = time != nullptr ? time + from : buf.no_time.data();
-      block.candles = buf.validity.mark({t, o, h, l, c, v}, size);
+      block.candles = {t, o, h, l, c, v};
     } else {
       // One pass over plain pointers.
       buf.candles.resize(size);

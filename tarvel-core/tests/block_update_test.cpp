@@ -12,8 +12,10 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "tarvel/blocks/valid_runs.hpp"
 #include "tarvel/candle_columns.hpp"
 #include "tarvel/registry.hpp"
 #include "support.hpp"
@@ -23,6 +25,16 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// The candles as columns, their validity marked as a host with many readers does, or left to the reader.
+CandleColumns candle_columns(CandleBlockColumns& storage, std::span<const Candle> candles, bool marked) {
+  CandleColumns c = storage.transpose(candles);
+  if (!marked) {
+    c.valid = nullptr;
+    c.all_valid = false;
+  }
+  return c;
+}
 
 // Random bars with every kind of input, some of it missing or unusable: closes that are NaN or
 // infinite, candles that fail their check, bars without prints, book, tick or reference, a book with an
@@ -92,9 +104,10 @@ struct RandomBars {
                           .cross_section = has_cross_section[i] ? &cross_section : nullptr});
   }
 
-  // The block as a host hands it over; valid until the next call.
-  BarBlock block(std::size_t from, std::size_t size) const {
-    return {size, std::span(contexts).subspan(from, size), columns.transpose(std::span(candles).subspan(from, size)),
+  // The block as a host hands it over, the candles' validity marked or not; valid until the next call.
+  BarBlock block(std::size_t from, std::size_t size, bool marked = true) const {
+    return {size, std::span(contexts).subspan(from, size),
+            candle_columns(columns, std::span(candles).subspan(from, size), marked),
             std::span(closes).subspan(from, size)};
   }
 };
@@ -124,14 +137,16 @@ Published bar_by_bar(Indicator& ind, const RandomBars& bars, std::size_t output_
   return p;
 }
 
-Published in_blocks(Indicator& ind, const RandomBars& bars, std::size_t output_count, std::size_t block) {
+Published in_blocks(Indicator& ind, const RandomBars& bars, std::size_t output_count, std::size_t block,
+                    bool marked = true) {
   const std::size_t n = bars.candles.size();
   Published p(n, output_count);
   std::vector<double*> columns(output_count);
   for (std::size_t from = 0; from < n; from += block) {
     const std::size_t size = std::min(block, n - from);
     for (std::size_t k = 0; k < output_count; ++k) columns[k] = p.outputs[k].data() + from;
-    ind.update_block(bars.block(from, size), BlockOut{p.values.data() + from, p.present.data() + from, columns});
+    ind.update_block(bars.block(from, size, marked),
+                     BlockOut{p.values.data() + from, p.present.data() + from, columns});
   }
   return p;
 }
@@ -147,20 +162,21 @@ std::size_t first_difference(const std::vector<double>& a, const std::vector<dou
   return a.size();
 }
 
-// Type t with the parameters params, in blocks of 1, 7 and 4096 bars (and once without outputs asked
-// for), against its update() bar by bar: values, presence and named outputs, bit for bit. What it gave
-// bar by bar.
+// Type t with the parameters params, in blocks of 1, 7 and 4096 bars, the candles' validity marked by
+// the host or not (and once without outputs asked for), against its update() bar by bar: values,
+// presence and named outputs, bit for bit. What it gave bar by bar.
 Published expect_blocks_as_bars(const TypeInfo& t, const std::vector<double>& params, const RandomBars& bars) {
   const std::size_t outputs = t.outputs.size();
   Created reference = create_indicator(t.name, params);
   EXPECT_TRUE(reference) << reference.error().display();
   if (!reference) return Published(0, 0);
   const Published want = bar_by_bar(**reference, bars, outputs);
-  for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
-    SCOPED_TRACE("block of " + std::to_string(block));
+  for (const auto& [block, marked] : {std::pair<std::size_t, bool>{1, true}, {7, true}, {4096, true}, {7, false},
+                                      {4096, false}}) {
+    SCOPED_TRACE("block of " + std::to_string(block) + (marked ? "" : ", validity unmarked"));
     Created made = create_indicator(t.name, params);
     EXPECT_TRUE(made);
-    const Published got = in_blocks(**made, bars, outputs, block);
+    const Published got = in_blocks(**made, bars, outputs, block, marked);
     EXPECT_EQ(got.present, want.present);
     EXPECT_TRUE(same_bits(got.values, want.values)) << "bar " << first_difference(got.values, want.values);
     for (std::size_t k = 0; k < outputs; ++k)
@@ -198,7 +214,8 @@ TEST(BlockUpdate, EveryBuiltTypeGivesWhatItsBarUpdatesGive) {
 
 // Closes near the largest double, where a change or an average overflows and the close loops must drop
 // exactly what the hooks drop bar by bar (the RSI pair refuses a change, the MACD line and the bands
-// give nothing on a bar, the Hilbert pipeline refuses a close).
+// give nothing on a bar, the Hilbert pipeline refuses a close), and where the loops that leave the checks
+// out must hand over to those that keep them.
 TEST(BlockUpdate, CloseLoopsNearTheLargestDouble) {
   RandomBars bars(4000, 29);
   const double big = std::numeric_limits<double>::max();
@@ -210,6 +227,11 @@ TEST(BlockUpdate, CloseLoopsNearTheLargestDouble) {
     if (i % 97 == 50) x = 1e150;
     if (i % 97 == 51) x = -1e150;
     if (i >= 2000 && i < 2100) x = (i % 2 == 0 ? 0.6 : -0.6) * big;  // every change overflows
+    // Around the largest closes the loops take without checks: at 2^1000, just above it, and a stretch
+    // whose changes leave the averages large for many bars after it.
+    if (i % 89 == 40) x = 0x1p1000;
+    if (i % 89 == 41) x = -std::nextafter(0x1p1000, kInf);
+    if (i >= 3000 && i < 3040) x = (i % 2 == 0 ? 1.0 : -1.0) * 0x1p1000;
     bars.closes[i] = bars.candles[i].close = x;
   }
   for (const char* type : {"Rsi", "MacdIndicator", "MacdHistogram", "PpoHistogram", "BollingerBands", "Mama", "Fama"}) {
@@ -253,16 +275,23 @@ TEST(BlockUpdate, OwnLoopsOverEveryPath) {
       candles.back().high = x * 1.001 + 1e-9;
       candles.back().low = unit(rng) < 0.02 ? x * 1.01 : x * 0.999 - 1e-9;
     }
+    // Candles that fail their check on the first bar, on either side of the edges of blocks of 4096 and
+    // of the chunks an unmarked block is checked in, and over a stretch of many chunks.
+    const std::size_t in_block = i % 4096, in_chunk = i % kCheckedChunk;
+    const bool chunk_edge = in_block < 1024 && (in_chunk == 0 || in_chunk + 1 == kCheckedChunk);
+    if (i == 0 || (i < 8192 && (in_block == 0 || in_block == 4095 || chunk_edge)) || (i >= 10'100 && i < 10'700))
+      candles.back().volume = -1;
   }
   std::vector<double> closes;
   std::vector<BarContext> contexts;
   for (const Candle& c : candles) closes.push_back(c.close);
   for (const Candle& c : candles) contexts.push_back({.candle = c});
   const std::size_t n = candles.size();
-  CandleBlockColumns candle_columns;
-  const auto block_of = [&](std::size_t from, std::size_t size) {
+  CandleBlockColumns storage;
+  const auto block_of = [&](std::size_t from, std::size_t size, bool marked = true) {
     return BarBlock{size, std::span(contexts).subspan(from, size),
-                    candle_columns.transpose(std::span(candles).subspan(from, size)), std::span(closes).subspan(from, size)};
+                    candle_columns(storage, std::span(candles).subspan(from, size), marked),
+                    std::span(closes).subspan(from, size)};
   };
   for (const char* type : {"Sma", "Ema", "Atr", "MidPoint", "MidPrice", "WilliamsR", "Stochastic", "LinearRegression",
                            "LinRegSlope", "LinRegIntercept", "LinRegAngle", "Tsf", "Variance", "StdDev", "Dema",
@@ -304,8 +333,9 @@ TEST(BlockUpdate, OwnLoopsOverEveryPath) {
         if (v)
           for (std::size_t k = 0; k < output_count; ++k) want_outputs[k][i] = (*reference)->outputs()[k].value;
       }
-      for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{1000}, std::size_t{4096}}) {
-        SCOPED_TRACE("block of " + std::to_string(block));
+      for (const auto& [block, marked] : {std::pair<std::size_t, bool>{1, true}, {7, true}, {64, true}, {1000, true},
+                                          {4096, true}, {7, false}, {1000, false}, {4096, false}}) {
+        SCOPED_TRACE("block of " + std::to_string(block) + (marked ? "" : ", validity unmarked"));
         Created made = create_indicator(type, params);
         std::vector<double> got(n);
         std::vector<std::uint8_t> got_present(n);
@@ -314,7 +344,8 @@ TEST(BlockUpdate, OwnLoopsOverEveryPath) {
         for (std::size_t from = 0; from < n; from += block) {
           const std::size_t size = std::min(block, n - from);
           for (std::size_t k = 0; k < output_count; ++k) columns[k] = got_outputs[k].data() + from;
-          (*made)->update_block(block_of(from, size), BlockOut{got.data() + from, got_present.data() + from, columns});
+          (*made)->update_block(block_of(from, size, marked),
+                                BlockOut{got.data() + from, got_present.data() + from, columns});
         }
         EXPECT_EQ(got_present, want_present);
         EXPECT_TRUE(same_bits(got, want)) << "bar " << first_difference(got, want);

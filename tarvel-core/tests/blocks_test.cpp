@@ -10,6 +10,7 @@
 #include <numeric>
 #include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "tarvel/blocks/ehlers_filters.hpp"
@@ -31,8 +32,10 @@
 #include "tarvel/blocks/swing_tracker.hpp"
 #include "tarvel/blocks/true_range.hpp"
 #include "tarvel/blocks/up_down_sums.hpp"
+#include "tarvel/blocks/valid_runs.hpp"
 #include "tarvel/blocks/weighted_window.hpp"
 #include "tarvel/blocks/wilder.hpp"
+#include "tarvel/candle_columns.hpp"
 #include "support.hpp"
 
 namespace tarvel {
@@ -410,6 +413,50 @@ TEST(AverageTrueRange, MeanOfTheFirstNThenWilder) {
   EXPECT_FALSE(atr.push(bars[0]));        // tr 3
   EXPECT_EQ(atr.push(bars[1]), 3.0);      // tr 3; (3 + 3) / 2
   EXPECT_EQ(atr.push(bars[2]), 4.5);      // tr 6; (3 * 1 + 6) / 2
+}
+
+// Stretches of valid candles: every bar exactly once, in order, each stretch all valid and as long as the
+// validity allows (an unmarked block may end a stretch at the edge of a chunk it checks), every failing
+// bar skipped; whether the host marked the validity or not, over blocks shorter and longer than a chunk.
+TEST(ForValidRuns, EveryBarOnceInOrderByValidity) {
+  std::mt19937_64 rng(17);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (const double fail_rate : {0.0, 0.003, 0.2, 1.0}) {
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{700}, 3 * kCheckedChunk + 5}) {
+      std::vector<Candle> candles(size, Candle{0, 10, 12, 9, 11, 1});
+      for (std::size_t i = 0; i < size; ++i)
+        if (unit(rng) < fail_rate || (fail_rate > 0 && (i == 0 || i + 1 == size || i % kCheckedChunk == 0)))
+          candles[i].volume = -1;
+      CandleBlockColumns storage;
+      for (const bool marked : {true, false}) {
+        SCOPED_TRACE(std::to_string(fail_rate) + " failing, " + std::to_string(size) + " bars" +
+                     (marked ? "" : ", unmarked"));
+        CandleColumns c = storage.transpose(candles);
+        if (!marked) c.valid = nullptr;
+        std::size_t next = 0;
+        std::vector<std::uint8_t> seen(size);
+        for_valid_runs(
+            c, size,
+            [&](std::size_t from, std::size_t to) {
+              ASSERT_EQ(from, next);
+              ASSERT_LT(from, to);
+              for (std::size_t i = from; i < to; ++i) EXPECT_TRUE(is_valid_candle(candles[i])) << i;
+              // A stretch ends at a failing bar, the block's end or (unmarked) a chunk's edge.
+              EXPECT_TRUE(to == size || !is_valid_candle(candles[to]) || (!marked && to % kCheckedChunk == 0)) << to;
+              for (std::size_t i = from; i < to; ++i) seen[i] = 1;
+              next = to;
+            },
+            [&](std::size_t i) {
+              ASSERT_EQ(i, next);
+              EXPECT_FALSE(is_valid_candle(candles[i])) << i;
+              seen[i] = 1;
+              next = i + 1;
+            });
+        EXPECT_EQ(next, size);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), static_cast<std::ptrdiff_t>(size));
+      }
+    }
+  }
 }
 
 template <class Extreme>

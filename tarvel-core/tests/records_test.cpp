@@ -1,5 +1,6 @@
 // Validation of market-data records and the texts of CoreError.
 #include "tarvel/records.hpp"
+#include "tarvel/blocks/valid_runs.hpp"
 #include "tarvel/candle_columns.hpp"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,16 @@ TEST(CandleValidate, FirstViolatedRule) {
   EXPECT_FALSE(columns.all_valid);
   EXPECT_TRUE(block.transpose(std::span(candles).first(6)).all_valid);
   EXPECT_FALSE(block.transpose(std::span(candles).first(7)).all_valid);
+  // Unmarked, a reader checks each candle itself: the same answers.
+  CandleColumns unmarked = block.transpose(candles);
+  unmarked.valid = nullptr;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].why);
+    EXPECT_EQ(unmarked.passes(i), !cases[i].error.has_value());
+    const bool one_passes = all_candles_pass(unmarked.open + i, unmarked.high + i, unmarked.low + i,
+                                             unmarked.close + i, unmarked.volume + i, 1);
+    EXPECT_EQ(one_passes, !cases[i].error.has_value());
+  }
 }
 
 // ----------------------------------------------------------------------------------- Level, OrderBook

@@ -17,8 +17,8 @@
 // Each also implements update_block() as a loop that calls the hook directly (the derived classes are
 // final, so it inlines): the same checks, the same hook calls, in the same order, as update() bar by bar.
 // CloseIndicator reads the block's closes and CandleIndicator its candle columns (the record of a bar
-// is built from them, and the host's validity read instead of checking each candle again), so a host
-// needs no contexts for them. A type may take a whole block itself, where a loop of its own keeps its
+// is built from them; the candles are checked by stretches, for_valid_runs), so a host needs no
+// contexts for them. A type may take a whole block itself, where a loop of its own keeps its
 // state in registers:
 //   CloseIndicator<D>   on_closes(std::span<const double> closes, const BlockOut&)   every close, the
 //                                                                                    unusable ones too
@@ -32,27 +32,46 @@
 #include <span>
 
 #include "tarvel/blocks/block_loop.hpp"
+#include "tarvel/blocks/valid_runs.hpp"
 #include "tarvel/indicator.hpp"
 #include "tarvel/records.hpp"
 
 namespace tarvel {
 
-// The block loop of every adapter: step(i) is bar i's value, from the derived class's hook. The named
-// outputs are read from the derived class, so that call is direct too. The hook and what it calls are
-// inlined into the loop (TARVEL_BLOCK_LOOP), which is compiled with and without fused multiply-add, as
-// many smooth with std::fma.
+// The block loop of every adapter, over bars [from, to): step(i) is bar i's value, from the derived
+// class's hook. The named outputs are read from the derived class, so that call is direct too.
 template <class D, class Step>
-TARVEL_BLOCK_LOOP inline void run_block(const D& d, std::size_t size, const BlockOut& out,
-                                        Step&& step) noexcept {
+inline void run_range(const D& d, std::size_t from, std::size_t to, const BlockOut& where, Step&& step) noexcept {
+  const BlockOut out = where;  // a local: a byte stored by put() may alias the caller's, not this one
   if (out.outputs.empty()) {
-    for (std::size_t i = 0; i < size; ++i) out.put(i, step(i));
+    for (std::size_t i = from; i < to; ++i) out.put(i, step(i));
     return;
   }
-  for (std::size_t i = 0; i < size; ++i) {
+  for (std::size_t i = from; i < to; ++i) {
     const std::optional<double> v = step(i);
     out.put(i, v);
     if (v) out.put_outputs(i, d.outputs());
   }
+}
+
+// run_range() over a whole block. The hook and what it calls are inlined into the loop
+// (TARVEL_BLOCK_LOOP), which is compiled with and without fused multiply-add, as many smooth with std::fma.
+template <class D, class Step>
+TARVEL_BLOCK_LOOP inline void run_block(const D& d, std::size_t size, const BlockOut& out, Step&& step) noexcept {
+  run_range(d, 0, size, out, step);
+}
+
+// The same for the candles of a block: the hook on every candle that passes its check, without the check
+// inside the stretches of candles that pass (for_valid_runs); nothing on the others.
+template <class D>
+TARVEL_BLOCK_LOOP inline void run_candle_block(D& d, const CandleColumns& c, std::size_t size,
+                                               const BlockOut& out) noexcept {
+  for_valid_runs(
+      c, size,
+      [&](std::size_t from, std::size_t to) noexcept {
+        run_range(d, from, to, out, [&](std::size_t i) noexcept { return d.on_candle(c.at(i)); });
+      },
+      [&](std::size_t i) noexcept { out.put(i, std::nullopt); });
 }
 
 // The block update of the adapters that read the whole context: adapter.take_bar(bars[i]) for each bar.
@@ -95,9 +114,7 @@ class CandleIndicator : public Indicator {
     if constexpr (requires { d.on_candles(c, block.size, out); }) {
       d.on_candles(c, block.size, out);
     } else {
-      run_block(d, block.size, out, [&](std::size_t i) noexcept {
-        return c.valid[i] ? d.on_candle(c.at(i)) : std::nullopt;
-      });
+      run_candle_block(d, c, block.size, out);
     }
   }
   BlockFeed block_feed() const noexcept final { return BlockFeed::Candles; }

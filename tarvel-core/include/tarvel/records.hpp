@@ -109,9 +109,11 @@ inline bool is_valid_candle(const Candle& c) noexcept {
 }
 
 // The candles of a block of bars as columns: bar i is {time[i], open[i], high[i], low[i], close[i],
-// volume[i]}. valid[i] is is_valid_candle() of bar i (1 or 0), computed once per block by the host and
-// read by every candle indicator of the block; all_valid says that every candle of the block passes,
-// so that a loop may leave the check out. Every pointer is set for a block that has candles.
+// volume[i]}. A host that hands them to many candle indicators marks their validity once for all:
+// valid[i] is is_valid_candle() of bar i (1 or 0), and all_valid says that every candle of the block
+// passes, so that a loop may leave the check out. A host with a single reader leaves valid null (and
+// all_valid false): the reader then checks the candles itself as it reads them (for_valid_runs), so the
+// columns come from memory once. Every price pointer is set for a block that has candles.
 struct CandleColumns {
   const std::int64_t* time = nullptr;
   const double* open = nullptr;
@@ -119,11 +121,15 @@ struct CandleColumns {
   const double* low = nullptr;
   const double* close = nullptr;
   const double* volume = nullptr;
-  const std::uint8_t* valid = nullptr;
+  const std::uint8_t* valid = nullptr;  // null: not marked
   bool all_valid = false;
 
   // Bar i as a record. Inlined into a loop, the loads of the fields the caller does not read vanish.
   Candle at(std::size_t i) const noexcept { return {time[i], open[i], high[i], low[i], close[i], volume[i]}; }
+  // Whether bar i's candle passes its check: the host's mark, or the check itself where it marked none.
+  bool passes(std::size_t i) const noexcept {
+    return valid != nullptr ? valid[i] != 0 : is_valid_candle(open[i], high[i], low[i], close[i], volume[i]);
+  }
 };
 
 // Sets valid[i] = is_valid_candle(open[i], ...) for `size` bars; true when every one passes. No pointer

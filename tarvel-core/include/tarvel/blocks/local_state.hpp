@@ -13,6 +13,7 @@
 #include <span>
 
 #include "tarvel/blocks/block_loop.hpp"
+#include "tarvel/blocks/valid_runs.hpp"
 #include "tarvel/indicator.hpp"
 #include "tarvel/records.hpp"
 
@@ -32,28 +33,34 @@ template <class State, class Step>
 TARVEL_BLOCK_LOOP inline void candles_on_local(State& state, const CandleColumns& c, std::size_t size,
                                                const BlockOut& out, Step&& step) noexcept {
   State s = state;
-  for (std::size_t i = 0; i < size; ++i) out.put(i, c.valid[i] ? step(s, c.at(i)) : std::nullopt);
+  for_valid_runs(
+      c, size,
+      [&](std::size_t from, std::size_t to) noexcept {
+        const BlockOut o = out;  // a local: a byte stored by put() may alias the caller's, not this one
+        for (std::size_t i = from; i < to; ++i) o.put(i, step(s, c.at(i)));
+      },
+      [&](std::size_t i) noexcept { out.put(i, std::nullopt); });
   state = s;
 }
 
+// f(candle) on every candle of [from, to), all of which pass their check, into values; present set.
+// Without a branch, so that it vectorises.
+template <class F>
+inline void map_candles(const CandleColumns& c, std::size_t from, std::size_t to, const BlockOut& out,
+                        F& f) noexcept {
+  std::fill(out.present + from, out.present + to, std::uint8_t{1});
+  double* const values = out.values;
+  for (std::size_t i = from; i < to; ++i) values[i] = f(c.at(i));
+}
+
 // For the types without state whose value is f(candle), a value on every candle that passes its check:
-// without a branch per bar (f is evaluated on every candle, its value kept where the check passes), so
-// that the loop vectorises; a block whose candles all pass skips the check.
+// over stretches of such candles, map_candles().
 template <class F>
 TARVEL_BLOCK_LOOP inline void map_valid_candles(const CandleColumns& c, std::size_t size, const BlockOut& out,
                                                 F&& f) noexcept {
-  double* const values = out.values;
-  if (c.all_valid) {
-    std::fill_n(out.present, size, std::uint8_t{1});
-    for (std::size_t i = 0; i < size; ++i) values[i] = f(c.at(i));
-    return;
-  }
-  for (std::size_t i = 0; i < size; ++i) {
-    const bool ok = c.valid[i] != 0;
-    const double v = f(c.at(i));
-    out.present[i] = ok;
-    values[i] = ok ? v : std::numeric_limits<double>::quiet_NaN();
-  }
+  for_valid_runs(
+      c, size, [&](std::size_t from, std::size_t to) noexcept { map_candles(c, from, to, out, f); },
+      [&](std::size_t i) noexcept { out.put(i, std::nullopt); });
 }
 
 }  // namespace tarvel

@@ -177,7 +177,7 @@ inline auto candle_range_input(const CandleColumns& c) noexcept {
   return [c](std::size_t i, double& high, double& low) noexcept {
     high = c.high[i];
     low = c.low[i];
-    return c.valid[i] != 0;
+    return c.passes(i);
   };
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "tarvel/blocks/block_loop.hpp"
+#include "tarvel/blocks/valid_runs.hpp"
 #include "tarvel/blocks/wilder.hpp"
 #include "tarvel/records.hpp"
 
@@ -32,23 +33,23 @@ class TrueRange {
   }
 
   // push() for each candle of a block that passes its check, what it gives into values[i] and present[i];
-  // a candle that fails gives nothing (NaN, 0). In a block whose candles all pass, the range of a bar
-  // depends only on the columns, so the loop vectorises.
+  // a candle that fails gives nothing (NaN, 0). In a stretch of candles that pass, the range of a bar
+  // after the first depends only on the columns, so the loop vectorises.
   TARVEL_BLOCK_LOOP void push_valid_block(const CandleColumns& c, std::size_t size, double* values,
                                           std::uint8_t* present) noexcept {
-    if (size == 0) return;
-    if (c.all_valid) {
-      values[0] = push(c.at(0));
-      for (std::size_t i = 1; i < size; ++i) values[i] = range(c.high[i], c.low[i], c.close[i - 1]);
-      std::fill_n(present, size, std::uint8_t{1});
-      take_close(c.close[size - 1]);
-      return;
-    }
     TrueRange s = *this;
-    for (std::size_t i = 0; i < size; ++i) {
-      present[i] = c.valid[i];
-      values[i] = c.valid[i] ? s.push(c.at(i)) : std::numeric_limits<double>::quiet_NaN();
-    }
+    for_valid_runs(
+        c, size,
+        [&](std::size_t from, std::size_t to) noexcept {
+          values[from] = s.push(c.at(from));
+          for (std::size_t i = from + 1; i < to; ++i) values[i] = range(c.high[i], c.low[i], c.close[i - 1]);
+          std::fill(present + from, present + to, std::uint8_t{1});
+          s.take_close(c.close[to - 1]);
+        },
+        [&](std::size_t i) noexcept {
+          present[i] = 0;
+          values[i] = std::numeric_limits<double>::quiet_NaN();
+        });
     *this = s;
   }
 
@@ -73,30 +74,20 @@ class AverageTrueRange {
 
   std::optional<double> push(const Candle& c) noexcept { return avg_.push(range_.push(c)); }
 
-  // push() for each candle of a block that passes its check; emit(i, atr) for every bar of the block,
-  // atr what push() gives (nothing for a candle that fails it). Once the average is seeded the loop
-  // keeps the previous close and the average in registers and runs the smoothing's next()/take() alone.
-  template <class Emit>
-  TARVEL_BLOCK_LOOP void push_valid_block(const CandleColumns& c, std::size_t size, Emit&& emit) noexcept {
+  // push() for each candle of a block that passes its check, what it gives into values[i] and present[i];
+  // a candle that fails gives nothing (NaN, 0). Then finish(from, to) for each stretch of bars [from, to)
+  // that all gave a value, so that a caller may turn those values into its own in a loop of its own.
+  template <class Finish>
+  TARVEL_BLOCK_LOOP void push_valid_block(const CandleColumns& c, std::size_t size, double* values,
+                                          std::uint8_t* present, Finish&& finish) noexcept {
     AverageTrueRange s = *this;
-    std::size_t i = 0;
-    for (; i < size && !s.avg_.seeded(); ++i) emit(i, c.valid[i] ? s.push(c.at(i)) : std::nullopt);
-    if (i < size) {
-      // Seeded: at least one candle was pushed, so there is a previous close.
-      double previous = s.range_.previous_close();
-      WilderAverage& avg = s.avg_;
-      for (; i < size; ++i) {
-        if (!c.valid[i]) {
-          emit(i, std::nullopt);
-          continue;
-        }
-        const double next = avg.next(TrueRange::range(c.high[i], c.low[i], previous));
-        avg.take(next);
-        previous = c.close[i];
-        emit(i, std::optional<double>(next));
-      }
-      s.range_.take_close(previous);
-    }
+    for_valid_runs(
+        c, size,
+        [&](std::size_t from, std::size_t to) noexcept { s.push_run(c, from, to, values, present, finish); },
+        [&](std::size_t i) noexcept {
+          present[i] = 0;
+          values[i] = std::numeric_limits<double>::quiet_NaN();
+        });
     *this = s;
   }
 
@@ -105,6 +96,35 @@ class AverageTrueRange {
   double value() const noexcept { return avg_.value(); }
 
  private:
+  // push_valid_block() over bars [from, to), whose candles all pass their check. Once the average is
+  // seeded the previous close and the average are locals, in registers, and the loop runs one step of
+  // the smoothing per bar with nothing else on its chain; the presence is written after it.
+  template <class Finish>
+  void push_run(const CandleColumns& c, std::size_t from, std::size_t to, double* values, std::uint8_t* present,
+                Finish& finish) noexcept {
+    std::size_t i = from;
+    for (; i < to && !avg_.seeded(); ++i) {
+      const std::optional<double> v = push(c.at(i));
+      present[i] = v.has_value();
+      values[i] = v ? *v : std::numeric_limits<double>::quiet_NaN();
+      if (v) finish(i, i + 1);
+    }
+    if (i == to) return;
+    // Seeded: at least one candle was pushed, so there is a previous close.
+    const WilderStep step = avg_.step();
+    const double *high = c.high, *low = c.low, *close = c.close;
+    double previous = range_.previous_close(), avg = avg_.value();
+    for (std::size_t j = i; j < to; ++j) {
+      avg = step(avg, TrueRange::range(high[j], low[j], previous));
+      previous = close[j];
+      values[j] = avg;
+    }
+    std::fill(present + i, present + to, std::uint8_t{1});
+    avg_.take(avg);
+    range_.take_close(previous);
+    finish(i, to);
+  }
+
   TrueRange range_;
   WilderAverage avg_;
 };

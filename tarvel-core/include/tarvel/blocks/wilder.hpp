@@ -198,7 +198,8 @@ class RsiLine {
 
   // push() for each finite x[i] of a block, what it gives into values[i] and present[i]; a value that
   // is not finite is not pushed and gives nothing (NaN, 0). Once the pair is seeded, the previous value
-  // and both averages are locals while the block runs, so that they stay in registers.
+  // and both averages are locals while the block runs, so that they stay in registers; and a chunk of
+  // ordinary values (ordinary_chunk()) runs without any of the checks, which cannot fail there.
   TARVEL_BLOCK_LOOP void push_finite_block(const double* x, std::size_t count, double* values,
                                            std::uint8_t* present) noexcept {
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -211,21 +212,38 @@ class RsiLine {
     if (i == count) return;
     const WilderStep step = pair_.step();
     double previous = previous_, gain = pair_.avg_gain(), loss = pair_.avg_loss();
-    for (; i < count; ++i) {
-      const double xi = x[i];
-      present[i] = 0;
-      values[i] = kNaN;
-      if (!std::isfinite(xi)) continue;
-      const double d = xi - previous;
-      previous = xi;
-      if (!std::isfinite(d)) continue;
-      // What WilderPair::push_change does once seeded.
-      const double g = step(gain, std::max(d, 0.0)), l = step(loss, std::max(-d, 0.0));
-      if (!(std::isfinite(g) && std::isfinite(l))) continue;
-      gain = g;
-      loss = l;
-      present[i] = 1;
-      values[i] = WilderPair::strength_index(gain, loss);
+    while (i < count) {
+      const std::size_t end = std::min(count, i + kChunk);
+      if (ordinary_chunk(x + i, end - i, previous, gain, loss)) {
+        for (std::size_t j = i; j < end; ++j) {
+          // What the loop below does where no check can fail: the same operations in the same order.
+          const double d = x[j] - previous;
+          previous = x[j];
+          gain = step(gain, std::max(d, 0.0));
+          loss = step(loss, std::max(-d, 0.0));
+          const double total = gain + loss;
+          values[j] = total == 0 ? 50.0 : 100.0 * gain / total;
+        }
+        std::fill(present + i, present + end, std::uint8_t{1});
+        i = end;
+        continue;
+      }
+      for (; i < end; ++i) {
+        const double xi = x[i];
+        present[i] = 0;
+        values[i] = kNaN;
+        if (!std::isfinite(xi)) continue;
+        const double d = xi - previous;
+        previous = xi;
+        if (!std::isfinite(d)) continue;
+        // What WilderPair::push_change does once seeded.
+        const double g = step(gain, std::max(d, 0.0)), l = step(loss, std::max(-d, 0.0));
+        if (!(std::isfinite(g) && std::isfinite(l))) continue;
+        gain = g;
+        loss = l;
+        present[i] = 1;
+        values[i] = WilderPair::strength_index(gain, loss);
+      }
     }
     previous_ = previous;
     pair_.take(gain, loss);
@@ -237,6 +255,21 @@ class RsiLine {
   const WilderPair& pair() const noexcept { return pair_; }
 
  private:
+  // Values checked at a time for the loop without checks.
+  static constexpr std::size_t kChunk = 512;
+
+  // Whether the `count` values of x and the averages entering them are all ordinary: values within 2^1000
+  // (finite) and averages within 2^1001. Then every change is finite and within 2^1001, no average
+  // leaves 2^1002 over a chunk (each is at most the larger of its last value and its input, give or
+  // take a rounding per step), and the index is 100 gain / (gain + loss), or 50 at a zero sum, without
+  // overflow: no check of the loop with checks can fail. A reduction without a branch, which vectorises.
+  static bool ordinary_chunk(const double* x, std::size_t count, double previous, double gain, double loss) noexcept {
+    constexpr double kValue = 0x1p1000, kAverage = 0x1p1001;
+    std::uint64_t within = (std::fabs(previous) <= kValue) & (gain <= kAverage) & (loss <= kAverage);
+    for (std::size_t i = 0; i < count; ++i) within &= std::fabs(x[i]) <= kValue;
+    return within != 0;
+  }
+
   WilderPair pair_;
   double previous_ = 0;
   bool has_previous_ = false;

@@ -25,12 +25,12 @@ class Mfi final : public FiniteCandleIndicator<Mfi> {
   // Once the window is full, its sums held in registers (UpDownWindow::Held); the warm-up bar by bar.
   TARVEL_BLOCK_LOOP void candle_block(const CandleColumns& c, std::size_t size, const BlockOut& out) noexcept {
     std::size_t i = 0;
-    for (; i < size && !flows_.full(); ++i) out.put(i, c.valid[i] ? on_candle(c.at(i)) : std::nullopt);
+    for (; i < size && !flows_.full(); ++i) out.put(i, c.passes(i) ? on_candle(c.at(i)) : std::nullopt);
     if (i == size) return;
     UpDownWindow::Held flows = flows_.held();
     double previous = previous_tp_.last();
     for (; i < size; ++i) {
-      if (!c.valid[i]) {
+      if (!c.passes(i)) {
         out.put(i, std::nullopt);
         continue;
       }

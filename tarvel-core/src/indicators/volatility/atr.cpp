@@ -10,7 +10,7 @@ class Atr final : public CandleIndicator<Atr> {
   explicit Atr(std::size_t n) noexcept : atr_(n) {}
   std::optional<double> on_candle(const Candle& c) noexcept { return atr_.push(c); }
   void on_candles(const CandleColumns& c, std::size_t size, const BlockOut& out) noexcept {
-    atr_.push_valid_block(c, size, [&](std::size_t i, std::optional<double> v) noexcept { out.put(i, v); });
+    atr_.push_valid_block(c, size, out.values, out.present, [](std::size_t, std::size_t) noexcept {});
   }
   std::size_t warmup_period() const noexcept override { return atr_.period(); }
 
