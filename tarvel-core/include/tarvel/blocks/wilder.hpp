@@ -11,6 +11,7 @@
 
 #include "tarvel/blocks/block_loop.hpp"
 #include "tarvel/blocks/seed_mean.hpp"
+#include "tarvel/blocks/window_block.hpp"
 
 namespace tarvel {
 
@@ -203,12 +204,8 @@ class RsiLine {
   TARVEL_BLOCK_LOOP void push_finite_block(const double* x, std::size_t count, double* values,
                                            std::uint8_t* present) noexcept {
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-    std::size_t i = 0;
-    for (; i < count && !pair_.seeded(); ++i) {
-      const std::optional<double> v = std::isfinite(x[i]) ? push(x[i]) : std::nullopt;
-      present[i] = v.has_value();
-      values[i] = v ? *v : kNaN;
-    }
+    std::size_t i = warm_up_finite(x, count, values, present, [&] { return pair_.seeded(); },
+                                   [&](double v) noexcept { return push(v); });
     if (i == count) return;
     const WilderStep step = pair_.step();
     double previous = previous_, gain = pair_.avg_gain(), loss = pair_.avg_loss();
